@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what Tallomir needs to build, test and run on Debian 12. Safe to run again:
+# packages already present are left alone and apt is not asked at all.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-gtk-platformtheme
+  libsqlite3-dev libicu-dev
+  libgtest-dev googletest
+  python3 python3-dbf python3-dbfread python3-openpyxl
+  xvfb xauth imagemagick fonts-dejavu-core
+)
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,90 @@
+#pragma once
+// dBASE tables as DOS and Windows accounting programs write them: a reader that never
+// reads past its buffer and a writer that never leaves a half-written file.
+
+#include "common/CodePage.h"
+#include "common/Error.h"
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace tallomir::dbase {
+
+// Every fault of a table: the text names the file and what is wrong (and the record and
+// field for a bad value).
+class DbfError : public Error {
+public:
+    using Error::Error;
+};
+
+struct DbfField {
+    QString name;     // as in the header, cut at the first NUL
+    char type = 'C';  // 'C' 'N' 'F' 'D' 'L' 'I' 'B' 'Y' 'M' 'G' 'P' ...
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;   // within the record; the deletion flag is byte 0
+};
+
+// How a field reaches the program (and the SQL engine).
+enum class ValueKind { Text, SmallInt, Integer, Double, Date, Logical, MemoPointer };
+ValueKind KindOf(const DbfField& field);
+
+// NULL, text (already decoded from the table's code page), whole number, floating point,
+// date, logical.
+using DbfValue = std::variant<std::monostate, QString, std::int64_t, double, QDate, bool>;
+
+class DbfTable {
+public:
+    static DbfTable Open(const std::filesystem::path& file);   // throws DbfError
+
+    const std::filesystem::path& path() const;
+    std::uint8_t version() const;
+    CodePage codePage() const;
+    QDate lastUpdate() const;                                  // invalid when the header's is
+    const std::vector<DbfField>& fields() const;
+    int fieldIndex(QStringView name) const;                    // without case; -1 if none
+
+    // Live records only, in file order: deleted ones are skipped, a partial last record
+    // and records the header does not yet count are not seen.
+    std::size_t recordCount() const;
+    DbfValue value(std::size_t record, int field) const;       // throws DbfError on garbage
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> d_;
+};
+
+struct NewField {
+    QString name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+// Writes a whole table under a temporary name in the target's directory; commit()
+// finishes the header, flushes to disk and renames it into place. Destroyed without
+// commit(), it removes the temporary file and leaves any old table untouched.
+class DbfWriter {
+public:
+    DbfWriter(std::filesystem::path file, std::vector<NewField> fields,
+              CodePage codePage = CodePage::Cp866);
+    ~DbfWriter();
+    DbfWriter(const DbfWriter&) = delete;
+    DbfWriter& operator=(const DbfWriter&) = delete;
+
+    // One record, a value per field; a text too long for its field or a number too wide
+    // is a DbfError, never a silent cut.
+    void append(const std::vector<DbfValue>& record);
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace tallomir::dbase

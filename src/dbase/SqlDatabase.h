@@ -1,0 +1,75 @@
+#pragma once
+// SQL over the dBASE tables of one directory. SQLite runs the statements as they are
+// written; the tables a statement names are read from their files (names found without
+// regard to case) and the table an INSERT fills is written back as a dBASE file.
+
+#include "common/Error.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace tallomir::dbase {
+
+class SqlError : public Error {
+public:
+    using Error::Error;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // "PATH=<dir>", "DEFAULT DRIVER=dBASE", "ENABLE BCD=FALSE", as the callers set them.
+    QStringList& params();
+    void connect();      // throws SqlError (no PATH, PATH not a directory)
+    void disconnect();   // closes every query on this connection
+    bool connected() const;
+    std::filesystem::path directory() const;
+
+    struct Impl;
+    Impl& impl();
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+class Query {
+public:
+    explicit Query(Database& database);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    QStringList& sql();          // the statement, one or more lines
+    void execSql();              // without result; throws SqlError
+    void open();                 // runs a SELECT and holds all its rows; throws SqlError
+    void close();
+    bool active() const;
+
+    int recordCount() const;
+    void first();
+    void next();
+    bool eof() const;
+    int recordNumber() const;    // 0-based position of the current record
+
+    int fieldCount() const;
+    QString fieldName(int position) const;
+    int fieldPosition(QStringView name) const;  // without case; -1 if none
+    // The current record's value: QString, int (small integer and integer columns),
+    // double, QDate, bool, or a null QVariant for a blank field.
+    QVariant field(int position) const;
+    QVariant fieldByName(QStringView name) const;
+
+private:
+    friend class Database;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace tallomir::dbase
