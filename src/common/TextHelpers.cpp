@@ -1,0 +1,84 @@
+#include "common/TextHelpers.h"
+
+#include "common/CodePage.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tallomir {
+
+QString FormatThreeDecimals(double value)
+{
+    // Locale-free on purpose: a Qt program may switch LC_NUMERIC under printf's feet.
+    if (!std::isfinite(value)) {
+        char text[16];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        return QString::fromLatin1(text, end - text);
+    }
+
+    // 15 significant digits as "-d.dddddddddddddde-XX"; rebuilt below in fixed notation.
+    char scientific[32];
+    const auto scientificEnd =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14).ptr;
+    const char* cursor = scientific;
+    const bool negative = *cursor == '-';
+    if (negative)
+        ++cursor;
+    char digits[15];
+    int digitCount = 0;
+    for (; cursor < scientificEnd && *cursor != 'e'; ++cursor)
+        if (*cursor != '.')
+            digits[digitCount++] = *cursor;
+    int exponent = 0;
+    std::from_chars(cursor + 1 + (cursor[1] == '+'), scientificEnd, exponent);
+
+    const auto digitAt = [&](int position) { // position 0 = the first significant digit
+        return position >= 0 && position < digitCount ? digits[position] : '0';
+    };
+
+    // At most 309 integer digits, "-", ",", three decimals.
+    char fixed[320];
+    int length = 0;
+    if (negative)
+        fixed[length++] = '-';
+    bool nonZero = false;
+    if (exponent < 0) {
+        fixed[length++] = '0';
+    } else {
+        for (int position = 0; position <= exponent; ++position) {
+            fixed[length] = digitAt(position);
+            nonZero |= fixed[length++] != '0';
+        }
+    }
+    fixed[length++] = ',';
+    for (int decimal = 1; decimal <= 3; ++decimal) {
+        fixed[length] = digitAt(exponent + decimal);
+        nonZero |= fixed[length++] != '0';
+    }
+    const int skip = negative && !nonZero ? 1 : 0;
+    return QString::fromLatin1(fixed + skip, length - skip);
+}
+
+QString OemToAnsiText(QByteArrayView oemBytes)
+{
+    return Decode(CodePage::Cp866, oemBytes);
+}
+
+QString FoldCase(const QString& text)
+{
+    // The two alphabets "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ" and
+    // "абвгдеёжзийклмнопрстуфхцчшщъыьэюя" in Unicode: А..Я are U+0410..U+042F with the
+    // small letters 0x20 above, Ё is U+0401 with ё at U+0451. Doing this step by hand
+    // keeps the Cyrillic folding independent of any locale.
+    QString folded = text;
+    for (QChar& character : folded) {
+        const char16_t code = character.unicode();
+        if (code >= u'А' && code <= u'Я')
+            character = QChar(char16_t(code + 0x20));
+        else if (code == u'Ё')
+            character = QChar(u'ё');
+    }
+    return folded.toLower();
+}
+
+} // namespace tallomir
