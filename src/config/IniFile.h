@@ -1,0 +1,56 @@
+#pragma once
+// The INI text of tallomir.cfg, read and written by the program itself so that every
+// file it writes reads back exactly as written.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace tallomir {
+
+// Sections of "key=value" lines in Windows-1251. Section and key names are matched
+// without regard to case; a section counts as present only when it holds a key.
+// Reading accepts CR LF or LF line ends, ignores blank lines, lines starting with ";"
+// and lines outside any section, trims names, and takes the value as the whole rest of
+// the line after the first "=" (blanks included). When a key occurs twice, the first
+// one counts.
+class IniFile {
+public:
+    static constexpr qsizetype MaxValueLength = 2047;
+
+    static IniFile fromBytes(QByteArrayView bytes);
+
+    bool hasSection(QStringView section) const;
+    // The empty text when absent; at most MaxValueLength characters.
+    QString value(QStringView section, QStringView key) const;
+
+    // Adds the key to the end of its section (a new section goes to the end of the
+    // file), or replaces the value of a key already there.
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    // CR LF lines in Windows-1251. A line break cannot live inside an INI value, so each
+    // CR LF, CR or LF inside a value is written as one blank. *lossless (when given) is
+    // false if some character has no place in Windows-1251 and was written as '?'.
+    QByteArray toBytes(bool* lossless = nullptr) const;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    Section* findSection(QStringView name);
+    const Section* findSection(QStringView name) const;
+
+    std::vector<Section> sections_;
+};
+
+// An INI value in the form it is written: its line breaks become blanks.
+QString OneLineValue(const QString& value);
+
+} // namespace tallomir
