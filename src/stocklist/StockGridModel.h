@@ -1,0 +1,45 @@
+#pragma once
+// The text cells of the stock grid (DataGrid), kept the way the rest of the program
+// addresses them: cell(column, row) with row 0 the captions and column 0 the fixed
+// nomenclature-number column. As a Qt model, grid row 0 is the horizontal header and
+// grid row r > 0 is model row r - 1, so a view never has to special-case the captions.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <vector>
+
+namespace tallomir {
+
+class StockGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Row = std::vector<QString>;
+
+    explicit StockGridModel(QObject* parent = nullptr);
+
+    int rows() const;                       // grid rows, caption row included
+    int columns() const;
+    void setRows(int rows);                 // new rows are empty
+    void setColumns(int columns);           // keeps the cells of the remaining columns
+    QString cell(int column, int row) const;        // "" outside the grid
+    void setCell(int column, int row, const QString& text);
+
+    // Swaps in a whole grid at once (caption row first), e.g. rows a pass built.
+    void replaceAll(std::vector<Row> rows, int columns);
+    void clear();                           // two empty rows, as an empty grid
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Grid row of a model index, and back.
+    static int gridRow(const QModelIndex& index) { return index.row() + 1; }
+
+private:
+    std::vector<Row> rows_;   // [grid row][column]
+    int columns_ = 4;
+};
+
+} // namespace tallomir
