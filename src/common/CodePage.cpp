@@ -32,7 +32,9 @@ CodePageTable BuildTable(CodePage codePage)
     for (int byte = 0; byte < 256; ++byte) {
         const char raw = static_cast<char>(byte);
         const QString unit = decoder.decode(QByteArrayView(&raw, 1));
-        const char16_t code = unit.size() == 1 ? unit.at(0).unicode() : u'\uFFFD';
+        // The lower half is ASCII in both, as DOS and Windows read it: ICU's IBM866
+        // swaps 0x1A, 0x1C and 0x7F with other control codes.
+        const char16_t code = byte < 0x80 ? char16_t(byte) : unit.size() == 1 ? unit.at(0).unicode() : u'\uFFFD';
         table.toUnicode[byte] = code;
         if (code != u'\uFFFD' && !table.fromUnicode.contains(code))
             table.fromUnicode.insert(code, raw);

@@ -85,6 +85,18 @@ TEST(CodePage, OemTextKeepsAsciiAndBlanks)
     EXPECT_EQ(OemToAnsiText(QByteArrayView()), QString());
 }
 
+TEST(CodePage, LowerHalfIsAsciiInBothCodePages)
+{
+    QByteArray ascii;
+    for (int byte = 0; byte < 0x80; ++byte)
+        ascii += char(byte);
+    for (CodePage codePage : {CodePage::Cp866, CodePage::Cp1251}) {
+        const QString text = Decode(codePage, ascii);
+        EXPECT_EQ(text, QString::fromLatin1(ascii));
+        EXPECT_EQ(Encode(codePage, text), ascii);
+    }
+}
+
 TEST(CodePage, Windows1251RoundTripsCyrillicYoAndNumero)
 {
     const QString text = Capitals + Smalls + QStringLiteral(" № 12, \"Ёлка\" (ё) Latin");

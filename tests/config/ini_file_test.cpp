@@ -1,0 +1,85 @@
+#include "config/IniFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallomir;
+
+TEST(IniFile, ReadsHandWrittenTextWithLfOrCrLf)
+{
+    const QByteArray text = "; a comment\n"
+                            "outside=ignored\n"
+                            "\n"
+                            "[ Settings ]\r\n"
+                            "  NumberOfStores =2\r\n"
+                            "Note= two  blanks  \n"
+                            "NumberOfStores=9\n"
+                            "[Store1]\n"
+                            "Name=\xD1\xEA\xEB\xE0\xE4 \xB9" "1\n" // Склад №1
+                            "Path=/a=b/\n"
+                            "Empty=\n"
+                            "[Empty]\n";
+    const IniFile ini = IniFile::fromBytes(text);
+    EXPECT_EQ(ini.value(u"settings", u"NUMBEROFSTORES"), QStringLiteral("2")); // the first one counts
+    EXPECT_EQ(ini.value(u"Settings", u"Note"), QStringLiteral(" two  blanks  "));
+    EXPECT_EQ(ini.value(u"STORE1", u"name"), QStringLiteral("Склад №1"));
+    EXPECT_EQ(ini.value(u"Store1", u"Path"), QStringLiteral("/a=b/"));
+    EXPECT_EQ(ini.value(u"Store1", u"Empty"), QString());
+    EXPECT_EQ(ini.value(u"Store1", u"Absent"), QString());
+    EXPECT_EQ(ini.value(u"Nowhere", u"outside"), QString());
+    EXPECT_TRUE(ini.hasSection(u"Store1"));
+    EXPECT_FALSE(ini.hasSection(u"Empty")); // present only when it holds a key
+    EXPECT_FALSE(ini.hasSection(u"Store2"));
+}
+
+TEST(IniFile, ValuesAreReadUpTo2047Characters)
+{
+    const QByteArray text = "[S]\nLong=" + QByteArray(3000, 'x') + "\nNext=1\n";
+    const IniFile ini = IniFile::fromBytes(text);
+    EXPECT_EQ(ini.value(u"S", u"Long"), QString(IniFile::MaxValueLength, u'x'));
+    EXPECT_EQ(ini.value(u"S", u"Next"), QStringLiteral("1"));
+}
+
+TEST(IniFile, WritesCrLfLinesIn1251InOrder)
+{
+    IniFile ini;
+    ini.setValue(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1"));
+    ini.setValue(QStringLiteral("Store1"), QStringLiteral("Name"), QStringLiteral("Ёж"));
+    ini.setValue(QStringLiteral("Settings"), QStringLiteral("B"), QString());
+    ini.setValue(QStringLiteral("settings"), QStringLiteral("a"), QStringLiteral("2"));
+    bool lossless = false;
+    EXPECT_EQ(ini.toBytes(&lossless), QByteArray("[Settings]\r\nA=2\r\nB=\r\n[Store1]\r\nName=\xA8\xE6\r\n"));
+    EXPECT_TRUE(lossless);
+}
+
+TEST(IniFile, LineBreaksInsideAValueBecomeBlanks)
+{
+    IniFile ini;
+    ini.setValue(QStringLiteral("S"), QStringLiteral("Name"), QStringLiteral("a\r\nb\nc\rd\n[S2]\nX=1"));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("After"), QStringLiteral("z"));
+    const IniFile back = IniFile::fromBytes(ini.toBytes());
+    EXPECT_EQ(back.value(u"S", u"Name"), QStringLiteral("a b c d [S2] X=1"));
+    EXPECT_EQ(back.value(u"S", u"After"), QStringLiteral("z"));
+    EXPECT_FALSE(back.hasSection(u"S2"));
+}
+
+TEST(IniFile, WrittenValuesReadBackUnchanged)
+{
+    const QString values[] = {
+        QString(),
+        QStringLiteral(" leading and trailing blanks "),
+        QStringLiteral("=starts with equals="),
+        QStringLiteral("[not a section]"),
+        QStringLiteral("; not a comment"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("Прейскурантская"),
+        QStringLiteral("12;5-3;"),
+    };
+    IniFile ini;
+    int n = 0;
+    for (const QString& value : values)
+        ini.setValue(QStringLiteral("S"), QStringLiteral("K%1").arg(n++), value);
+    const IniFile back = IniFile::fromBytes(ini.toBytes());
+    n = 0;
+    for (const QString& value : values)
+        EXPECT_EQ(back.value(u"S", QStringLiteral("K%1").arg(n++)), value);
+}
