@@ -1,6 +1,7 @@
 #pragma once
 // The two single-byte code pages the program meets on disk: Windows-1251 (its own
-// configuration and log files) and 866 (the accounting tables).
+// configuration and log files) and 866 (the accounting tables). Bytes below 0x80 are
+// ASCII in both.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -13,6 +13,16 @@ bool SameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A value in the form it is written: its line breaks become blanks.
+QString OneLineValue(const QString& value)
+{
+    QString line = value;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
 } // namespace
 
 IniFile IniFile::fromBytes(QByteArrayView bytes)
@@ -92,15 +102,6 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         }
     }
     target->entries.push_back({key, value});
-}
-
-QString OneLineValue(const QString& value)
-{
-    QString line = value;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(u'\r', u' ');
-    line.replace(u'\n', u' ');
-    return line;
 }
 
 QByteArray IniFile::toBytes(bool* lossless) const

@@ -50,7 +50,4 @@ private:
     std::vector<Section> sections_;
 };
 
-// An INI value in the form it is written: its line breaks become blanks.
-QString OneLineValue(const QString& value);
-
 } // namespace tallomir
