@@ -1,0 +1,60 @@
+#pragma once
+// The stock list window's working parts: the database connection that callers point at
+// a snapshot directory, its three queries, the group directory, the export job, and the
+// operations other parts run on them (conversion, directory load, the pass).
+
+#include "dbase/SqlDatabase.h"
+#include "source/GroupDirectory.h"
+#include "stocklist/ExportJob.h"
+#include "stocklist/StockListPass.h"
+
+#include <QString>
+
+namespace tallomir {
+
+// The row writers a pass may fill; the job says which of them take part.
+struct PassTargets {
+    RowWriter* grid = nullptr;       // used when job.FillGrid
+    RowWriter* workbook = nullptr;   // used when job.ExcelToFile or job.ExcelVisible
+};
+
+class ExportSession {
+public:
+    ExportSession();
+    ExportSession(const ExportSession&) = delete;
+    ExportSession& operator=(const ExportSession&) = delete;
+
+    // Disconnects, sets "PATH=" + dir, "DEFAULT DRIVER=dBASE", "ENABLE BCD=FALSE" and
+    // connects again. Throws dbase::SqlError when the directory cannot be used.
+    void connectTo(const QString& snapshotDir);
+    // Closes every query on the connection; safe to call when not connected.
+    void disconnect();
+    const QString& snapshotDir() const { return snapshotDir_; }
+
+    // Fills the working tables alx_edizm and alx_ost of the connected directory.
+    void ToAlxConvertClick();
+    // Loads the group directory (leaving out what job.HiddenGroupsFilter hides).
+    void TakeGroupsButtonClick();
+    // Puts the stock query's text into Query1 (closed).
+    void setStockQuery(const QString& sql);
+
+    // The pass: loads the group directory, opens Query1 and walks it into the targets
+    // the job asks for. Errors pass through (tallomir::Error and the SQL layer's).
+    PassOutcome ConvertButtonClick(const PassTargets& targets, const PassProgress& progress = {});
+
+    ExportJob& job() { return job_; }
+    const ExportJob& job() const { return job_; }
+    const GroupDirectory& groups() const { return groups_; }
+
+    dbase::Database Database1;
+    dbase::Query Query1{Database1};   // the stock list
+    dbase::Query Query2{Database1};   // the group directory
+    dbase::Query Query3{Database1};   // the conversion
+
+private:
+    GroupDirectory groups_;
+    ExportJob job_;
+    QString snapshotDir_;
+};
+
+} // namespace tallomir

@@ -1,0 +1,44 @@
+#pragma once
+// The stock grid's side of the pass: builds the grid's rows (caption row first) as plain
+// text rows. Nothing reaches a model while the pass runs, so a failed pass leaves the
+// grid on screen as it was, and the rows can be built on any thread.
+
+#include "stocklist/RowWriter.h"
+#include "stocklist/StockGridModel.h"
+
+#include <vector>
+
+namespace tallomir {
+
+inline constexpr int SimpleGridColumns = 4;
+inline constexpr int ExtendedGridColumns = 8;
+
+class GridRowWriter : public RowWriter {
+public:
+    bool begin(const PassStart& start) override;
+    void WriteReportHeader() override;
+    void WriteGroupHeader(const QString& groupName) override;
+    void WriteSubgroupHeader(const QString& subgroupName) override;
+    void WriteItemRow(bool shaded, const ItemTexts& item) override;
+    void WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums) override;
+    void WriteGroupTotal(const QString& groupName, const RunningSums& sums) override;
+    void finish() override {}
+    void abandon() override;
+
+    int columns() const { return columns_; }
+    const std::vector<StockGridModel::Row>& rows() const { return rows_; }
+    // The finished grid, for StockGridModel::replaceAll; leaves the writer empty.
+    std::vector<StockGridModel::Row> takeRows();
+
+private:
+    StockGridModel::Row& newRow();
+    void writeTotal(QChar kind, const QString& caption, const RunningSums& sums);
+
+    bool simple_ = true;
+    int priceKind_ = 0;
+    int balanceKind_ = 0;
+    int columns_ = SimpleGridColumns;
+    std::vector<StockGridModel::Row> rows_;
+};
+
+} // namespace tallomir

@@ -1,0 +1,271 @@
+#include "stocklist/StockListPass.h"
+
+#include "common/Error.h"
+#include "common/TextHelpers.h"
+#include "dbase/SqlDatabase.h"
+#include "source/GroupDirectory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QVariant>
+
+namespace tallomir {
+
+namespace {
+
+// What each position of the stock query must hold, as the select list names it.
+constexpr const char* ExpectedFieldNames[StockQueryFieldCount] = {
+    "NP", "NG", "NPG", "NAME", "PRREAL", "KOLNORM", "KOLVS", "KOLPRIH", "KOLRASH",
+    "KOLSH", "PRICE_IZG", "PRICE", "ED", "NN_NSPR", "NN", "IN"};
+
+// "alx_ost.'IN'" and "IN" name the same field: drop the table and the quoting.
+QString BareFieldName(QString name)
+{
+    const int dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    name = name.trimmed();
+    while (!name.isEmpty() && QStringView(u"'\"`[").contains(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && QStringView(u"'\"`]").contains(name.back()))
+        name.chop(1);
+    return name;
+}
+
+// The pass reads by position, so a query whose select list differs would put prices into
+// quantities without a word; it is refused before any row is written.
+void CheckStockQueryFields(const dbase::Query& query)
+{
+    if (query.fieldCount() < StockQueryFieldCount)
+        throw Error(QStringLiteral("ОШИБКА! Запрос остатков вернул ") + QString::number(query.fieldCount())
+                    + QStringLiteral(" полей вместо ") + QString::number(StockQueryFieldCount)
+                    + QStringLiteral("! Список остатков не построен."));
+    for (int position = 0; position < StockQueryFieldCount; ++position) {
+        const QString expected = QString::fromLatin1(ExpectedFieldNames[position]);
+        const QString found = query.fieldName(position);
+        if (BareFieldName(found).compare(expected, Qt::CaseInsensitive) != 0)
+            throw Error(QStringLiteral("ОШИБКА! В запросе остатков на месте поля \"") + expected
+                        + QStringLiteral("\" (позиция ") + QString::number(position)
+                        + QStringLiteral(") стоит поле \"") + found
+                        + QStringLiteral("\"! Список остатков не построен."));
+    }
+}
+
+// A blank numeric field reads as 0, as the dBASE engine gives a float field.
+double NumberAt(const dbase::Query& query, int position)
+{
+    const QVariant value = query.field(position);
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+QString TextAt(const dbase::Query& query, int position)
+{
+    const QVariant value = query.field(position);
+    return value.isNull() ? QString() : value.toString();
+}
+
+// The calculated fields of the current record: group, subgroup and unit names, cut to
+// the widths the stock list was laid out for.
+StockRowNames NamesAt(const dbase::Query& query, const GroupDirectory& groups)
+{
+    return groups.NamesOf(NumberText(query.field(FieldNG)), NumberText(query.field(FieldNPG)),
+                          TextAt(query, FieldED));
+}
+
+// The writers that take part in this pass. A pass that ends by an error abandons them
+// all, so none of them is left holding a half-made target.
+class Targets {
+public:
+    Targets(const std::vector<RowWriter*>& writers, const PassStart& start)
+    {
+        try {
+            for (RowWriter* writer : writers) {
+                if (!writer)
+                    continue;
+                // Counted before begin(), which may have started something when it throws.
+                begun_.push_back(writer);
+                if (!writer->begin(start))
+                    begun_.pop_back();
+            }
+        } catch (...) {
+            abandonAll();
+            throw;
+        }
+    }
+    ~Targets()
+    {
+        if (!finished_)
+            abandonAll();
+    }
+    Targets(const Targets&) = delete;
+    Targets& operator=(const Targets&) = delete;
+
+    template <typename Call>
+    void each(Call&& call)
+    {
+        for (RowWriter* writer : begun_)
+            call(*writer);
+    }
+
+    // A writer whose finish() throws is abandoned with those not yet finished; the ones
+    // finished before it keep what they made.
+    void finish()
+    {
+        while (!begun_.empty()) {
+            begun_.front()->finish();
+            begun_.erase(begun_.begin());
+        }
+        finished_ = true;
+    }
+
+private:
+    void abandonAll() noexcept
+    {
+        for (RowWriter* writer : begun_) {
+            try {
+                writer->abandon();
+            } catch (...) {
+                // The pass's own error is the one to report.
+            }
+        }
+    }
+
+    std::vector<RowWriter*> begun_;
+    bool finished_ = false;
+};
+
+} // namespace
+
+QString BalanceDateLabel(const QString& balanceDate)
+{
+    return QStringLiteral("Остатки на ") + balanceDate;
+}
+
+QString BalanceDateOf(const QString& snapshotDir)
+{
+    const QString path = QDir(snapshotDir).filePath(QStringLiteral("ost.dbf"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("ОШИБКА! Невозможно определить дату остатков: файл \"") + path
+                    + QStringLiteral("\" не открывается для чтения (") + file.errorString()
+                    + QStringLiteral(")! Список остатков не построен."));
+    const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
+    file.close();
+    if (!written.isValid())
+        throw Error(QStringLiteral("ОШИБКА! Невозможно определить дату остатков: у файла \"") + path
+                    + QStringLiteral("\" нет даты изменения! Список остатков не построен."));
+    return written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
+                             const ExportJob& job, const QString& snapshotDir,
+                             const std::vector<RowWriter*>& writers, const PassProgress& progress)
+{
+    CheckStockQueryFields(query1);
+
+    PassOutcome outcome;
+    outcome.recordCount = query1.recordCount();
+    const int count = outcome.recordCount;
+    query1.first();
+
+    // The first headers are named after the first record; an empty result gives empty names.
+    QString groupName, subgroupName;
+    if (count > 0) {
+        const StockRowNames first = NamesAt(query1, groups);
+        groupName = first.groupName;
+        subgroupName = first.subgroupName;
+    }
+
+    outcome.BalanceDate = BalanceDateOf(snapshotDir);
+
+    Targets targets(writers, PassStart{job, count, outcome.BalanceDate});
+    targets.each([](RowWriter& w) { w.WriteReportHeader(); });
+    targets.each([&](RowWriter& w) { w.WriteGroupHeader(groupName); });
+    targets.each([&](RowWriter& w) { w.WriteSubgroupHeader(subgroupName); });
+
+    // A subgroup or group is open while items have been written into it since it was
+    // opened or last totalled; so each one with items gets exactly one total, whatever
+    // its sums come to.
+    RunningSums subgroupSums, groupSums;
+    int subgroupItems = 0, groupItems = 0;
+    bool shaded = false;
+
+    const auto closeSubgroup = [&] {
+        if (subgroupItems == 0)
+            return;
+        targets.each([&](RowWriter& w) { w.WriteSubgroupTotal(subgroupName, subgroupSums); });
+        groupSums += subgroupSums;
+        subgroupSums = {};
+        subgroupItems = 0;
+    };
+    const auto closeGroup = [&] {
+        if (groupItems == 0)
+            return;
+        targets.each([&](RowWriter& w) { w.WriteGroupTotal(groupName, groupSums); });
+        groupSums = {};
+        subgroupSums = {};
+        groupItems = 0;
+    };
+
+    ItemTexts item;
+    for (int j = 0; j < count; ++j) {
+        if (progress)
+            progress(j, count);
+
+        const StockRowNames names = NamesAt(query1, groups);
+        // Breaks compare names: boundary subgroups of two groups that share a name run on
+        // under the new group without a header of their own.
+        if (names.groupName != groupName) {
+            closeSubgroup();
+            closeGroup();
+            groupName = names.groupName;
+            targets.each([&](RowWriter& w) { w.WriteGroupHeader(groupName); });
+            shaded = false;
+        }
+        if (names.subgroupName != subgroupName) {
+            closeSubgroup();
+            subgroupName = names.subgroupName;
+            targets.each([&](RowWriter& w) { w.WriteSubgroupHeader(subgroupName); });
+            shaded = false;
+        }
+
+        const double listPrice = NumberAt(query1, FieldPRREAL);
+        const double manufacturerPrice = NumberAt(query1, FieldPRICE_IZG);
+        const double averagePrice = NumberAt(query1, FieldPRICE);
+        const double writtenOut = NumberAt(query1, FieldKOLSH);
+        const double quantity = NumberAt(query1, FieldKOLVS) + NumberAt(query1, FieldKOLPRIH)
+                                - NumberAt(query1, FieldKOLRASH);
+        const double freeBalance = quantity - writtenOut;
+
+        item.number = TextAt(query1, FieldIN);
+        item.name = TextAt(query1, FieldNAME);
+        item.unit = names.unitName;
+        item.listPrice = FormatThreeDecimals(listPrice);
+        item.manufacturerPrice = FormatThreeDecimals(manufacturerPrice);
+        item.averagePrice = FormatThreeDecimals(averagePrice);
+        item.norm = FormatThreeDecimals(NumberAt(query1, FieldKOLNORM));
+        item.quantity = FormatThreeDecimals(quantity);
+        item.writtenOut = FormatThreeDecimals(writtenOut);
+        item.freeBalance = FormatThreeDecimals(freeBalance);
+
+        subgroupSums += RunningSums{quantity, writtenOut, freeBalance, averagePrice, listPrice,
+                                    manufacturerPrice};
+        ++subgroupItems;
+        ++groupItems;
+
+        targets.each([&](RowWriter& w) { w.WriteItemRow(shaded, item); });
+        shaded = !shaded;
+
+        query1.next();
+    }
+
+    closeSubgroup();
+    closeGroup();
+    targets.finish();
+    if (progress)
+        progress(count, count);
+    return outcome;
+}
+
+} // namespace tallomir
