@@ -5,6 +5,7 @@
 #include "common/CodePage.h"
 #include "common/Error.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -53,6 +54,11 @@ public:
     // and records the header does not yet count are not seen.
     std::size_t recordCount() const;
     DbfValue value(std::size_t record, int field) const;       // throws DbfError on garbage
+
+    // The field's bytes as the file holds them, for readers that decode in bulk.
+    QByteArrayView raw(std::size_t record, int field) const;
+    // The record's number in the file (0-based, deleted records counted), as messages give it.
+    std::size_t physicalRecord(std::size_t record) const;
 
 private:
     struct Data;

@@ -1,0 +1,29 @@
+#pragma once
+// Pieces of the dBASE format shared by the reader, the writer and the SQL layer.
+
+#include "dbase/DbfTable.h"
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+
+namespace tallomir::dbase {
+
+QString TablePathText(const std::filesystem::path& file);
+
+// "ОШИБКА! Таблица <file> повреждена: <what>."
+DbfError Damaged(const std::filesystem::path& file, const QString& what);
+
+enum class NumberParse { Null, Integer, Real, Bad };
+
+// A numeric field's text: blanks (or nothing before a NUL) are NULL; a sign, '.' or ','
+// as the decimal point and an exponent are accepted; anything else, '*' included, is Bad.
+// Whole numbers come as Integer when `wantInteger`, otherwise as Real.
+NumberParse ParseNumber(QByteArrayView raw, bool wantInteger, std::int64_t& integer, double& real);
+
+// YYYYMMDD; an invalid QDate for blanks, zeros and impossible dates.
+QDate ParseDate(QByteArrayView raw);
+
+} // namespace tallomir::dbase

@@ -1,0 +1,281 @@
+// The writer makes dBASE III tables (version 0x03) with C, N, F, D and L fields: what the
+// working tables need and what every reader of dBASE files understands. The language
+// driver byte names the code page (0x26 for 866, 0xC9 for 1251).
+
+#include "dbase/DbfFormat.h"
+#include "dbase/DbfTable.h"
+
+#include <QSaveFile>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tallomir::dbase {
+
+namespace {
+
+constexpr int HeaderSize = 32;
+constexpr int DescriptorSize = 32;
+constexpr qsizetype FlushSize = 1 << 20;
+
+std::uint8_t LanguageDriverOf(CodePage codePage)
+{
+    return codePage == CodePage::Cp1251 ? 0xC9 : 0x26;
+}
+
+void PutU16(char* p, unsigned value)
+{
+    p[0] = char(value & 0xFF);
+    p[1] = char((value >> 8) & 0xFF);
+}
+
+void PutU32(char* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((value >> (8 * i)) & 0xFF);
+}
+
+QString FieldProblem(const NewField& field)
+{
+    if (field.name.isEmpty() || field.name.size() > 10)
+        return QStringLiteral("имя поля «%1» должно быть от 1 до 10 символов").arg(field.name);
+    for (QChar c : field.name)
+        if (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_'))
+            return QStringLiteral("имя поля «%1» должно состоять из латинских букв, цифр и «_»").arg(field.name);
+    switch (field.type) {
+    case 'C':
+        if (field.length < 1 || field.length > 254)
+            return QStringLiteral("поле %1 типа C должно иметь длину от 1 до 254").arg(field.name);
+        return {};
+    case 'N': case 'F':
+        if (field.length < 1 || field.length > 32)
+            return QStringLiteral("поле %1 типа %2 должно иметь длину от 1 до 32").arg(field.name, QChar(field.type));
+        if (field.decimals < 0 || (field.decimals > 0 && field.decimals > field.length - 2))
+            return QStringLiteral("у поля %1 длины %2 не может быть %3 знаков после точки")
+                .arg(field.name).arg(field.length).arg(field.decimals);
+        return {};
+    case 'D':
+        return field.length == 8 ? QString() : QStringLiteral("поле %1 типа D должно иметь длину 8").arg(field.name);
+    case 'L':
+        return field.length == 1 ? QString() : QStringLiteral("поле %1 типа L должно иметь длину 1").arg(field.name);
+    default:
+        return QStringLiteral("поле %1: тип '%2' не записывается (записываются C, N, F, D, L)")
+            .arg(field.name, QChar(field.type));
+    }
+}
+
+} // namespace
+
+struct DbfWriter::State {
+    std::filesystem::path path;
+    std::vector<NewField> fields;
+    CodePage codePage;
+    QSaveFile file;
+    QByteArray pending;
+    std::uint32_t count = 0;
+    int recordLength = 1;
+    bool committed = false;
+
+    State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page)
+        : path(std::move(target)), fields(std::move(newFields)), codePage(page), file(TablePathText(path))
+    {
+    }
+
+    DbfError Failure(const QString& what) const
+    {
+        return DbfError(QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.").arg(TablePathText(path), what));
+    }
+
+    QByteArray Header() const
+    {
+        const int headerLength = HeaderSize + DescriptorSize * int(fields.size()) + 1;
+        QByteArray header(headerLength, '\0');
+        char* p = header.data();
+        const QDate today = QDate::currentDate();
+        p[0] = 0x03;
+        p[1] = char(today.year() - 1900);
+        p[2] = char(today.month());
+        p[3] = char(today.day());
+        PutU32(p + 4, count);
+        PutU16(p + 8, unsigned(headerLength));
+        PutU16(p + 10, unsigned(recordLength));
+        p[29] = char(LanguageDriverOf(codePage));
+        char* descriptor = p + HeaderSize;
+        for (const NewField& field : fields) {
+            const QByteArray name = field.name.toUpper().toLatin1();
+            std::memcpy(descriptor, name.constData(), std::size_t(name.size()));
+            descriptor[11] = field.type;
+            descriptor[16] = char(field.length);
+            descriptor[17] = char(field.type == 'N' || field.type == 'F' ? field.decimals : 0);
+            descriptor += DescriptorSize;
+        }
+        *descriptor = 0x0D;
+        return header;
+    }
+
+    void Write(const QByteArray& bytes)
+    {
+        if (file.write(bytes) != bytes.size())
+            throw Failure(file.errorString());
+    }
+
+    void Flush()
+    {
+        Write(pending);
+        pending.clear();
+    }
+
+    void PutNumber(char* out, const NewField& field, const DbfValue& value) const
+    {
+        char text[400];
+        char* end = nullptr;
+        if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            if (field.decimals == 0) {
+                end = std::to_chars(text, text + sizeof text, *integer).ptr;
+            } else {
+                const auto result = std::to_chars(text, text + sizeof text, double(*integer),
+                                                  std::chars_format::fixed, field.decimals);
+                end = result.ec == std::errc() ? result.ptr : nullptr;
+            }
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            if (!std::isfinite(*real))
+                throw Failure(QStringLiteral("поле %1 не может хранить %2").arg(field.name).arg(*real));
+            const auto result = std::to_chars(text, text + sizeof text, *real, std::chars_format::fixed,
+                                              field.decimals);
+            end = result.ec == std::errc() ? result.ptr : nullptr;
+        } else {
+            throw Failure(QStringLiteral("в числовое поле %1 записывается не число").arg(field.name));
+        }
+        if (!end || end >= text + sizeof text)
+            throw Failure(QStringLiteral("число не помещается в поле %1").arg(field.name));
+        *end = '\0';
+        qsizetype length = end - text;
+        // "-0.000" is a zero: written without the sign, as dBASE writes it.
+        if (text[0] == '-' && std::strspn(text + 1, "0.") == std::size_t(length - 1)) {
+            std::memmove(text, text + 1, std::size_t(--length));
+        }
+        if (length > field.length) {
+            throw Failure(QStringLiteral("число %1 не помещается в поле %2 (%3,%4)")
+                              .arg(QLatin1StringView(text, length), field.name)
+                              .arg(field.length)
+                              .arg(field.decimals));
+        }
+        std::memcpy(out + (field.length - length), text, std::size_t(length));
+    }
+
+    void PutValue(char* out, const NewField& field, const DbfValue& value) const
+    {
+        if (std::holds_alternative<std::monostate>(value))
+            return;   // blanks
+        switch (field.type) {
+        case 'C': {
+            const auto* text = std::get_if<QString>(&value);
+            if (!text)
+                throw Failure(QStringLiteral("в текстовое поле %1 записывается не текст").arg(field.name));
+            QString stored = *text;
+            while (stored.endsWith(u' '))
+                stored.chop(1);
+            const QByteArray bytes = Encode(codePage, stored);
+            if (bytes.size() > field.length) {
+                throw Failure(QStringLiteral("текст «%1» длиннее поля %2 (%3 символов)")
+                                  .arg(stored, field.name)
+                                  .arg(field.length));
+            }
+            std::memcpy(out, bytes.constData(), std::size_t(bytes.size()));
+            return;
+        }
+        case 'N': case 'F':
+            PutNumber(out, field, value);
+            return;
+        case 'D': {
+            const auto* date = std::get_if<QDate>(&value);
+            if (!date)
+                throw Failure(QStringLiteral("в поле даты %1 записывается не дата").arg(field.name));
+            if (!date->isValid())
+                return;
+            const QByteArray text = date->toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            if (text.size() != 8 || date->year() < 1)
+                throw Failure(QStringLiteral("дата %1 не записывается в поле %2").arg(date->toString(Qt::ISODate), field.name));
+            std::memcpy(out, text.constData(), 8);
+            return;
+        }
+        case 'L': {
+            const auto* truth = std::get_if<bool>(&value);
+            if (!truth)
+                throw Failure(QStringLiteral("в логическое поле %1 записывается не логическое значение").arg(field.name));
+            *out = *truth ? 'T' : 'F';
+            return;
+        }
+        default:
+            return;
+        }
+    }
+};
+
+DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, CodePage codePage)
+    : s_(std::make_unique<State>(std::move(file), std::move(fields), codePage))
+{
+    if (s_->fields.empty())
+        throw s_->Failure(QStringLiteral("у таблицы нет полей"));
+    if (s_->fields.size() > 255)
+        throw s_->Failure(QStringLiteral("слишком много полей"));
+    for (const NewField& field : s_->fields) {
+        const QString problem = FieldProblem(field);
+        if (!problem.isEmpty())
+            throw s_->Failure(problem);
+        s_->recordLength += field.length;
+    }
+    if (s_->recordLength > 65535)
+        throw s_->Failure(QStringLiteral("запись длиннее 65535 байт"));
+    s_->file.setDirectWriteFallback(false);
+    if (!s_->file.open(QIODevice::WriteOnly))
+        throw s_->Failure(s_->file.errorString());
+    s_->Write(s_->Header());
+}
+
+DbfWriter::~DbfWriter()
+{
+    // Not committed: QSaveFile removes its temporary file and the old table stays.
+    if (s_ && !s_->committed)
+        s_->file.cancelWriting();
+}
+
+void DbfWriter::append(const std::vector<DbfValue>& record)
+{
+    if (s_->committed)
+        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
+    if (record.size() != s_->fields.size()) {
+        throw s_->Failure(QStringLiteral("в записи %1 значений вместо %2").arg(record.size()).arg(s_->fields.size()));
+    }
+    const qsizetype start = s_->pending.size();
+    s_->pending.resize(start + s_->recordLength, ' ');
+    char* out = s_->pending.data() + start + 1;
+    try {
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            s_->PutValue(out, s_->fields[i], record[i]);
+            out += s_->fields[i].length;
+        }
+    } catch (...) {
+        s_->pending.truncate(start);
+        throw;
+    }
+    ++s_->count;
+    if (s_->pending.size() >= FlushSize)
+        s_->Flush();
+}
+
+void DbfWriter::commit()
+{
+    if (s_->committed)
+        return;
+    s_->pending.append(char(0x1A));
+    s_->Flush();
+    if (!s_->file.seek(0))
+        throw s_->Failure(s_->file.errorString());
+    s_->Write(s_->Header());
+    if (!s_->file.commit())
+        throw s_->Failure(s_->file.errorString());
+    s_->committed = true;
+}
+
+} // namespace tallomir::dbase

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the dBASE tests: a scratch directory, the independent reference tools
+// (Debian's python3 with python3-dbf and python3-dbfread) and byte-level edits of files.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <ostream>
+
+// gtest shows texts as text, not as UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace tallomir::dbase::testing {
+
+class ScratchDir {
+public:
+    ScratchDir();
+    std::filesystem::path path() const;
+    std::filesystem::path file(const char* name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs `script` with the reference python in `workingDir`; returns its standard output.
+// Fails the test (and returns an empty array) when the script fails.
+QByteArray RunReferencePython(const QString& script, const std::filesystem::path& workingDir);
+
+QByteArray ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const QByteArray& bytes);
+
+// A small dBASE III table made by hand: fields "NAME C(10)", "QTY N(8,2)", records
+// as given (each record's bytes after the flag are the 18 field bytes, padded).
+QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag = ' ');
+
+} // namespace tallomir::dbase::testing

@@ -1,0 +1,170 @@
+#include "DbaseTestSupport.h"
+#include "dbase/DbfTable.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tallomir;
+using namespace tallomir::dbase;
+using namespace tallomir::dbase::testing;
+
+namespace {
+
+const std::vector<NewField> StockLikeFields{
+    {QStringLiteral("IN"), 'C', 13, 0},      {QStringLiteral("NP"), 'N', 4, 0},
+    {QStringLiteral("NAME"), 'C', 40, 0},    {QStringLiteral("KOLVS"), 'N', 19, 6},
+    {QStringLiteral("DAY"), 'D', 8, 0},      {QStringLiteral("OK"), 'L', 1, 0},
+};
+
+std::vector<DbfValue> Row(QString in, DbfValue np, QString name, DbfValue kolvs, DbfValue day, DbfValue ok)
+{
+    return {std::move(in), np, std::move(name), kolvs, day, ok};
+}
+
+QStringList EntriesOf(const std::filesystem::path& dir)
+{
+    return QDir(QString::fromStdString(dir.string())).entryList(QDir::Files | QDir::Hidden);
+}
+
+TEST(DbfWriter, DbfreadReadsWhatWeWriteFieldForField)
+{
+    ScratchDir scratch;
+    {
+        DbfWriter writer(scratch.file("out.dbf"), StockLikeFields);
+        writer.append(Row(QStringLiteral("0001234"), std::int64_t(3), QStringLiteral("Ёмкость \"Юг\" №5"), 1.5,
+                          QDate(2024, 2, 29), true));
+        writer.append(Row(QStringLiteral("x"), std::int64_t(-12), QString(), -0.0000001, QDate(), false));
+        writer.append({std::monostate(), std::monostate(), std::monostate(), std::monostate(), std::monostate(),
+                       std::monostate()});
+        writer.commit();
+    }
+    const QByteArray dump = RunReferencePython(QStringLiteral(R"PY(
+import dbfread
+t = dbfread.DBF('out.dbf', encoding='cp866', char_decode_errors='strict')
+print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+print(len(t), t.header.numrecords, t.header.language_driver)
+for r in t:
+    print(list(r.values()))
+)PY"),
+                                               scratch.path());
+    const QStringList lines = QString::fromUtf8(dump).split(u'\n');
+    ASSERT_GE(lines.size(), 5) << dump.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[('IN', 'C', 13, 0), ('NP', 'N', 4, 0), ('NAME', 'C', 40, 0), "
+                                       "('KOLVS', 'N', 19, 6), ('DAY', 'D', 8, 0), ('OK', 'L', 1, 0)]"));
+    EXPECT_EQ(lines[1], QStringLiteral("3 3 38"));
+    EXPECT_EQ(lines[2], QStringLiteral("['0001234', 3, 'Ёмкость \"Юг\" №5', 1.5, datetime.date(2024, 2, 29), True]"));
+    EXPECT_EQ(lines[3], QStringLiteral("['x', -12, '', 0.0, None, False]"));
+    EXPECT_EQ(lines[4], QStringLiteral("['', None, '', None, None, None]"));
+
+    const QByteArray bytes = ReadBytes(scratch.file("out.dbf"));
+    const qsizetype recordLength = 1 + 13 + 4 + 40 + 19 + 8 + 1;
+    ASSERT_EQ(bytes.size(), 32 + 6 * 32 + 1 + 3 * recordLength + 1);
+    EXPECT_EQ(bytes.back(), char(0x1A));
+    // Right-justified, exactly the declared decimals, a zero without its sign.
+    const qsizetype first = 32 + 6 * 32 + 1;
+    EXPECT_EQ(bytes.mid(first + 1 + 13 + 4 + 40, 19), QByteArray("           1.500000"));
+    EXPECT_EQ(bytes.mid(first + recordLength + 1 + 13 + 4 + 40, 19), QByteArray("           0.000000"));
+    EXPECT_EQ(bytes.mid(first + recordLength + 1 + 13, 4), QByteArray(" -12"));
+    EXPECT_EQ(EntriesOf(scratch.path()), QStringList{QStringLiteral("out.dbf")});
+}
+
+TEST(DbfWriter, EmptyTemplateIsAValidTable)
+{
+    ScratchDir scratch;
+    DbfWriter(scratch.file("alx_edizm.alx"), {{QStringLiteral("NN"), 'N', 19, 6}, {QStringLiteral("ED"), 'C', 6, 0}})
+        .commit();
+    const DbfTable table = DbfTable::Open(scratch.file("alx_edizm.alx"));
+    EXPECT_EQ(table.recordCount(), 0u);
+    EXPECT_EQ(table.version(), 0x03);
+    EXPECT_EQ(table.codePage(), CodePage::Cp866);
+    EXPECT_EQ(table.lastUpdate(), QDate::currentDate());
+    ASSERT_EQ(table.fields().size(), 2u);
+    EXPECT_EQ(KindOf(table.fields()[0]), ValueKind::Double);
+    EXPECT_EQ(table.fields()[1].length, 6);
+    const QByteArray dump = RunReferencePython(
+        QStringLiteral("import dbfread\nt = dbfread.DBF('alx_edizm.alx')\nprint(len(t), len(list(t)), t.field_names)"),
+        scratch.path());
+    EXPECT_EQ(dump.trimmed(), QByteArray("0 0 ['NN', 'ED']"));
+}
+
+TEST(DbfWriter, ValuesThatDoNotFitAreErrorsNeverCuts)
+{
+    const struct {
+        const char* what;
+        std::vector<DbfValue> record;
+        const char* message;
+    } cases[] = {
+        {"long text", Row(QString(14, u'Ж'), std::int64_t(1), QString(), 0.0, QDate(), true), "длиннее поля IN"},
+        {"wide small integer", Row(QString(), std::int64_t(12345), QString(), 0.0, QDate(), true), "не помещается в поле NP"},
+        {"wide real", Row(QString(), std::int64_t(1), QString(), 1e13, QDate(), true), "не помещается в поле KOLVS"},
+        {"not a number", Row(QString(), std::int64_t(1), QString(), QStringLiteral("x"), QDate(), true), "не число"},
+        {"infinity", Row(QString(), std::int64_t(1), QString(), HUGE_VAL, QDate(), true), "KOLVS"},
+        {"too few values", {QStringLiteral("a")}, "значений вместо 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        DbfWriter writer(scratch.file("t.dbf"), StockLikeFields);
+        try {
+            writer.append(c.record);
+            ADD_FAILURE() << "appended";
+        } catch (const DbfError& error) {
+            EXPECT_TRUE(error.text().contains(QString::fromUtf8(c.message))) << error.what();
+            EXPECT_TRUE(error.text().contains(QString::fromStdString(scratch.file("t.dbf").string()))) << error.what();
+        }
+        // The failed record leaves no trace: the next one lands where it would have.
+        writer.append(Row(QStringLiteral("ok"), std::int64_t(1), QString(), 1.0, QDate(), true));
+        writer.commit();
+        const DbfTable table = DbfTable::Open(scratch.file("t.dbf"));
+        ASSERT_EQ(table.recordCount(), 1u);
+        EXPECT_EQ(std::get<QString>(table.value(0, 0)), QStringLiteral("ok"));
+    }
+}
+
+TEST(DbfWriter, BadFieldListsAreRefused)
+{
+    const std::vector<std::vector<NewField>> lists{
+        {},
+        {{QStringLiteral("ELEVENCHARS"), 'C', 5, 0}},
+        {{QStringLiteral("ИМЯ"), 'C', 5, 0}},
+        {{QStringLiteral("M"), 'M', 10, 0}},
+        {{QStringLiteral("N"), 'N', 5, 4}},
+        {{QStringLiteral("C"), 'C', 0, 0}},
+    };
+    ScratchDir scratch;
+    for (const auto& fields : lists) {
+        EXPECT_THROW(DbfWriter(scratch.file("t.dbf"), fields), DbfError);
+    }
+    EXPECT_TRUE(EntriesOf(scratch.path()).isEmpty());
+}
+
+TEST(DbfWriter, WriterDestroyedWithoutCommitLeavesTheOldFileUntouched)
+{
+    ScratchDir scratch;
+    const QByteArray old = HandMadeTable({"old       1"});
+    WriteBytes(scratch.file("t.dbf"), old);
+    {
+        DbfWriter writer(scratch.file("t.dbf"), StockLikeFields);
+        for (int i = 0; i < 20000; ++i)   // past the writer's buffer, so bytes reached the disk
+            writer.append(Row(QStringLiteral("new"), std::int64_t(1), QString(), 1.0, QDate(), true));
+    }
+    EXPECT_EQ(ReadBytes(scratch.file("t.dbf")), old);
+    EXPECT_EQ(EntriesOf(scratch.path()), QStringList{QStringLiteral("t.dbf")});
+}
+
+TEST(DbfWriter, CommitReplacesTheOldFileWhole)
+{
+    ScratchDir scratch;
+    WriteBytes(scratch.file("t.dbf"), HandMadeTable({"old       1", "old       2"}));
+    DbfWriter writer(scratch.file("t.dbf"), StockLikeFields);
+    writer.append(Row(QStringLiteral("new"), std::int64_t(7), QString(), 2.25, QDate(2001, 1, 2), false));
+    writer.commit();
+    const DbfTable table = DbfTable::Open(scratch.file("t.dbf"));
+    ASSERT_EQ(table.recordCount(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(table.value(0, 1)), 7);
+    EXPECT_DOUBLE_EQ(std::get<double>(table.value(0, 3)), 2.25);
+    EXPECT_EQ(std::get<QDate>(table.value(0, 4)), QDate(2001, 1, 2));
+    EXPECT_FALSE(std::get<bool>(table.value(0, 5)));
+}
+
+} // namespace
