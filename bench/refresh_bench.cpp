@@ -1,0 +1,142 @@
+// One store's refresh end to end (snapshot, conversion, query, pass into the grid model)
+// against `cp` of the same source files in the same run, and the process's peak memory.
+//
+//   tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]
+//
+// PROGRAMDIR holds tallomir.cfg (tallomir-demo --config writes one); the templates are
+// taken from beside this program unless --templates says otherwise.
+
+#include "app/EventLog.h"
+#include "app/StockRefresh.h"
+#include "common/UserMessages.h"
+#include "config/Configuration.h"
+#include "config/TaskTable.h"
+#include "source/WorkingTables.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/StockGridModel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace tallomir;
+
+namespace {
+
+class QuietMessages : public UserMessages {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+};
+
+long PeakRssKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The files a refresh copies, as the snapshot finds them for `today`.
+QStringList SourceFiles(const QString& accountingDir, const QString& templateDir, const QDate& today)
+{
+    const QString ck = QDir(accountingDir).filePath(QStringLiteral("dbf_ck/"));
+    const QString s = QDir(accountingDir).filePath(QStringLiteral("dbf_s/"));
+    return {ck + QStringLiteral("ost_") + today.toString(QStringLiteral("MMyy")) + QStringLiteral(".dbf"),
+            s + QStringLiteral("sc_pdr.dbf"), s + QStringLiteral("mc_gr.dbf"), s + QStringLiteral("mc_pgr.dbf"),
+            ck + QStringLiteral("ck_nspr.dbf"), templateDir + QString::fromLatin1(StockTemplateName),
+            templateDir + QString::fromLatin1(UnitTemplateName)};
+}
+
+double CpSeconds(const QStringList& files, const QString& target)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), QStringList(files) << target);
+    if (!cp.waitForFinished(-1) || cp.exitCode() != 0) {
+        std::fprintf(stderr, "cp failed: %s\n", cp.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString programDir, templateDir = QCoreApplication::applicationDirPath() + u'/';
+    int store = 1, repeat = 5;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--dir")
+            programDir = QDir(args[i + 1]).absolutePath() + u'/';
+        else if (args[i] == u"--store")
+            store = args[i + 1].toInt();
+        else if (args[i] == u"--repeat")
+            repeat = std::max(1, args[i + 1].toInt());
+        else if (args[i] == u"--templates")
+            templateDir = QDir(args[i + 1]).absolutePath() + u'/';
+    }
+    if (programDir.isEmpty() || store < 1) {
+        std::fputs("usage: tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]\n",
+                   stderr);
+        return 2;
+    }
+
+    TaskTable tasks;
+    ViewSettings settings;
+    EventLog log(programDir + QStringLiteral("bench.log"));
+    QuietMessages messages;
+    if (LoadConfiguration(programDir, tasks, settings, log) != LoadResult::Loaded || store > tasks.taskCount()) {
+        std::fprintf(stderr, "no task %d in %stallomir.cfg\n", store, qPrintable(programDir));
+        return 1;
+    }
+    const QDate today = QDate::currentDate();
+    const QStringList files = SourceFiles(tasks.cell(TaskTable::ColPath, store), templateDir, today);
+    QTemporaryDir scratch;
+
+    const long rssBefore = PeakRssKib();
+    ExportSession session;
+    StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
+    StockGridModel model;
+    std::vector<double> refreshTimes, cpTimes;
+    std::size_t rows = 0;
+    for (int run = 0; run < repeat; ++run) {
+        cpTimes.push_back(CpSeconds(files, scratch.path()));
+        QElapsedTimer timer;
+        timer.start();
+        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, true, false});
+        if (!result.done()) {
+            std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
+            return 1;
+        }
+        rows = result.rows.size();
+        model.replaceAll(std::move(result.rows), result.columns);
+        refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
+    }
+
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
+    const double refreshSeconds = Median(refreshTimes), cpSeconds = Median(cpTimes);
+    std::printf("source files copied:      %.1f MB\n", bytes / 1e6);
+    std::printf("grid rows of store %d:     %zu\n", store, rows);
+    std::printf("refresh (median of %d):   %.3f s\n", repeat, refreshSeconds);
+    std::printf("cp of the same files:     %.4f s\n", cpSeconds);
+    std::printf("ratio refresh / cp:       %.1f\n", refreshSeconds / cpSeconds);
+    std::printf("peak RSS before refresh:  %.1f MB\n", rssBefore / 1024.0);
+    std::printf("peak RSS:                 %.1f MB\n", PeakRssKib() / 1024.0);
+    return 0;
+}

@@ -1,0 +1,276 @@
+// tallomir-cli: the stock list of a task on a terminal, the same refresh the main window
+// runs, printed as the grid holds it; and the list of configured tasks.
+
+#include "app/EventLog.h"
+#include "app/StockRefresh.h"
+#include "common/Error.h"
+#include "common/UserMessages.h"
+#include "config/Configuration.h"
+#include "config/TaskTable.h"
+#include "source/WorkingTables.h"
+#include "stocklist/ExportSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+
+namespace tallomir {
+namespace {
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+const char* const MainHelp =
+    "Использование: tallomir-cli КОМАНДА [ПАРАМЕТРЫ]\n"
+    "\n"
+    "Команды:\n"
+    "  show     обновить данные склада и вывести список остатков\n"
+    "  stores   вывести список настроенных складов\n"
+    "\n"
+    "tallomir-cli КОМАНДА --help выводит параметры команды.\n";
+
+const char* const ShowHelp =
+    "Использование: tallomir-cli show [--dir КАТАЛОГ] [--store N] [--extended | --simple]\n"
+    "                                 [--show-hidden] [--show-zero]\n"
+    "\n"
+    "Обновляет данные склада N так же, как кнопка \"Обновить данные\", и выводит список\n"
+    "остатков: одна строка таблицы на строку вывода, начиная со строки заголовков, ячейки\n"
+    "через табуляцию, в UTF-8; первая буква второй ячейки - вид строки (1 группа,\n"
+    "2 подгруппа, 0 товар, 3 итог по подгруппе, 4 итог по группе).\n"
+    "Сообщения программы выводятся в поток ошибок; при ошибке код возврата не нулевой.\n"
+    "\n"
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
+    "                  tallomir-cli); в нем создаются каталоги Temp<N>; шаблоны\n"
+    "                  alx_ost.alx и alx_edizm.alx берутся из него, если они там есть,\n"
+    "                  иначе из каталога tallomir-cli\n"
+    "  --store N       номер склада в настройках, с 1 (по умолчанию 1)\n"
+    "  --extended      расширенный режим просмотра (8 колонок)\n"
+    "  --simple        простой режим просмотра (4 колонки)\n"
+    "  --show-hidden   показывать скрытые группы\n"
+    "  --show-zero     показывать нулевые остатки\n"
+    "Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
+    "сохраненные в tallomir.cfg.\n";
+
+const char* const StoresHelp =
+    "Использование: tallomir-cli stores [--dir КАТАЛОГ]\n"
+    "\n"
+    "Выводит настроенные склады, по одному в строке, через табуляцию: номер, название,\n"
+    "каталог базы ФинЭко, номер склада в базе.\n"
+    "\n"
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог tallomir-cli)\n";
+
+void Print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void PrintLine(FILE* stream, const QString& text)
+{
+    Print(stream, text + u'\n');
+}
+
+class StderrMessages : public UserMessages {
+public:
+    void showMessage(const QString& text) override { PrintLine(stderr, text); }
+};
+
+struct Options {
+    QString command;
+    bool help = false;
+    QString dir;
+    int store = 1;
+    std::optional<bool> simpleView;
+    bool showHidden = false;
+    bool showZero = false;
+};
+
+// Returns the usage error, or "" when the arguments are sound.
+QString ParseArguments(const QStringList& args, Options& options)
+{
+    if (args.size() < 2)
+        return QStringLiteral("не указана команда");
+    options.command = args.at(1);
+    if (options.command == u"--help" || options.command == u"-h") {
+        options.help = true;
+        return {};
+    }
+    if (options.command != u"show" && options.command != u"stores")
+        return QStringLiteral("неизвестная команда \"") + options.command + u'"';
+    const bool show = options.command == u"show";
+
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const auto value = [&](QString& out) -> bool {
+            if (i + 1 >= args.size())
+                return false;
+            out = args.at(++i);
+            return true;
+        };
+        if (arg == u"--help" || arg == u"-h") {
+            options.help = true;
+        } else if (arg == u"--dir") {
+            if (!value(options.dir) || options.dir.isEmpty())
+                return QStringLiteral("после --dir нужен каталог");
+        } else if (show && arg == u"--store") {
+            QString text;
+            bool ok = false;
+            if (value(text))
+                options.store = text.toInt(&ok);
+            if (!ok || options.store < 1)
+                return QStringLiteral("после --store нужен номер склада, начиная с 1");
+        } else if (show && (arg == u"--extended" || arg == u"--simple")) {
+            const bool simple = arg == u"--simple";
+            if (options.simpleView && *options.simpleView != simple)
+                return QStringLiteral("--extended и --simple исключают друг друга");
+            options.simpleView = simple;
+        } else if (show && arg == u"--show-hidden") {
+            options.showHidden = true;
+        } else if (show && arg == u"--show-zero") {
+            options.showZero = true;
+        } else {
+            return QStringLiteral("неизвестный параметр \"") + arg + u'"';
+        }
+    }
+    return {};
+}
+
+QString WithSlash(const QString& dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+QString ProgramDirOf(const Options& options)
+{
+    if (options.dir.isEmpty())
+        return WithSlash(QCoreApplication::applicationDirPath());
+    return WithSlash(QDir(options.dir).absolutePath());
+}
+
+// The templates of the program directory when it has them, else those installed beside
+// this program.
+QString TemplateDirOf(const QString& programDir)
+{
+    if (QFileInfo::exists(programDir + QString::fromLatin1(StockTemplateName))
+        && QFileInfo::exists(programDir + QString::fromLatin1(UnitTemplateName)))
+        return programDir;
+    return WithSlash(QCoreApplication::applicationDirPath());
+}
+
+struct Loaded {
+    TaskTable tasks;
+    ViewSettings settings;
+};
+
+// Reads tallomir.cfg as the main window does at activation; false with the message shown
+// when there is nothing to work with.
+bool LoadTasks(const QString& programDir, EventLog& log, UserMessages& messages, Loaded& loaded)
+{
+    if (LoadConfiguration(programDir, loaded.tasks, loaded.settings, log) == LoadResult::Missing) {
+        messages.showMessage(QStringLiteral("ОШИБКА! Файл настроек \"") + programDir
+                             + QString::fromLatin1(ConfigFileName) + QStringLiteral("\" не найден!"));
+        return false;
+    }
+    return true;
+}
+
+int RunStores(const QString& programDir, EventLog& log, UserMessages& messages)
+{
+    Loaded loaded;
+    if (!LoadTasks(programDir, log, messages, loaded))
+        return ExitFailed;
+    if (!loaded.tasks.holdsTasks())
+        return ExitOk;
+    for (int row = 1; row < loaded.tasks.rows(); ++row)
+        PrintLine(stdout, QString::number(row) + u'\t' + loaded.tasks.cell(TaskTable::ColName, row) + u'\t'
+                              + loaded.tasks.cell(TaskTable::ColPath, row) + u'\t'
+                              + loaded.tasks.cell(TaskTable::ColStore, row));
+    return ExitOk;
+}
+
+int RunShow(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+{
+    Loaded loaded;
+    if (!LoadTasks(programDir, log, messages, loaded))
+        return ExitFailed;
+    if (!loaded.tasks.holdsTasks()) {
+        messages.showMessage(
+            QStringLiteral("ВНИМАНИЕ! Нет информации о базах данных ФинЭко. Необходимо настроить программу!"));
+        return ExitFailed;
+    }
+    if (options.store > loaded.tasks.taskCount()) {
+        messages.showMessage(QStringLiteral("ОШИБКА! Склад ") + QString::number(options.store)
+                             + QStringLiteral(" не настроен: настроено складов - ")
+                             + QString::number(loaded.tasks.taskCount()) + u'!');
+        return ExitUsage;
+    }
+
+    ExportSession session;
+    StockRefresh refresh(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
+                                        session, {}});
+    RefreshRequest request;
+    request.currentStoreIndex = options.store - 1;
+    request.simpleView = options.simpleView.value_or(!loaded.settings.extendedView);
+    request.showHidden = options.showHidden || loaded.settings.showHidden;
+    request.showZero = options.showZero || loaded.settings.showZero;
+
+    const RefreshResult result = refresh.RefreshBtnClick(request);
+    if (!result.done())
+        return ExitFailed;   // the message is on standard error already
+
+    QString text;
+    for (const auto& row : result.rows) {
+        for (int column = 0; column < result.columns; ++column) {
+            if (column > 0)
+                text += u'\t';
+            if (column < static_cast<int>(row.size()))
+                text += row[static_cast<std::size_t>(column)];
+        }
+        text += u'\n';
+    }
+    Print(stdout, text);
+    return ExitOk;
+}
+
+int Run(const QStringList& args)
+{
+    Options options;
+    if (const QString error = ParseArguments(args, options); !error.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("tallomir-cli: ") + error);
+        Print(stderr, QString::fromUtf8(MainHelp));
+        return ExitUsage;
+    }
+    if (options.help) {
+        const char* help = options.command == u"show"     ? ShowHelp
+                           : options.command == u"stores" ? StoresHelp
+                                                          : MainHelp;
+        Print(stdout, QString::fromUtf8(help));
+        return ExitOk;
+    }
+
+    StderrMessages messages;
+    const QString programDir = ProgramDirOf(options);
+    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+                 [&](const QString& text) { messages.showMessage(text); });
+    try {
+        if (options.command == u"stores")
+            return RunStores(programDir, log, messages);
+        return RunShow(options, programDir, log, messages);
+    } catch (const Error& error) {
+        messages.showMessage(error.text());
+    } catch (const std::exception& error) {
+        messages.showMessage(QString::fromLocal8Bit(error.what()));
+    }
+    return ExitFailed;
+}
+
+} // namespace
+} // namespace tallomir
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return tallomir::Run(QCoreApplication::arguments());
+}

@@ -1,0 +1,159 @@
+#include "app/StockRefresh.h"
+
+#include "common/Error.h"
+#include "common/UserMessages.h"
+#include "config/TaskTable.h"
+#include "source/SourceSnapshot.h"
+#include "source/StockQuery.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/GridRowWriter.h"
+
+#include <climits>
+#include <exception>
+
+namespace tallomir {
+
+namespace {
+
+constexpr int MillisecondsPerMinute = 60000;
+
+class Busy {
+public:
+    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Busy() { flag_ = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The connection is open only while a refresh needs it, whatever way the refresh ends.
+class Disconnect {
+public:
+    explicit Disconnect(ExportSession& session) : session_(session) {}
+    ~Disconnect()
+    {
+        try {
+            session_.disconnect();
+        } catch (...) {
+        }
+    }
+    Disconnect(const Disconnect&) = delete;
+    Disconnect& operator=(const Disconnect&) = delete;
+
+private:
+    ExportSession& session_;
+};
+
+} // namespace
+
+std::optional<int> TimerIntervalOf(const QString& minutesText)
+{
+    bool ok = false;
+    const qlonglong minutes = minutesText.toLongLong(&ok);
+    if (!ok || minutes < 0 || minutes > INT_MAX / MillisecondsPerMinute)
+        return std::nullopt;
+    return static_cast<int>(minutes * MillisecondsPerMinute);
+}
+
+StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
+
+RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks)
+{
+    RefreshResult result;
+    if (busy_ || !context_.tasks.holdsTasks())
+        return result;
+    if (request.currentStoreIndex < 0) {
+        context_.messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
+        return result;
+    }
+
+    Busy busy(busy_);
+    try {
+        run(request, hooks, result);
+        result.outcome = RefreshResult::Outcome::Done;
+        return result;
+    } catch (const Error& error) {
+        result.message = error.text();
+    } catch (const std::exception& error) {
+        result.message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        result.message = QStringLiteral("ОШИБКА! Непредвиденная ошибка при обновлении данных!");
+    }
+    result.outcome = RefreshResult::Outcome::Failed;
+    result.rows.clear();
+    result.columns = 0;
+    result.groupTree.clear();
+    context_.messages.showMessage(result.message);
+    return result;
+}
+
+void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result)
+{
+    TaskTable& tasks = context_.tasks;
+    ExportSession& session = context_.session;
+    const int row = request.currentStoreIndex + 1;
+
+    if (hooks.hideGrid)
+        hooks.hideGrid();
+    const QString snapshotDir = PrepareSnapshotDir(
+        SnapshotDirOf(context_.programDir, request.currentStoreIndex), context_.programDir, context_.log);
+
+    const QString intervalText = tasks.cell(TaskTable::ColInterval, row);
+    result.timerInterval = TimerIntervalOf(intervalText);
+    if (!result.timerInterval)
+        throw Error(QStringLiteral("ОШИБКА! Интервал обновления \"") + intervalText
+                             + QStringLiteral("\" склада \"") + tasks.cell(TaskTable::ColName, row)
+                             + QStringLiteral("\" не является допустимым числом минут (от 0 до ")
+                             + QString::number(INT_MAX / MillisecondsPerMinute)
+                             + QStringLiteral(")! Обновление данных не произведено!"));
+
+    const QString accountingDir = tasks.cell(TaskTable::ColPath, row);
+    const QDate today = context_.today ? context_.today() : QDate::currentDate();
+    if (!CopySourceTables(accountingDir, snapshotDir, context_.templateDir, today, context_.log,
+                          context_.messages))
+        throw Error(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
+                             + accountingDir + QStringLiteral("\"! Обновление данных не произведено!"));
+
+    Disconnect disconnectAtEnd(session);
+    session.connectTo(snapshotDir);
+    session.ToAlxConvertClick();
+
+    const QString balanceKindText = tasks.cell(TaskTable::ColOstType, row);
+    const StockQuery query = BuildStockQuery(tasks, row, request.showHidden, balanceKindText,
+                                             request.simpleView, request.showZero);
+    session.setStockQuery(query.sql);
+
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    job.FillGrid = true;
+    job.ExcelToFile = false;
+    job.ExcelVisible = false;
+    job.SimpleView = request.simpleView;
+    job.PriceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceType, row), job.PriceKind);
+    job.BalanceKind = BalanceKindOf(balanceKindText, job.BalanceKind);
+    job.ExcelFileName = QStringLiteral("Temp.xls");
+
+    GridRowWriter grid;
+    PassOutcome outcome;
+    bool passed = false;
+    const PassFunction pass = [&](const PassProgress& progress) {
+        outcome = session.ConvertButtonClick(PassTargets{&grid, nullptr}, progress);
+        passed = true;
+    };
+    if (hooks.runPass)
+        hooks.runPass(pass);
+    else
+        pass({});
+    if (!passed)
+        throw Error(QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
+
+    result.balanceDate = outcome.BalanceDate;
+    result.balanceLabel = BalanceDateLabel(outcome.BalanceDate);
+    result.columns = grid.columns();
+    result.rows = grid.takeRows();
+    result.groupTree = session.groups().tree();
+}
+
+} // namespace tallomir

@@ -1,0 +1,95 @@
+#pragma once
+// The refresh of the selected store's stock list: snapshot, conversion, stock query and
+// the pass into grid rows, shared by the main window (button, timer, view change,
+// start-up) and the command-line view. Nothing here touches a widget: the caller gets
+// the finished rows and swaps them into its grid model.
+
+#include "source/GroupDirectory.h"
+#include "stocklist/StockGridModel.h"
+#include "stocklist/StockListPass.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tallomir {
+
+class EventLog;
+class ExportSession;
+class TaskTable;
+class UserMessages;
+
+struct RefreshContext {
+    QString programDir;            // ends with "/"; snapshot directories are made here
+    QString templateDir;           // holds alx_ost.alx and alx_edizm.alx
+    TaskTable& tasks;
+    EventLog& log;
+    UserMessages& messages;
+    ExportSession& session;
+    std::function<QDate()> today;  // the month to copy; the current date when empty
+};
+
+// The main window's state a refresh reads.
+struct RefreshRequest {
+    int currentStoreIndex = -1;    // task row - 1; negative = no store chosen
+    bool showHidden = false;       // ShowHiddenCheckBox
+    bool simpleView = true;        // RadioButton1
+    bool showZero = false;         // ShowZeroCheckBox
+};
+
+// The pass as a function of its progress callback. A runner calls it once, possibly
+// inside a progress window or on a worker thread, and lets its exceptions through.
+using PassFunction = std::function<void(const PassProgress& progress)>;
+using PassRunner = std::function<void(const PassFunction& pass)>;
+
+struct RefreshHooks {
+    std::function<void()> hideGrid;   // once the checks have passed, before the copy
+    PassRunner runPass;                // runs the pass directly when empty
+};
+
+struct RefreshResult {
+    enum class Outcome {
+        NotStarted,   // a refresh was running, no tasks, or no store chosen: nothing changed
+        Failed,       // the grid is to stay hidden; `message` says why (already shown)
+        Done
+    };
+    Outcome outcome = Outcome::NotStarted;
+    // Milliseconds for the refresh timer, 0 = stop it; set once the refresh got past its
+    // checks and read the task's interval, even if a later step failed.
+    std::optional<int> timerInterval;
+    QString message;
+    QString balanceDate;               // "dd.mm.yyyy"
+    QString balanceLabel;              // Label2: "Остатки на " + balanceDate
+    std::vector<StockGridModel::Row> rows;   // caption row first, for StockGridModel::replaceAll
+    int columns = 0;
+    GroupTree groupTree;               // for the group tree viewer
+
+    bool done() const { return outcome == Outcome::Done; }
+};
+
+// The task's interval in minutes as timer milliseconds (0 stops the timer); nullopt for a
+// text that is not a whole number of minutes a timer can hold.
+std::optional<int> TimerIntervalOf(const QString& minutesText);
+
+class StockRefresh {
+public:
+    explicit StockRefresh(RefreshContext context);
+
+    // Every message goes through the context's UserMessages exactly once, failures
+    // included; `result.message` repeats the failure's text for callers that log or exit
+    // on it. Never throws. The database connection is closed at the end, also on failure.
+    RefreshResult RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks = {});
+
+    // True while a refresh runs (a timer tick then starts no second one).
+    bool busy() const { return busy_; }
+
+private:
+    void run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result);
+
+    RefreshContext context_;
+    bool busy_ = false;
+};
+
+} // namespace tallomir

@@ -1,0 +1,207 @@
+// tallomir-cli run as a separate program on the demo tree, against the rows the same
+// refresh puts into the grid model in this process.
+
+#include "support/GridLines.h"
+#include "support/PassChain.h"
+
+#include "DemoTree.h"
+#include "app/StockRefresh.h"
+#include "config/Configuration.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tallomir;
+using namespace tallomir::testing;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli"), arguments);
+    CliRun run;
+    if (!process.waitForStarted() || !process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "cli_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            static QCoreApplication app(argc, argv);
+    }
+
+    CliTest()
+    {
+        programDir = temp.path() + QStringLiteral("/program/");
+        accountingDir = temp.path() + QStringLiteral("/finecko/");
+        demo::DemoTreeOptions options;
+        options.outDir = accountingDir;
+        options.items = 150;
+        options.stores = 3;
+        options.seed = 11;
+        summary = demo::GenerateDemoTree(options);
+        demo::WriteDemoConfiguration(programDir, accountingDir, summary);
+    }
+
+    // What the grid model holds after the window's refresh of `request`, one line per row.
+    QStringList GridAfterRefresh(const RefreshRequest& request)
+    {
+        TaskTable tasks;
+        ViewSettings settings;
+        EventLog log(temp.path() + QStringLiteral("/in-process.log"));
+        RecordedMessages messages;
+        LoadConfiguration(programDir, tasks, settings, log);
+        ExportSession session;
+        StockRefresh refresh(RefreshContext{programDir, QStringLiteral(TALLOMIR_BIN_DIR "/"), tasks, log, messages,
+                                            session, {}});
+        const RefreshResult result = refresh.RefreshBtnClick(request);
+        EXPECT_TRUE(result.done()) << result.message.toStdString();
+        StockGridModel model;
+        model.replaceAll(result.rows, result.columns);
+        QStringList lines;
+        for (int row = 0; row < model.rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columns(); ++column)
+                cells.append(model.cell(column, row));
+            lines.append(cells.join(u'\t'));
+        }
+        return lines;
+    }
+
+    static QStringList OutputLines(const QString& out)
+    {
+        QStringList lines = out.split(u'\n');
+        EXPECT_EQ(lines.takeLast(), QString()) << "the last line ends with a line feed";
+        return lines;
+    }
+
+    QTemporaryDir temp;
+    QString programDir;
+    QString accountingDir;
+    demo::DemoTreeSummary summary;
+};
+
+TEST_F(CliTest, ShowPrintsTheRowsTheGridHolds)
+{
+    struct Case {
+        QStringList flags;
+        RefreshRequest request;
+    };
+    const Case cases[] = {
+        {{}, {0, false, true, false}},
+        {{"--store", "2", "--extended", "--show-zero"}, {1, false, false, true}},
+        {{"--store", "3", "--simple", "--show-hidden"}, {2, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(QStringList{"show", "--dir", programDir} << c.flags);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList printed = OutputLines(run.out);
+        const QStringList grid = GridAfterRefresh(c.request);
+        EXPECT_GT(grid.size(), 3);
+        EXPECT_EQ(printed, grid) << c.flags.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, ViewAndCheckBoxesDefaultToTheSavedSettings)
+{
+    TaskTable tasks;
+    ViewSettings settings;
+    EventLog log(temp.path() + QStringLiteral("/settings.log"));
+    LoadConfiguration(programDir, tasks, settings, log);
+    settings.extendedView = true;
+    settings.showZero = true;
+    SaveConfiguration(programDir, tasks, settings);
+
+    const CliRun saved = RunCli({"show", "--dir", programDir});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_EQ(OutputLines(saved.out), GridAfterRefresh({0, false, false, true}));
+    EXPECT_EQ(OutputLines(saved.out).first().count(u'\t'), 7);
+
+    const CliRun simple = RunCli({"show", "--dir", programDir, "--simple"});
+    ASSERT_EQ(simple.exitCode, 0) << simple.err.toStdString();
+    EXPECT_EQ(OutputLines(simple.out).first().count(u'\t'), 3);
+}
+
+TEST_F(CliTest, StoresListsTheTasks)
+{
+    const CliRun run = RunCli({"stores", "--dir", programDir});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = OutputLines(run.out);
+    ASSERT_EQ(lines.size(), 3);
+    const QString path = QDir::cleanPath(accountingDir) + u'/';
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        ASSERT_EQ(cells.size(), 4) << lines[i].toStdString();
+        EXPECT_EQ(cells[0], QString::number(i + 1));
+        EXPECT_TRUE(cells[1].startsWith(QStringLiteral("Склад ")));
+        EXPECT_EQ(cells[2], path);
+        EXPECT_EQ(cells[3], QString::number(summary.stores[static_cast<std::size_t>(i)].number));
+    }
+}
+
+TEST_F(CliTest, FailedRefreshExitsNonZeroWithTheMessage)
+{
+    TaskTable tasks;
+    ViewSettings settings;
+    EventLog log(temp.path() + QStringLiteral("/settings.log"));
+    LoadConfiguration(programDir, tasks, settings, log);
+    const QString missing = temp.path() + QStringLiteral("/gone/");
+    tasks.setCell(TaskTable::ColPath, 1, missing);
+    SaveConfiguration(programDir, tasks, settings);
+
+    const CliRun run = RunCli({"show", "--dir", programDir});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.out.isEmpty());
+    const QString message = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
+                            + QStringLiteral("\"! Обновление данных не произведено!");
+    EXPECT_EQ(run.err.count(message), 1) << run.err.toStdString();
+}
+
+TEST_F(CliTest, UsageErrorsAndHelp)
+{
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"show", "--help"}, QStringList{"stores", "--help"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << args.join(u' ').toStdString();
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("Использование: tallomir-cli"))) << run.out.toStdString();
+    }
+    EXPECT_TRUE(RunCli({"show", "--help"}).out.contains(QStringLiteral("--show-hidden")));
+    for (const QStringList& args : {QStringList{}, QStringList{"list"}, QStringList{"show", "--store", "0"},
+                                    QStringList{"show", "--extended", "--simple"}, QStringList{"stores", "--store", "1"},
+                                    QStringList{"show", "--dir"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("tallomir-cli: "))) << run.err.toStdString();
+    }
+    const CliRun beyond = RunCli({"show", "--dir", programDir, "--store", "4"});
+    EXPECT_EQ(beyond.exitCode, 2);
+    EXPECT_TRUE(beyond.err.contains(QStringLiteral("Склад 4 не настроен")));
+}
+
+TEST_F(CliTest, MissingConfigurationFails)
+{
+    const QString empty = temp.path() + QStringLiteral("/empty");
+    QDir().mkpath(empty);
+    const CliRun run = RunCli({"show", "--dir", empty});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("tallomir.cfg"))) << run.err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The whole chain a refresh runs, step by step through the export session, on a tiny
+// tree in a temporary program directory: snapshot, conversion, stock query, pass.
+
+#include "app/EventLog.h"
+#include "common/UserMessages.h"
+#include "config/TaskTable.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/GridRowWriter.h"
+#include "support/TinyTree.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tallomir::testing {
+
+class RecordedMessages : public UserMessages {
+public:
+    void showMessage(const QString& text) override { said.append(text); }
+    QStringList said;
+};
+
+struct PassOptions {
+    bool simpleView = true;
+    bool showHidden = true;
+    bool showZero = false;
+    QString priceKind = QStringLiteral("Прейскурантская");
+    QString balanceKind = QStringLiteral("Текущее");
+    QString hiddenGroups;
+    QString store = QStringLiteral("1");
+};
+
+inline const QDate TreeMonth{2024, 3, 15};
+
+class PassChain {
+public:
+    explicit PassChain(const TinyTree& tree);
+
+    // Copies, converts, builds the query and runs the pass into the grid rows (and into
+    // `workbook`, which then takes part as a workbook target). Throws what the chain throws.
+    std::vector<StockGridModel::Row> run(const PassOptions& options, RowWriter* workbook = nullptr);
+
+    QString snapshotDir() const;
+
+    QTemporaryDir temp;
+    QString programDir;
+    QString accountingDir;
+    QString balanceFile;
+    TaskTable tasks;
+    EventLog log;
+    RecordedMessages messages;
+    ExportSession session;
+    PassOutcome outcome;
+};
+
+} // namespace tallomir::testing
