@@ -1,0 +1,363 @@
+#include "dbase/SqlDatabase.h"
+
+#include "dbase/DbfFormat.h"
+#include "dbase/RussianCollation.h"
+#include "dbase/SqlTables.h"
+#include "dbase/SqlText.h"
+
+#include <QDate>
+#include <set>
+#include <sqlite3.h>
+#include <system_error>
+
+namespace tallomir::dbase {
+
+namespace {
+
+QString NotConnected()
+{
+    return QStringLiteral("ОШИБКА! Нет соединения с базой данных.");
+}
+
+// How a result column's values reach the program, from the declared type of the table
+// column it comes from (none for an expression).
+enum class ColumnKind { Dynamic, Integer, Double, Text, Date, Logical };
+
+ColumnKind KindOfDeclared(const char* declared)
+{
+    if (!declared)
+        return ColumnKind::Dynamic;
+    const QLatin1StringView type(declared);
+    if (type.startsWith(QLatin1StringView(TextColumnType), Qt::CaseInsensitive))
+        return ColumnKind::Text;
+    if (type.compare(QLatin1StringView(SmallIntColumnType), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1StringView(IntegerColumnType), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1StringView(MemoColumnType), Qt::CaseInsensitive) == 0)
+        return ColumnKind::Integer;
+    if (type.compare(QLatin1StringView(DoubleColumnType), Qt::CaseInsensitive) == 0)
+        return ColumnKind::Double;
+    if (type.compare(QLatin1StringView(DateColumnType), Qt::CaseInsensitive) == 0)
+        return ColumnKind::Date;
+    if (type.compare(QLatin1StringView(LogicalColumnType), Qt::CaseInsensitive) == 0)
+        return ColumnKind::Logical;
+    return ColumnKind::Dynamic;
+}
+
+// One cell of a held result, compact: texts live in the result's text pool.
+struct Cell {
+    union {
+        std::int64_t integer;
+        double real;
+        std::uint64_t textOffset;
+    };
+    std::uint32_t textLength = 0;
+    std::uint8_t type = SQLITE_NULL;
+};
+
+} // namespace
+
+struct Database::Impl {
+    QStringList params;
+    sqlite3* db = nullptr;
+    std::filesystem::path directory;
+    std::unique_ptr<SqlTables> tables;
+    std::set<Query::Impl*> queries;
+
+    void Close();
+    void Run(Query::Impl& query, bool holdRows);
+};
+
+struct Query::Impl {
+    Database::Impl* database = nullptr;
+    QStringList sql;
+    bool active = false;
+    std::vector<QString> names;
+    std::vector<ColumnKind> kinds;
+    std::vector<Cell> cells;
+    QByteArray texts;
+    int rows = 0;
+    int position = 0;
+
+    void Close()
+    {
+        active = false;
+        names.clear();
+        kinds.clear();
+        cells = {};
+        texts = {};
+        rows = 0;
+        position = 0;
+    }
+
+    QVariant ValueAt(int row, int column) const
+    {
+        const Cell& cell = cells[std::size_t(row) * names.size() + std::size_t(column)];
+        const ColumnKind kind = kinds[std::size_t(column)];
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            if (kind == ColumnKind::Logical)
+                return QVariant(cell.integer != 0);
+            if (kind == ColumnKind::Double)
+                return QVariant(double(cell.integer));
+            if (cell.integer >= std::numeric_limits<int>::min() && cell.integer <= std::numeric_limits<int>::max())
+                return QVariant(int(cell.integer));
+            return QVariant(qlonglong(cell.integer));
+        case SQLITE_FLOAT:
+            return QVariant(cell.real);
+        case SQLITE_TEXT: {
+            const QString text = QString::fromUtf8(texts.constData() + cell.textOffset, qsizetype(cell.textLength));
+            if (kind == ColumnKind::Date)
+                return QVariant(QDate::fromString(text, Qt::ISODate));
+            return QVariant(text);
+        }
+        case SQLITE_BLOB:
+            return QVariant(texts.mid(qsizetype(cell.textOffset), qsizetype(cell.textLength)));
+        default:
+            return QVariant();
+        }
+    }
+};
+
+void Database::Impl::Close()
+{
+    for (Query::Impl* query : queries)
+        query->Close();
+    tables.reset();
+    if (db)
+        sqlite3_close(db);
+    db = nullptr;
+}
+
+void Database::Impl::Run(Query::Impl& query, bool holdRows)
+{
+    query.Close();
+    if (!db)
+        throw SqlError(NotConnected());
+    const QString text = query.sql.join(u'\n');
+    const StatementShape shape = ShapeOf(text);
+    static const QStringList allowed{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                     QStringLiteral("DELETE")};
+    if (!allowed.contains(shape.verb)) {
+        throw SqlError(QStringLiteral("ОШИБКА! Инструкция «%1» не выполняется: допускаются SELECT, INSERT, UPDATE и "
+                                      "DELETE.\nЗапрос: %2")
+                           .arg(shape.verb, text));
+    }
+    try {
+        tables->Prepare(shape.names);
+    } catch (const DbfError& error) {
+        throw SqlError(error.text());
+    }
+    QString target;
+    if (shape.verb != u"SELECT") {
+        target = tables->Loaded(shape.target);
+        if (target.isEmpty()) {
+            throw SqlError(QStringLiteral("ОШИБКА! Таблица %1 не найдена в каталоге %2.\nЗапрос: %3")
+                               .arg(shape.target, TablePathText(directory), text));
+        }
+    }
+
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        if (message.startsWith(QStringLiteral("no such table: "))) {
+            throw SqlError(QStringLiteral("ОШИБКА! Таблица %1 не найдена в каталоге %2.\nЗапрос: %3")
+                               .arg(message.mid(15), TablePathText(directory), text));
+        }
+        ThrowSqlite(db, text);
+    }
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+    if (!QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty()
+        && QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed() != ";")
+        throw SqlError(QStringLiteral("ОШИБКА! В тексте запроса больше одной инструкции.\nЗапрос: %1").arg(text));
+    if (!statement)
+        throw SqlError(QStringLiteral("ОШИБКА! Текст запроса пуст."));
+
+    const int columns = sqlite3_column_count(statement.get());
+    if (holdRows) {
+        for (int column = 0; column < columns; ++column) {
+            query.names.push_back(QString::fromUtf8(sqlite3_column_name(statement.get(), column)));
+            query.kinds.push_back(KindOfDeclared(sqlite3_column_decltype(statement.get(), column)));
+        }
+    }
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (!holdRows)
+            continue;
+        for (int column = 0; column < columns; ++column) {
+            Cell cell;
+            cell.type = std::uint8_t(sqlite3_column_type(statement.get(), column));
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(statement.get(), column);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(statement.get(), column);
+                break;
+            case SQLITE_TEXT: case SQLITE_BLOB: {
+                const void* bytes = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(statement.get(), column))
+                                                             : sqlite3_column_blob(statement.get(), column);
+                cell.textLength = std::uint32_t(sqlite3_column_bytes(statement.get(), column));
+                cell.textOffset = std::uint64_t(query.texts.size());
+                query.texts.append(static_cast<const char*>(bytes), qsizetype(cell.textLength));
+                break;
+            }
+            default:
+                cell.integer = 0;
+                break;
+            }
+            query.cells.push_back(cell);
+        }
+        ++query.rows;
+    }
+    if (step != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        query.Close();
+        throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(message, text));
+    }
+    if (!target.isEmpty()) {
+        try {
+            tables->WriteBack(target);
+        } catch (const DbfError& error) {
+            query.Close();
+            throw SqlError(error.text());
+        }
+    }
+    query.active = holdRows;
+}
+
+Database::Database() : d_(std::make_unique<Impl>()) {}
+
+Database::~Database()
+{
+    d_->Close();
+    for (Query::Impl* query : d_->queries)
+        query->database = nullptr;
+}
+
+QStringList& Database::params() { return d_->params; }
+bool Database::connected() const { return d_->db != nullptr; }
+std::filesystem::path Database::directory() const { return d_->directory; }
+Database::Impl& Database::impl() { return *d_; }
+
+void Database::connect()
+{
+    if (d_->db)
+        return;
+    QString path;
+    bool found = false;
+    for (const QString& param : d_->params) {
+        const qsizetype equals = param.indexOf(u'=');
+        if (equals > 0 && param.left(equals).trimmed().compare(QStringLiteral("PATH"), Qt::CaseInsensitive) == 0) {
+            path = param.mid(equals + 1).trimmed();
+            found = true;
+        }
+    }
+    if (!found || path.isEmpty())
+        throw SqlError(QStringLiteral("ОШИБКА! Не задан каталог базы данных (параметр PATH)."));
+    path.replace(u'\\', u'/');
+    const std::filesystem::path directory(path.toStdString());
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        throw SqlError(QStringLiteral("ОШИБКА! Каталог базы данных %1 не найден.").arg(path));
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("нет памяти");
+        sqlite3_close(db);
+        throw SqlError(QStringLiteral("ОШИБКА! База данных не открывается: %1.").arg(message));
+    }
+    try {
+        RegisterRussianCollation(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    d_->db = db;
+    d_->directory = directory;
+    d_->tables = std::make_unique<SqlTables>(db, directory);
+}
+
+void Database::disconnect()
+{
+    d_->Close();
+}
+
+Query::Query(Database& database) : d_(std::make_unique<Impl>())
+{
+    d_->database = &database.impl();
+    d_->database->queries.insert(d_.get());
+}
+
+Query::~Query()
+{
+    if (d_->database)
+        d_->database->queries.erase(d_.get());
+}
+
+QStringList& Query::sql() { return d_->sql; }
+
+void Query::execSql()
+{
+    if (!d_->database)
+        throw SqlError(NotConnected());
+    d_->database->Run(*d_, false);
+}
+
+void Query::open()
+{
+    if (!d_->database)
+        throw SqlError(NotConnected());
+    d_->database->Run(*d_, true);
+}
+
+void Query::close() { d_->Close(); }
+bool Query::active() const { return d_->active; }
+int Query::recordCount() const { return d_->rows; }
+void Query::first() { d_->position = 0; }
+
+void Query::next()
+{
+    if (d_->position < d_->rows)
+        ++d_->position;
+}
+
+bool Query::eof() const { return d_->position >= d_->rows; }
+int Query::recordNumber() const { return d_->position; }
+int Query::fieldCount() const { return int(d_->names.size()); }
+
+QString Query::fieldName(int position) const
+{
+    if (position < 0 || position >= fieldCount())
+        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
+    return d_->names[std::size_t(position)];
+}
+
+int Query::fieldPosition(QStringView name) const
+{
+    for (std::size_t i = 0; i < d_->names.size(); ++i)
+        if (QStringView(d_->names[i]).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QVariant Query::field(int position) const
+{
+    if (position < 0 || position >= fieldCount())
+        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
+    // Past the last record (an empty result included) every field is blank.
+    if (d_->position >= d_->rows)
+        return QVariant();
+    return d_->ValueAt(d_->position, position);
+}
+
+QVariant Query::fieldByName(QStringView name) const
+{
+    const int position = fieldPosition(name);
+    if (position < 0)
+        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля %1.").arg(name));
+    return field(position);
+}
+
+} // namespace tallomir::dbase

@@ -1,0 +1,360 @@
+#include "DbaseTestSupport.h"
+#include "dbase/DbfTable.h"
+#include "dbase/SqlDatabase.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tallomir;
+using namespace tallomir::dbase;
+using namespace tallomir::dbase::testing;
+
+namespace {
+
+// The accounting tables as the independent tool writes them, file names in upper case
+// as they come from DOS. Store 3 holds four items (one with a zero balance, one whose
+// unit is missing), store 5 one.
+const char* const MakeAccountingTables = R"PY(
+import dbf
+def make(name, spec, rows):
+    t = dbf.Table(name, spec, dbf_type='db3', codepage='cp866')
+    t.open(dbf.READ_WRITE)
+    for r in rows:
+        t.append(r)
+    t.close()
+make('OST.DBF', 'IN C(13); NP N(3,0); NG N(4,0); NPG N(4,0); NAME C(40); PRREAL N(15,2); KOLNORM N(15,3); '
+     'KOLVS N(15,3); KOLPRIH N(15,3); KOLRASH N(15,3); KOLSH N(15,3); PRICE_IZG N(15,2); PRICE N(15,2); '
+     'NN_NSPR N(10,0)',
+     [('0000100', 3, 12, 2, 'Яблоко', 10.5, 1, 5, 2, 1, 0.5, 9.75, 10.1, 1),
+      ('0000101', 3, 12, 1, 'абрикос', 20, 0, 1.25, 0, 0, 0, 18, 19, 2),
+      ('0000102', 3, 12, 1, 'Абрикос', 21, 0, 3, 0, 0, 0, 18, 19, 2),
+      ('0000103', 3, 1, 1, 'Ноль', 1, 0, 0, 0, 0, 0, 1, 1, 1),
+      ('0000104', 3, 1, 1, 'Без единицы', 1, 0, 7, 0, 0, 0, 1, 1, 99),
+      ('0000200', 5, 12, 1, 'Чужой склад', 1, 0, 4, 0, 0, 0, 1, 1, 1)])
+make('Ck_Nspr.dbf', 'NN N(10,0); ED C(6); NAME C(30)', [(1, 'шт', 'штука'), (2, 'кг', 'килограмм')])
+make('MC_GR.DBF', 'NG N(4,0); NAME_G C(40)', [(12, 'Фрукты'), (3, 'Скрытая'), (1, 'Разное')])
+make('MC_PGR.DBF', 'NG N(4,0); NPG N(4,0); NAME_PG C(40)', [(12, 2, 'Яблоки'), (12, 1, 'Косточковые'), (1, 1, 'Прочее')])
+make('SC_PDR.DBF', 'NP N(3,0); IP C(15); NP_CK L; OTR N(3,0); FIL N(3,0); NN N(10,0); N_POINT N(3,0); NP_GK C(4)',
+     [(3, 'Склад №3', True, 0, 0, 1, 0, ''), (5, 'Розница', False, 0, 0, 2, 0, '')])
+)PY";
+
+const std::vector<NewField> StockTemplate{
+    {QStringLiteral("IN"), 'C', 13, 0},        {QStringLiteral("NP"), 'N', 4, 0},
+    {QStringLiteral("NG"), 'N', 4, 0},         {QStringLiteral("NPG"), 'N', 4, 0},
+    {QStringLiteral("NAME"), 'C', 40, 0},      {QStringLiteral("PRREAL"), 'N', 19, 6},
+    {QStringLiteral("KOLNORM"), 'N', 19, 6},   {QStringLiteral("KOLVS"), 'N', 19, 6},
+    {QStringLiteral("KOLPRIH"), 'N', 19, 6},   {QStringLiteral("KOLRASH"), 'N', 19, 6},
+    {QStringLiteral("KOLSH"), 'N', 19, 6},     {QStringLiteral("PRICE_IZG"), 'N', 19, 6},
+    {QStringLiteral("PRICE"), 'N', 19, 6},     {QStringLiteral("NN_NSPR"), 'N', 19, 6},
+};
+const std::vector<NewField> UnitTemplate{{QStringLiteral("NN"), 'N', 19, 6}, {QStringLiteral("ED"), 'C', 6, 0}};
+
+const QString StockQueryOfStore3 = QStringLiteral(
+    "select alx_ost.NP, alx_ost.NG, alx_ost.NPG, alx_ost.NAME, alx_ost.PRREAL, alx_ost.KOLNORM, alx_ost.KOLVS, "
+    "alx_ost.KOLPRIH, alx_ost.KOLRASH, alx_ost.KOLSH, alx_ost.PRICE_IZG, alx_ost.PRICE, alx_edizm.ED, "
+    "alx_ost.NN_NSPR, alx_edizm.NN, alx_ost.'IN' FROM alx_ost, alx_edizm  WHERE (((alx_ost.NP=3)) AND "
+    "((alx_ost.KOLVS+alx_ost.KOLPRIH)<>0) AND (alx_ost.NN_NSPR=alx_edizm.NN)) ORDER BY alx_ost.NG, "
+    "alx_ost.NPG, alx_ost.NAME");
+
+class Sql : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunReferencePython(QString::fromUtf8(MakeAccountingTables), scratch_.path());
+        DbfWriter(scratch_.file("alx_ost.dbf"), StockTemplate).commit();
+        DbfWriter(scratch_.file("alx_edizm.dbf"), UnitTemplate).commit();
+        database_.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch_.path().string()) + u'/',
+                              QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
+        database_.connect();
+    }
+
+    void Run(Query& query, const QString& statement, bool open)
+    {
+        query.close();
+        query.sql().clear();
+        query.sql().append(statement);
+        if (open)
+            query.open();
+        else
+            query.execSql();
+    }
+
+    void Convert()
+    {
+        Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT nn, ed FROM ck_nspr"), false);
+        Run(query_, QStringLiteral("select * from alx_edizm"), true);
+        query_.close();
+        Run(query_,
+            QStringLiteral("INSERT INTO alx_ost SELECT  ost.'IN', NP, NG, NPG, NAME, PRREAL, KOLNORM, KOLVS, KOLPRIH, "
+                           "KOLRASH, KOLSH, PRICE_IZG, PRICE, NN_NSPR FROM ost"),
+            false);
+        Run(query_, QStringLiteral("select * from alx_ost"), true);
+    }
+
+    QString ErrorOf(const QString& statement)
+    {
+        try {
+            Run(query_, statement, true);
+        } catch (const SqlError& error) {
+            return error.text();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    // Column `name` of every row, as text.
+    QStringList Column(Query& query, const char* name)
+    {
+        QStringList values;
+        for (query.first(); !query.eof(); query.next())
+            values.append(query.fieldByName(QString::fromLatin1(name)).toString());
+        return values;
+    }
+
+    ScratchDir scratch_;
+    Database database_;
+    Query query_{database_};
+};
+
+TEST_F(Sql, ConversionFillsTheWorkingTablesAndLeavesAllStockRowsOpen)
+{
+    Convert();
+    EXPECT_TRUE(query_.active());
+    EXPECT_EQ(query_.recordCount(), 6);
+    ASSERT_EQ(query_.fieldCount(), 14);
+    EXPECT_EQ(query_.fieldName(0), QStringLiteral("IN"));
+    EXPECT_EQ(Column(query_, "IN"), (QStringList{"0000100", "0000101", "0000102", "0000103", "0000104", "0000200"}));
+
+    // The working tables on disk, read by the independent tool: 866 bytes, every row.
+    const QByteArray dump = RunReferencePython(QStringLiteral(R"PY(
+import dbfread
+for name in ('alx_edizm.dbf', 'alx_ost.dbf'):
+    t = dbfread.DBF(name, encoding='cp866', char_decode_errors='strict')
+    print(len(t))
+    for r in t:
+        print(list(r.values()))
+)PY"),
+                                               scratch_.path());
+    const QStringList lines = QString::fromUtf8(dump).trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 1 + 2 + 1 + 6) << dump.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("2"));
+    EXPECT_EQ(lines[1], QStringLiteral("[1.0, 'шт']"));
+    EXPECT_EQ(lines[2], QStringLiteral("[2.0, 'кг']"));
+    EXPECT_EQ(lines[3], QStringLiteral("6"));
+    EXPECT_EQ(lines[4], QStringLiteral("['0000100', 3, 12, 2, 'Яблоко', 10.5, 1.0, 5.0, 2.0, 1.0, 0.5, 9.75, 10.1, 1.0]"));
+    EXPECT_EQ(lines[9], QStringLiteral("['0000200', 5, 12, 1, 'Чужой склад', 1.0, 0.0, 4.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0]"));
+}
+
+TEST_F(Sql, StockQueryJoinsFiltersAndOrdersAsRussianReadersExpect)
+{
+    Convert();
+    Query query1(database_);
+    Run(query1, StockQueryOfStore3, true);
+    // Store 3 only, zero balance and the item without a unit dropped; ordered by group,
+    // subgroup and name ("Абрикос" before "абрикос": equal but for case, then by bytes).
+    EXPECT_EQ(Column(query1, "IN"), (QStringList{"0000102", "0000101", "0000100"}));
+    ASSERT_EQ(query1.fieldCount(), 16);
+    const QStringList names{"NP", "NG", "NPG", "NAME", "PRREAL", "KOLNORM", "KOLVS", "KOLPRIH",
+                            "KOLRASH", "KOLSH", "PRICE_IZG", "PRICE", "ED", "NN_NSPR", "NN", "IN"};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(query1.fieldName(i), names[i]);
+
+    query1.first();
+    EXPECT_EQ(query1.field(1).typeId(), QMetaType::Int);
+    EXPECT_EQ(query1.field(1).toString(), QStringLiteral("12"));
+    EXPECT_EQ(query1.field(0).typeId(), QMetaType::Int);
+    EXPECT_EQ(query1.field(6).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(query1.field(6).toDouble(), 3.0);
+    EXPECT_EQ(query1.field(13).typeId(), QMetaType::Double);
+    EXPECT_EQ(query1.fieldByName(u"name").toString(), QStringLiteral("Абрикос"));
+    EXPECT_EQ(query1.fieldByName(u"ED").toString(), QStringLiteral("кг"));   // decoded once, here
+    EXPECT_EQ(query1.fieldByName(u"in").toString(), QStringLiteral("0000102"));
+    query1.next();
+    query1.next();
+    EXPECT_DOUBLE_EQ(query1.fieldByName(u"PRICE_IZG").toDouble(), 9.75);
+    EXPECT_EQ(query1.recordNumber(), 2);
+    query1.next();
+    EXPECT_TRUE(query1.eof());
+}
+
+TEST_F(Sql, TextsSortLikeARussianDictionary)
+{
+    DbfWriter writer(scratch_.file("WORDS.DBF"), {{QStringLiteral("W"), 'C', 10, 0}});
+    for (const char* word : {"яблоко", "Ель", "абрикос", "ёж", "Абрикос", "ель", "Яблоко", "жук", "Ёлка"})
+        writer.append({QString::fromUtf8(word)});
+    writer.commit();
+    // Ё is read as Е with a mark: "ёж" comes before "Ель" as in a dictionary.
+    Run(query_, QStringLiteral("select W from words order by W"), true);
+    EXPECT_EQ(Column(query_, "W"),
+              (QStringList{"Абрикос", "абрикос", "ёж", "Ёлка", "Ель", "ель", "жук", "Яблоко", "яблоко"}));
+}
+
+TEST_F(Sql, GroupDirectoryStatementsRunAsWritten)
+{
+    Query query2(database_);
+    query2.sql() = QStringList{QStringLiteral("SELECT mc_gr.NG, mc_gr.NAME_G FROM mc_gr"),
+                               QStringLiteral("WHERE ((mc_gr.NG<>3))"), QStringLiteral("ORDER BY mc_gr.NG")};
+    query2.open();
+    EXPECT_EQ(Column(query2, "NG"), (QStringList{"1", "12"}));
+    EXPECT_EQ(Column(query2, "NAME_G"), (QStringList{"Разное", "Фрукты"}));
+    query2.close();
+    query2.sql() = QStringList{QStringLiteral("SELECT mc_pgr.NG, mc_pgr.NPG, mc_pgr.NAME_PG FROM mc_pgr"),
+                               QStringLiteral("ORDER BY mc_pgr.NG, mc_pgr.NPG")};
+    query2.open();
+    EXPECT_EQ(Column(query2, "NAME_PG"), (QStringList{"Прочее", "Косточковые", "Яблоки"}));
+    query2.first();
+    EXPECT_EQ(query2.field(1).typeId(), QMetaType::Int);
+}
+
+TEST_F(Sql, StoreListReadsEveryType)
+{
+    Run(query_, QStringLiteral("select * from sc_pdr"), true);
+    ASSERT_EQ(query_.recordCount(), 2);
+    EXPECT_EQ(query_.fieldByName(u"NP").typeId(), QMetaType::Int);
+    EXPECT_EQ(query_.fieldByName(u"IP").toString(), QStringLiteral("Склад №3"));
+    EXPECT_EQ(query_.fieldByName(u"NP_CK").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(query_.fieldByName(u"NP_CK").toBool());
+    EXPECT_EQ(query_.fieldByName(u"NN").typeId(), QMetaType::Int);   // N(10,0): a whole number
+    EXPECT_EQ(query_.fieldByName(u"NP_GK").toString(), QString());
+    query_.next();
+    EXPECT_FALSE(query_.fieldByName(u"NP_CK").toBool());
+}
+
+TEST_F(Sql, EmptyResultHasBlankFields)
+{
+    Run(query_, QStringLiteral("select * from mc_gr where NG = 999"), true);
+    EXPECT_TRUE(query_.active());
+    EXPECT_EQ(query_.recordCount(), 0);
+    EXPECT_TRUE(query_.eof());
+    EXPECT_FALSE(query_.field(0).isValid());
+    EXPECT_FALSE(query_.fieldByName(u"NAME_G").isValid());
+    EXPECT_THROW(query_.fieldByName(u"NOSUCH"), SqlError);
+    EXPECT_THROW(query_.field(2), SqlError);
+}
+
+TEST_F(Sql, ChangedFileIsReadAgainAndWriteBackStaysCurrent)
+{
+    Run(query_, QStringLiteral("select * from mc_gr"), true);
+    EXPECT_EQ(query_.recordCount(), 3);
+    DbfWriter writer(scratch_.file("MC_GR.DBF"), {{QStringLiteral("NG"), 'N', 4, 0}, {QStringLiteral("NAME_G"), 'C', 40, 0}});
+    writer.append({std::int64_t(7), QStringLiteral("Новая")});
+    writer.commit();
+    Run(query_, QStringLiteral("select * from mc_gr"), true);
+    EXPECT_EQ(Column(query_, "NAME_G"), QStringList{"Новая"});
+
+    Run(query_, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    Run(query_, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    Run(query_, QStringLiteral("select * from alx_edizm"), true);
+    EXPECT_EQ(query_.recordCount(), 4);
+    EXPECT_EQ(DbfTable::Open(scratch_.file("alx_edizm.dbf")).recordCount(), 4u);
+}
+
+TEST_F(Sql, FailuresAreRussianMessagesWithTheStatement)
+{
+    const struct {
+        QString statement;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("select * from nosuch"), QStringLiteral("Таблица nosuch не найдена в каталоге")},
+        {QStringLiteral("select * from mc_gr where"), QStringLiteral("Ошибка выполнения запроса: incomplete input")},
+        {QStringLiteral("select nosuch from mc_gr"), QStringLiteral("no such column: nosuch")},
+        {QStringLiteral("drop table mc_gr"), QStringLiteral("Инструкция «DROP» не выполняется")},
+        {QStringLiteral("attach database '/tmp/x' as x"), QStringLiteral("Инструкция «ATTACH» не выполняется")},
+        {QStringLiteral("select 1; select 2"), QStringLiteral("больше одной инструкции")},
+        {QStringLiteral("insert into nowhere select * from mc_gr"), QStringLiteral("Таблица nowhere не найдена")},
+        {QStringLiteral("insert into alx_ost select 1 from mc_gr"), QStringLiteral("14 columns but 1 values")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString message = ErrorOf(c.statement);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ОШИБКА! "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+        if (c.statement != u"select 1; select 2") {
+            EXPECT_TRUE(message.contains(c.statement)) << message.toStdString();
+        }
+    }
+}
+
+TEST_F(Sql, DamagedSourceTableNamesFileRecordAndField)
+{
+    QByteArray bytes = HandMadeTable({"a         1", "b          ****"});
+    WriteBytes(scratch_.file("BAD.DBF"), bytes);
+    const QString message = ErrorOf(QStringLiteral("select * from bad"));
+    EXPECT_TRUE(message.contains(QString::fromStdString(scratch_.file("BAD.DBF").string()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("в записи 2 поле QTY"))) << message.toStdString();
+}
+
+TEST_F(Sql, WriteBackThatCannotFitLeavesTheFileAsItWas)
+{
+    const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
+    const QString message = ErrorOf(QStringLiteral("insert into alx_edizm select nn, name from ck_nspr"));
+    EXPECT_TRUE(message.contains(QStringLiteral("длиннее поля ED"))) << message.toStdString();
+    EXPECT_EQ(ReadBytes(scratch_.file("alx_edizm.dbf")), before);
+    // The connection does not keep rows its file does not have.
+    Run(query_, QStringLiteral("select * from alx_edizm"), true);
+    EXPECT_EQ(query_.recordCount(), 0);
+}
+
+TEST_F(Sql, DisconnectClosesEveryQuery)
+{
+    Convert();
+    Query other(database_);
+    Run(other, QStringLiteral("select * from mc_gr"), true);
+    database_.disconnect();
+    EXPECT_FALSE(database_.connected());
+    EXPECT_FALSE(query_.active());
+    EXPECT_FALSE(other.active());
+    EXPECT_EQ(other.recordCount(), 0);
+    EXPECT_THROW(Run(other, QStringLiteral("select * from mc_gr"), true), SqlError);
+    database_.connect();
+    Run(other, QStringLiteral("select * from alx_ost"), true);
+    EXPECT_EQ(other.recordCount(), 6);   // what the first connection wrote back
+}
+
+TEST(SqlConnect, ParametersMustNameADirectory)
+{
+    ScratchDir scratch;
+    Database database;
+    EXPECT_THROW(database.connect(), SqlError);
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.file("absent").string())};
+    try {
+        database.connect();
+        ADD_FAILURE() << "connected";
+    } catch (const SqlError& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("не найден"))) << error.what();
+    }
+    Query query(database);
+    query.sql() = QStringList{QStringLiteral("select 1")};
+    EXPECT_THROW(query.open(), SqlError);
+}
+
+TEST(SqlConnect, UnreadableDirectoryIsANamedError)
+{
+    ScratchDir scratch;
+    const auto dir = scratch.file("locked");
+    std::filesystem::create_directory(dir);
+    DbfWriter(dir / "t.dbf", {{QStringLiteral("A"), 'C', 1, 0}}).commit();
+    ::chmod(scratch.path().c_str(), 0755);
+    ::chmod(dir.c_str(), 0311);   // can be entered, cannot be listed
+    // A death-test child drops root (which reads any directory) before it tries.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                std::_Exit(2);
+            Database database;
+            database.params() = {QStringLiteral("PATH=") + QString::fromStdString(dir.string())};
+            database.connect();
+            Query query(database);
+            query.sql() = QStringList{QStringLiteral("select * from t")};
+            try {
+                query.open();
+            } catch (const SqlError& error) {
+                std::_Exit(error.text().contains(QStringLiteral("не читается")) ? 0 : 3);
+            }
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(dir.c_str(), 0755);
+}
+
+} // namespace
