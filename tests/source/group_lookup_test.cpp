@@ -1,5 +1,7 @@
 #include "source/GroupDirectory.h"
 
+#include "source/QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 using namespace tallomir;

@@ -2,6 +2,8 @@
 #include "source/HiddenGroups.h"
 #include "source/StockQuery.h"
 
+#include "source/QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 using namespace tallomir;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
+#include "source/QtPrinting.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -2,6 +2,8 @@
 #include "config/TaskTable.h"
 #include "source/StockQuery.h"
 
+#include "source/QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 using namespace tallomir;

@@ -1,0 +1,16 @@
+#pragma once
+// Failures show Qt texts as text, not as bytes.
+
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << "{\n";
+    for (const QString& text : list)
+        *out << "  \"" << text.toStdString() << "\"\n";
+    *out << "}";
+}
