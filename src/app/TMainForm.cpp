@@ -1,0 +1,545 @@
+#include "app/TMainForm.h"
+
+#include "app/EventLog.h"
+#include "app/MessageBoxes.h"
+#include "app/TAboutForm.h"
+#include "common/Error.h"
+#include "config/Configuration.h"
+#include "config/TSetupForm.h"
+#include "config/TaskTable.h"
+#include "stocklist/StockGridDelegate.h"
+#include "stocklist/StockGridModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tallomir {
+
+namespace {
+
+constexpr int GridRowHeight = 18;
+const QString CurrentBalanceKind = QStringLiteral("Текущее");
+const QString FreeBalanceKind = QStringLiteral("Свободное");
+
+// The task table is read into a copy first, so that a view change made by the load runs
+// against the table the window held before, as the settings are applied in file order.
+void CopyTaskTable(const TaskTable& from, TaskTable& to)
+{
+    to.setRows(from.rows());
+    for (int row = 1; row < from.rows(); ++row)
+        for (int column = 0; column < TaskTable::ColumnCount; ++column)
+            if (to.cell(column, row) != from.cell(column, row))
+                to.setCell(column, row, from.cell(column, row));
+}
+
+// Window and tray icon: a stack of three boxes.
+QIcon ProgramIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(110, 76, 36), 1.5));
+    p.setBrush(QColor(222, 178, 104));
+    p.drawRect(QRectF(2.5, 16.5, 13, 13));
+    p.drawRect(QRectF(16.5, 16.5, 13, 13));
+    p.setBrush(QColor(90, 150, 215));
+    p.drawRect(QRectF(9.5, 2.5, 13, 13));
+    return QIcon(pixmap);
+}
+
+QPushButton* CommandButton(const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
+    button->setMinimumHeight(26);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent),
+      Tasks(tasks),
+      LogMemo(log),
+      Messages(messages),
+      ProgramDir(programDir),
+      ConfigFileName(QString::fromLatin1(tallomir::ConfigFileName)),
+      LogFileName(QString::fromLatin1(tallomir::LogFileName)),
+      TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      programDirOfExecutable_(std::move(programDir))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Программа просмотра информации по остаткам"));
+    setWindowIcon(ProgramIcon());
+    setMinimumSize(620, 490);
+    Messages.setParentWindow(this);
+    buildControls();
+    connectHandlers();
+    UpdateCommandButtons();
+    Timer1->start();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildControls()
+{
+    auto* heading = new QWidget(this);
+    heading->setAutoFillBackground(true);
+    heading->setBackgroundRole(QPalette::Base);
+    auto* headingIcon = new QLabel(heading);
+    headingIcon->setPixmap(ProgramIcon().pixmap(32, 32));
+    HeadingLabel = new QLabel(QStringLiteral("Программа просмотра складской информации комплекса \"ФинЭко\""), heading);
+    QFont headingFont = HeadingLabel->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.1);
+    HeadingLabel->setFont(headingFont);
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(10, 6, 10, 6);
+    headingLayout->addWidget(headingIcon);
+    headingLayout->addWidget(HeadingLabel, 1);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Label2 = new QLabel(QStringLiteral("Дата актуальн. остатков"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    ViewModeGroup = new QGroupBox(QStringLiteral(" Режим просмотра: "), this);
+    RadioButton1 = new QRadioButton(QStringLiteral("Простой"), ViewModeGroup);
+    RadioButton2 = new QRadioButton(QStringLiteral("Расширенный"), ViewModeGroup);
+    RadioButton1->setChecked(true);
+    auto* viewModeLayout = new QVBoxLayout(ViewModeGroup);
+    viewModeLayout->setContentsMargins(8, 4, 8, 6);
+    viewModeLayout->setSpacing(2);
+    viewModeLayout->addWidget(RadioButton1);
+    viewModeLayout->addWidget(RadioButton2);
+
+    ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать скрытые"), this);
+    ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать нулевые"), this);
+
+    RefreshBtn = CommandButton(QStringLiteral("Обновить данные"), QStyle::SP_BrowserReload, this);
+    RefreshBtn->setToolTip(QStringLiteral("Обновить данные об остатках"));
+    SearchBtn = CommandButton(QStringLiteral("Поиск"), QStyle::SP_FileDialogContentsView, this);
+    SearchBtn->setToolTip(QStringLiteral("Поиск"));
+    GroupBtn = CommandButton(QStringLiteral("Группы и подгруппы"), QStyle::SP_DirIcon, this);
+    ExportBtn = CommandButton(QStringLiteral("Экспорт данных"), QStyle::SP_DialogSaveButton, this);
+    SetupBtn = CommandButton(QStringLiteral("Настройка"), QStyle::SP_FileDialogDetailedView, this);
+    SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
+    BitBtn2 = CommandButton(QStringLiteral("О программе..."), QStyle::SP_MessageBoxInformation, this);
+    BitBtn1 = CommandButton(QStringLiteral("Завершение работы"), QStyle::SP_DialogCloseButton, this);
+    BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
+
+    DataGridModel = new StockGridModel(this);
+    DataGrid = new QTableView(this);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setHorizontalHeader(new StockGridHeader(*DataGridModel, DataGrid));
+    DataGrid->setModel(DataGridModel);
+    DataGridDelegate = new StockGridDelegate(*DataGridModel, DataGrid);
+    DataGrid->setItemDelegate(DataGridDelegate);
+    DataGrid->verticalHeader()->hide();
+    DataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DataGrid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    DataGrid->horizontalHeader()->setFixedHeight(GridRowHeight + 2);
+    DataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DataGrid->horizontalHeader()->setHighlightSections(false);
+    DataGrid->horizontalHeader()->setStretchLastSection(false);
+    DataGrid->setWordWrap(false);
+    DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DataGrid->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+
+    TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Просмотр остатков"));
+    TrayIcon1->hide();
+
+    // Left: the store, the view and the commands; right: the stock grid.
+    auto* side = new QVBoxLayout;
+    side->setSpacing(5);
+    side->addWidget(new QLabel(QStringLiteral("Склад:"), this));
+    side->addWidget(ComboBox1);
+    side->addWidget(Label2);
+    side->addWidget(ViewModeGroup);
+    side->addWidget(ShowHiddenCheckBox);
+    side->addWidget(ShowZeroCheckBox);
+    side->addSpacing(6);
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, SetupBtn})
+        side->addWidget(button);
+    side->addStretch(1);
+    side->addWidget(BitBtn2);
+    side->addWidget(BitBtn1);
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setFixedWidth(190);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
+    body->addWidget(sidePanel);
+    body->addWidget(DataGrid, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(heading);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    layout->addLayout(body, 1);
+}
+
+void TMainForm::connectHandlers()
+{
+    auto command = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+    };
+    connect(RefreshBtn, &QPushButton::clicked, this, command(&TMainForm::RefreshBtnClick));
+    connect(SearchBtn, &QPushButton::clicked, this, command(&TMainForm::SearchBtnClick));
+    connect(GroupBtn, &QPushButton::clicked, this, command(&TMainForm::GroupBtnClick));
+    connect(ExportBtn, &QPushButton::clicked, this, command(&TMainForm::ExportBtnClick));
+    connect(SetupBtn, &QPushButton::clicked, this, command(&TMainForm::SetupBtnClick));
+    connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
+    connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
+    connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
+    // Only what the user does with the selector counts as a change of store.
+    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::ComboBox1Change));
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, command(&TMainForm::ComboBox1Change));
+    // A state change, by the user or by the loaded configuration, runs the handler.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunCommand([this] { RadioButton1Click(); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunCommand([this] { RadioButton2Click(); });
+    });
+    connect(ShowHiddenCheckBox, &QCheckBox::toggled, this, command(&TMainForm::ShowHiddenCheckBoxClick));
+    connect(ShowZeroCheckBox, &QCheckBox::toggled, this, command(&TMainForm::ShowZeroCheckBoxClick));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            TrayIcon1Click();
+    });
+    // The command buttons follow the task table whatever changes it.
+    connect(&Tasks, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateCommandButtons);
+}
+
+void TMainForm::attachWindows(const MainFormWindows& windows)
+{
+    Windows = windows;
+}
+
+void TMainForm::FillLayoutTables()
+{
+    Layout.FillLayoutTables();
+    FormResize();
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const Error& e) {
+        Messages.showMessage(e.text());
+    } catch (const std::exception& e) {
+        Messages.showMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+ViewSettings TMainForm::currentViewSettings() const
+{
+    ViewSettings settings;
+    settings.extendedView = !RadioButton1->isChecked();
+    settings.showHidden = ShowHiddenCheckBox->isChecked();
+    settings.showZero = ShowZeroCheckBox->isChecked();
+    settings.currentStoreIndex = CurrentStoreIndex;
+    return settings;
+}
+
+void TMainForm::applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks)
+{
+    // In the order the file is read: the view mode (whose handler may refresh), the two
+    // check boxes, the selected store, then the tasks.
+    (settings.extendedView ? RadioButton2 : RadioButton1)->setChecked(true);
+    ShowHiddenCheckBox->setChecked(settings.showHidden);
+    ShowZeroCheckBox->setChecked(settings.showZero);
+    CurrentStoreIndex = settings.currentStoreIndex;
+    CopyTaskTable(loadedTasks, Tasks);
+}
+
+void TMainForm::FormActivate()
+{
+    LogMemo.clear();
+    // An extended grid on screen stays whole: when the saved view is the extended one
+    // too, no handler would run to bring its columns back.
+    if (RadioButton1->isChecked())
+        DataGridModel->setColumns(SimpleColumnCount);
+    ProgramDir = programDirOfExecutable_;
+    LogFileName = QString::fromLatin1(tallomir::LogFileName);
+    ConfigFileName = QString::fromLatin1(tallomir::ConfigFileName);
+
+    TaskTable loadedTasks;
+    CopyTaskTable(Tasks, loadedTasks);
+    ViewSettings settings = currentViewSettings();
+    LoadResult result = LoadResult::Missing;
+    try {
+        result = LoadConfiguration(ProgramDir, loadedTasks, settings, LogMemo);
+    } catch (const Error& e) {
+        // What was read before the bad key stays in force; the rest of the start-up waits
+        // for a corrected file.
+        applyLoadedSettings(settings, loadedTasks);
+        DataGrid->hide();
+        UpdateCommandButtons();
+        Messages.showMessage(e.text());
+        return;
+    }
+    if (result == LoadResult::Missing) {
+        DataGrid->hide();
+        UpdateCommandButtons();
+        return;
+    }
+    applyLoadedSettings(settings, loadedTasks);
+    UpdateCommandButtons();
+
+    if (!Tasks.holdsTasks()) {
+        LogMemo.WriteLog(QStringLiteral(
+            "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!"));
+        DataGrid->hide();
+        Messages.showMessage(
+            QStringLiteral("ВНИМАНИЕ! Нет информации о базах данных ФинЭко. Необходимо настроить программу!"));
+        return;
+    }
+
+    FillStoreList();
+    if (ComboBox1->currentText().isEmpty()) {
+        CurrentStoreIndex = 0;
+        {
+            const QSignalBlocker blocker(ComboBox1);
+            ComboBox1->setCurrentIndex(0);
+            ComboBox1->setEditText(ComboBox1->itemText(0));
+        }
+        RefreshBtnClick();
+    }
+    FocusGrid();
+}
+
+void TMainForm::FormResize()
+{
+    if (Layout.SimpleColumnCount == 0)
+        return;   // the layout tables are filled once all windows exist
+    const std::vector<int> widths = ColumnWidths(Layout, DataGrid->width(), DataGridModel->columns());
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+        DataGrid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+}
+
+void TMainForm::RadioButton1Click()
+{
+    if (ShowZeroCheckBox->isChecked()) {
+        if (DataGridModel->columns() > SimpleColumnCount) {
+            // The extended view already holds every row the simple one shows: take its
+            // quantity column instead of asking the database again.
+            const QString kind = Tasks.cell(TaskTable::ColOstType, CurrentStoreIndex + 1);
+            const int source = kind == CurrentBalanceKind ? 5 : kind == FreeBalanceKind ? 7 : 0;
+            std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(DataGridModel->rows()));
+            for (int row = 0; row < DataGridModel->rows(); ++row) {
+                StockGridModel::Row& cells = rows[static_cast<std::size_t>(row)];
+                cells.resize(SimpleColumnCount);
+                for (int column = 0; column < SimpleColumnCount; ++column)
+                    cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
+                cells[3] = DataGridModel->cell(source, row);
+            }
+            DataGridModel->replaceAll(std::move(rows), SimpleColumnCount);
+        }
+        DataGridModel->setColumns(SimpleColumnCount);
+        FormResize();
+    } else {
+        DataGridModel->setColumns(SimpleColumnCount);
+        FormResize();
+        RefreshBtnClick();
+    }
+    FocusGrid();
+}
+
+void TMainForm::RadioButton2Click()
+{
+    DataGridModel->setColumns(ExtendedColumnCount);
+    FormResize();
+    RefreshBtnClick();
+    FocusGrid();
+}
+
+void TMainForm::ShowHiddenCheckBoxClick()
+{
+    FocusGrid();
+}
+
+void TMainForm::ShowZeroCheckBoxClick()
+{
+    FocusGrid();
+}
+
+void TMainForm::DataGridKeyPress(QChar key)
+{
+    if (key.unicode() == 6)   // Ctrl+F
+        SearchBtnClick();
+}
+
+void TMainForm::SetupBtnClick()
+{
+    if (Windows.SetupForm) {
+        Windows.SetupForm->setWindowTitle(QStringLiteral("Настройка программы"));
+        Windows.SetupForm->exec();
+    }
+    FillStoreList();
+    FocusGrid();
+    UpdateCommandButtons();
+}
+
+void TMainForm::BitBtn1Click()
+{
+    try {
+        SaveConfiguration(ProgramDir, Tasks, currentViewSettings());
+    } catch (const Error& e) {
+        Messages.showMessage(e.text());
+        if (!Messages.askYesNo(QStringLiteral("Завершить работу без сохранения настроек?")))
+            return;
+    }
+    close();
+}
+
+void TMainForm::BitBtn2Click()
+{
+    if (Windows.AboutForm)
+        Windows.AboutForm->exec();
+    FocusGrid();
+}
+
+void TMainForm::ApplicationEvents1Minimize()
+{
+    // Without a notification area the window would be lost: it stays minimised instead.
+    if (TrayAvailable && TrayAvailable())
+        TrayIcon1Minimize();
+}
+
+void TMainForm::TrayIcon1Minimize()
+{
+    TrayIcon1->show();
+    hide();
+}
+
+void TMainForm::TrayIcon1Click()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    TrayIcon1Restore();
+}
+
+void TMainForm::TrayIcon1Restore()
+{
+    TrayIcon1->hide();
+}
+
+void TMainForm::FillStoreList()
+{
+    // The selector keeps its text: an emptied list must not look like a first start.
+    const QSignalBlocker blocker(ComboBox1);
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (int row = 1; row < Tasks.rows(); ++row)
+        ComboBox1->addItem(Tasks.cell(TaskTable::ColName, row));
+    ComboBox1->setEditText(text);
+}
+
+void TMainForm::UpdateCommandButtons()
+{
+    const bool enabled = Tasks.holdsTasks();
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn})
+        button->setEnabled(enabled);
+}
+
+void TMainForm::FocusGrid()
+{
+    if (!DataGrid->isHidden())
+        DataGrid->setFocus();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        if (activating_) {
+            // Back from a box the activation itself opened: nothing more to do.
+            skipNextActivation_ = false;
+        } else if (skipNextActivation_) {
+            skipNextActivation_ = false;
+        } else {
+            activating_ = true;
+            RunCommand([this] { FormActivate(); });
+            activating_ = false;
+        }
+    } else if (event->type() == QEvent::WindowDeactivate && activating_) {
+        // A box or the progress window of the activation took the focus; its closing
+        // brings the focus back and must not start the activation over.
+        skipNextActivation_ = true;
+    }
+    return handled;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DataGrid) {
+        if (event->type() == QEvent::Resize) {
+            FormResize();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool ctrlF = key->text() == QString(QChar(6))
+                || (key->key() == Qt::Key_F && key->modifiers().testFlag(Qt::ControlModifier));
+            if (ctrlF) {
+                RunCommand([this] { DataGridKeyPress(QChar(6)); });
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hidden once the minimise is over, not in the middle of it.
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized())
+                ApplicationEvents1Minimize();
+        }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace tallomir

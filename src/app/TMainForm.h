@@ -1,0 +1,145 @@
+#pragma once
+// The main window: store selector, view mode, the stock grid and the commands.
+// The refresh and export commands live in TMainFormRefresh.cpp.
+
+#include "app/ColumnLayout.h"
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QTimer;
+
+namespace tallomir {
+
+class EventLog;
+class MessageBoxes;
+class StockGridDelegate;
+class StockGridModel;
+class TaskTable;
+class TAboutForm;
+class TExcelForm;
+class TExportForm;
+class TGroupForm;
+class THiddenGroupsForm;
+class TSearchForm;
+class TSetupForm;
+struct ViewSettings;
+
+// The windows created after the main window; handed over once they all exist.
+struct MainFormWindows {
+    TExportForm* ExportForm = nullptr;
+    TSetupForm* SetupForm = nullptr;
+    TSearchForm* SearchForm = nullptr;
+    TExcelForm* ExcelForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
+    TGroupForm* GroupForm = nullptr;
+    THiddenGroupsForm* HiddenGroupsForm = nullptr;
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // programDir: the program's directory with a trailing "/"; tallomir.cfg lies there.
+    TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void attachWindows(const MainFormWindows& windows);
+    void FillLayoutTables();
+
+    // Start-up and main-window handlers.
+    void FormActivate();
+    void FormResize();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void ShowHiddenCheckBoxClick();
+    void ShowZeroCheckBoxClick();
+    void DataGridKeyPress(QChar key);
+    void SetupBtnClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void TrayIcon1Minimize();
+    void TrayIcon1Restore();
+    void TrayIcon1Click();
+    void ApplicationEvents1Minimize();
+
+    // Refresh and export commands (TMainFormRefresh.cpp).
+    void RefreshBtnClick();
+    void Timer1Timer();
+    void ComboBox1Change();
+    void ExportBtnClick();
+    void SearchBtnClick();
+    void GroupBtnClick();
+
+    void FillStoreList();
+    void UpdateCommandButtons();
+    // Gives the stock grid the keyboard focus when it is visible.
+    void FocusGrid();
+    // The settings of the Settings section as the window shows them now.
+    ViewSettings currentViewSettings() const;
+    // Runs a command; a tallomir::Error or other exception that escapes it is shown in a
+    // message box and the program goes on.
+    void RunCommand(const std::function<void()>& command);
+
+    // Collaborators.
+    TaskTable& Tasks;
+    EventLog& LogMemo;
+    MessageBoxes& Messages;
+    MainFormWindows Windows;
+
+    // Members of the window.
+    QString ProgramDir;
+    QString ConfigFileName;
+    QString LogFileName;
+    int CurrentStoreIndex = 0;
+    int SearchStartRow = 0;
+    ColumnLayout Layout;
+    // Whether minimising may hide the window to the tray (a test can replace it).
+    std::function<bool()> TrayAvailable;
+
+    // Controls.
+    QLabel* HeadingLabel = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QGroupBox* ViewModeGroup = nullptr;
+    QRadioButton* RadioButton1 = nullptr;   // "Простой"
+    QRadioButton* RadioButton2 = nullptr;   // "Расширенный"
+    QCheckBox* ShowHiddenCheckBox = nullptr;
+    QCheckBox* ShowZeroCheckBox = nullptr;
+    QPushButton* RefreshBtn = nullptr;
+    QPushButton* SearchBtn = nullptr;
+    QPushButton* GroupBtn = nullptr;
+    QPushButton* ExportBtn = nullptr;
+    QPushButton* SetupBtn = nullptr;
+    QPushButton* BitBtn2 = nullptr;          // about
+    QPushButton* BitBtn1 = nullptr;          // exit
+    StockGridModel* DataGridModel = nullptr;
+    QTableView* DataGrid = nullptr;
+    StockGridDelegate* DataGridDelegate = nullptr;
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
+
+    QString programDirOfExecutable_;
+    bool activating_ = false;
+    bool skipNextActivation_ = false;
+};
+
+} // namespace tallomir

@@ -1,0 +1,91 @@
+// Program entry: the eight windows, created once in this order, live for the whole run.
+
+#include "app/EventLog.h"
+#include "app/MessageBoxes.h"
+#include "app/TAboutForm.h"
+#include "app/TMainForm.h"
+#include "config/Configuration.h"
+#include "config/THiddenGroupsForm.h"
+#include "config/TSetupForm.h"
+#include "config/TaskTable.h"
+#include "dialogs/TExcelForm.h"
+#include "dialogs/TGroupForm.h"
+#include "dialogs/TSearchForm.h"
+#include "stocklist/TExportForm.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTranslator>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = window.screen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!DisplayAvailable()) {
+        std::fputs("tallomir: не найден графический дисплей (не заданы DISPLAY и WAYLAND_DISPLAY), "
+                   "окно программы открыть невозможно.\n"
+                   "Запустите программу в графическом сеансе, под виртуальным дисплеем "
+                   "(например: xvfb-run -a tallomir)\n"
+                   "или посмотрите остатки из командной строки: tallomir-cli show\n",
+                   stderr);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setApplicationName(QStringLiteral("tallomir"));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    using namespace tallomir;
+    MessageBoxes messages;
+    EventLog log(QString::fromLatin1(LogFileName), {}, [&messages](const QString& text) { messages.showMessage(text); });
+    TaskTable tasks;
+
+    TMainForm mainForm(QCoreApplication::applicationDirPath() + QStringLiteral("/"), tasks, log, messages);
+    TExportForm exportForm(&mainForm);
+    TSetupForm setupForm(tasks, &mainForm);
+    TSearchForm searchForm(&mainForm);
+    TExcelForm excelForm(&mainForm);
+    TAboutForm aboutForm(&mainForm);
+    TGroupForm groupForm(&mainForm);
+    THiddenGroupsForm hiddenGroupsForm(&mainForm);
+    mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
+                            &hiddenGroupsForm});
+    mainForm.FillLayoutTables();
+
+    mainForm.resize(mainForm.minimumSize().expandedTo(QSize(760, 540)));
+    CentreOnScreen(mainForm);
+    mainForm.show();
+    try {
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Просмотр остатков"), QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The stock list window: a small borderless modal window with a progress bar, shown
+// for the length of one stock list pass and closed as soon as the pass ends.
+
+#include <QDialog>
+#include <functional>
+
+class QProgressBar;
+
+namespace tallomir {
+
+class TExportForm : public QDialog {
+    Q_OBJECT
+public:
+    // The pass reports (records done, record count) through this callback.
+    using Progress = std::function<void(int position, int maximum)>;
+    using Pass = std::function<void(const Progress&)>;
+
+    explicit TExportForm(QWidget* parent = nullptr);
+
+    // Shows the window modally, runs `pass` once the window is up and closes the window
+    // when the pass returns or throws. false with the error's text in *error when the
+    // pass threw (or a pass is already running).
+    bool runPass(const Pass& pass, QString* error);
+    bool isPassRunning() const { return passRunning_; }
+
+    // Escape does not end a pass.
+    void reject() override;
+
+    QProgressBar* ProgressBar1 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool passRunning_ = false;
+};
+
+} // namespace tallomir

@@ -1,0 +1,95 @@
+// The progress window of the stock list pass.
+
+#include "common/Error.h"
+#include "stocklist/TExportForm.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tallomir;
+
+TEST(ExportFormTest, GeometryAndCaption)
+{
+    TExportForm form;
+    EXPECT_EQ(form.size(), QSize(438, 91));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Выгрузка данных об остатках"));
+    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(9, 41, 417, 16));
+}
+
+TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
+{
+    TExportForm form;
+    bool shownDuringPass = false;
+    bool runningDuringPass = false;
+    int lastValue = -1;
+    QString error = QStringLiteral("untouched");
+    const bool ok = form.runPass(
+        [&](const TExportForm::Progress& progress) {
+            shownDuringPass = form.isVisible() && QApplication::activeModalWidget() == &form;
+            runningDuringPass = form.isPassRunning();
+            for (int i = 0; i <= 5000; ++i)
+                progress(i, 5000);
+            lastValue = form.ProgressBar1->value();
+        },
+        &error);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(shownDuringPass);
+    EXPECT_TRUE(runningDuringPass);
+    EXPECT_EQ(lastValue, 5000);
+    EXPECT_EQ(form.ProgressBar1->maximum(), 5000);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.isPassRunning());
+    EXPECT_EQ(error, QStringLiteral("untouched"));
+}
+
+TEST(ExportFormTest, FailedPassClosesTheWindowAndReportsTheText)
+{
+    TExportForm form;
+    const struct {
+        std::function<void()> fail;
+        QString text;
+    } cases[] = {
+        {[] { throw Error(QStringLiteral("ОШИБКА! Запрос не выполнен.")); }, QStringLiteral("ОШИБКА! Запрос не выполнен.")},
+        {[] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full")},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const bool ok = form.runPass([&](const TExportForm::Progress& progress) {
+            progress(1, 10);
+            c.fail();
+        }, &error);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.text);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(form.isPassRunning());
+    }
+}
+
+TEST(ExportFormTest, TheUserCannotCloseItDuringThePass)
+{
+    TExportForm form;
+    bool stillOpen = false;
+    const bool ok = form.runPass([&](const TExportForm::Progress&) {
+        form.reject();
+        form.close();
+        stillOpen = form.isVisible();
+    }, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ExportFormTest, NoSecondPassInsideARunningOne)
+{
+    TExportForm form;
+    bool innerOk = true;
+    QString innerError;
+    form.runPass([&](const TExportForm::Progress&) {
+        innerOk = form.runPass([](const TExportForm::Progress&) {}, &innerError);
+    }, nullptr);
+    EXPECT_FALSE(innerOk);
+    EXPECT_FALSE(innerError.isEmpty());
+}

@@ -1,0 +1,503 @@
+// The main window under the offscreen platform: start-up branches, layout, view mode,
+// exit, tray and keyboard. Message boxes record instead of showing.
+
+#include "app/ColumnLayout.h"
+#include "app/EventLog.h"
+#include "app/MessageBoxes.h"
+#include "app/TAboutForm.h"
+#include "app/TMainForm.h"
+#include "config/THiddenGroupsForm.h"
+#include "config/TSetupForm.h"
+#include "config/TaskTable.h"
+#include "dialogs/TExcelForm.h"
+#include "dialogs/TGroupForm.h"
+#include "dialogs/TSearchForm.h"
+#include "stocklist/StockGridModel.h"
+#include "stocklist/TExportForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tallomir;
+
+namespace {
+
+const QString NoStoreMessage = QStringLiteral("Необходимо выбрать склад!");
+const QString NoTasksMessage =
+    QStringLiteral("ВНИМАНИЕ! Нет информации о базах данных ФинЭко. Необходимо настроить программу!");
+
+QString TwoTasks(const QString& settings)
+{
+    return QStringLiteral("[Settings]\n") + settings +
+           QStringLiteral("[Store1]\nName=Центральный склад\nPath=/data/fin1/\nExcelFileName=\nInterval=60\n"
+                          "Store=1\nPriceType=Прейскурантская\nOstType=Свободное\nHiddenGroups=\n"
+                          "[Store2]\nName=Склад № 2\nPath=/data/fin2/\nExcelFileName=\nInterval=30\n"
+                          "Store=2\nPriceType=Средняя\nOstType=Текущее\nHiddenGroups=\n");
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        programDir_ = dir_.path() + QStringLiteral("/");
+        messages_.setRecording(true);
+        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
+    }
+
+    void TearDown() override
+    {
+        windows_.clear();
+        form_.reset();
+    }
+
+    void create(const QString& programDir = {})
+    {
+        form_ = std::make_unique<TMainForm>(programDir.isEmpty() ? programDir_ : programDir, tasks_, *log_, messages_);
+        form_->Timer1->stop();   // the refresh timer would fire in the middle of a test
+        auto exportForm = std::make_unique<TExportForm>(form_.get());
+        auto setupForm = std::make_unique<TSetupForm>(tasks_, form_.get());
+        auto searchForm = std::make_unique<TSearchForm>(form_.get());
+        auto excelForm = std::make_unique<TExcelForm>(form_.get());
+        auto aboutForm = std::make_unique<TAboutForm>(form_.get());
+        auto groupForm = std::make_unique<TGroupForm>(form_.get());
+        auto hiddenForm = std::make_unique<THiddenGroupsForm>(form_.get());
+        form_->attachWindows({exportForm.get(), setupForm.get(), searchForm.get(), excelForm.get(),
+                              aboutForm.get(), groupForm.get(), hiddenForm.get()});
+        windows_.push_back(std::move(exportForm));
+        windows_.push_back(std::move(setupForm));
+        windows_.push_back(std::move(searchForm));
+        windows_.push_back(std::move(excelForm));
+        windows_.push_back(std::move(aboutForm));
+        windows_.push_back(std::move(groupForm));
+        windows_.push_back(std::move(hiddenForm));
+        form_->FillLayoutTables();
+    }
+
+    // Shows the window and lets the window system activate it, as at start-up.
+    void showAndActivate()
+    {
+        form_->resize(620, 490);
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    void writeConfig(const QString& text)
+    {
+        QFile file(programDir_ + QStringLiteral("tallomir.cfg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QStringEncoder encoder("windows-1251");
+        ASSERT_TRUE(encoder.isValid());
+        QString crlf = text;
+        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        file.write(encoder.encode(crlf));
+    }
+
+    QString readConfig() const
+    {
+        QFile file(programDir_ + QStringLiteral("tallomir.cfg"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringDecoder decoder("windows-1251");
+        return decoder.decode(file.readAll());
+    }
+
+    int count(const QString& text) const { return static_cast<int>(messages_.recordedTexts().count(text)); }
+
+    bool commandsEnabled() const
+    {
+        return form_->RefreshBtn->isEnabled() && form_->SearchBtn->isEnabled() && form_->GroupBtn->isEnabled()
+            && form_->ExportBtn->isEnabled();
+    }
+    bool commandsDisabled() const
+    {
+        return !form_->RefreshBtn->isEnabled() && !form_->SearchBtn->isEnabled() && !form_->GroupBtn->isEnabled()
+            && !form_->ExportBtn->isEnabled();
+    }
+
+    QTemporaryDir dir_;
+    QString programDir_;
+    MessageBoxes messages_;
+    std::unique_ptr<EventLog> log_;
+    TaskTable tasks_;
+    std::unique_ptr<TMainForm> form_;
+    std::vector<std::unique_ptr<QWidget>> windows_;
+};
+
+TEST_F(MainFormTest, CaptionsAndHints)
+{
+    create();
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Программа просмотра информации по остаткам"));
+    EXPECT_EQ(form_->minimumSize(), QSize(620, 490));
+    EXPECT_EQ(form_->HeadingLabel->text(),
+              QStringLiteral("Программа просмотра складской информации комплекса \"ФинЭко\""));
+    const struct {
+        QPushButton* button;
+        QString text;
+        QString hint;
+    } buttons[] = {
+        {form_->RefreshBtn, QStringLiteral("Обновить данные"), QStringLiteral("Обновить данные об остатках")},
+        {form_->SearchBtn, QStringLiteral("Поиск"), QStringLiteral("Поиск")},
+        {form_->GroupBtn, QStringLiteral("Группы и подгруппы"), QString()},
+        {form_->ExportBtn, QStringLiteral("Экспорт данных"), QString()},
+        {form_->SetupBtn, QStringLiteral("Настройка"), QStringLiteral("Настройка складов")},
+        {form_->BitBtn2, QStringLiteral("О программе..."), QString()},
+        {form_->BitBtn1, QStringLiteral("Завершение работы"), QStringLiteral("Выход из программы")},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b.button->text(), b.text);
+        EXPECT_EQ(b.button->toolTip(), b.hint) << b.text.toStdString();
+    }
+    EXPECT_EQ(form_->RadioButton1->text(), QStringLiteral("Простой"));
+    EXPECT_TRUE(form_->RadioButton1->isChecked());
+    EXPECT_EQ(form_->RadioButton2->text(), QStringLiteral("Расширенный"));
+    EXPECT_EQ(form_->ShowHiddenCheckBox->text(), QStringLiteral("Показывать скрытые"));
+    EXPECT_EQ(form_->ShowZeroCheckBox->text(), QStringLiteral("Показывать нулевые"));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("Дата актуальн. остатков"));
+    EXPECT_EQ(form_->TrayIcon1->toolTip(), QStringLiteral("Просмотр остатков"));
+    EXPECT_FALSE(form_->TrayIcon1->isVisible());
+    EXPECT_TRUE(form_->ComboBox1->isEditable());
+    EXPECT_EQ(form_->Timer1->interval(), 1000);
+    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_EQ(form_->CurrentStoreIndex, 0);
+}
+
+TEST_F(MainFormTest, TimerStartsEnabled)
+{
+    TMainForm form(programDir_, tasks_, *log_, messages_);
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 1000);
+}
+
+TEST_F(MainFormTest, MissingFileHidesGridAndDisablesCommands)
+{
+    create();
+    showAndActivate();
+    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(commandsDisabled());
+    EXPECT_TRUE(messages_.recordedTexts().isEmpty());
+    ASSERT_FALSE(log_->lines().isEmpty());
+    EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + programDir_ +
+                                              QStringLiteral("tallomir.cfg не найден!")));
+    EXPECT_EQ(form_->ProgramDir, programDir_);
+}
+
+TEST_F(MainFormTest, NoTasksSaysSoOnceAndDisablesCommands)
+{
+    writeConfig(QStringLiteral("[Settings]\nNumberOfStores=0\nCurrentViewerMode=0\nCurrentBase=0\n"));
+    create();
+    showAndActivate();
+    // Further passes of the event loop, and the window activated again by the system.
+    form_->update();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(count(NoTasksMessage), 1);
+    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(commandsDisabled());
+    EXPECT_EQ(form_->ComboBox1->count(), 0);
+    EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral(
+        "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!")));
+}
+
+TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
+{
+    // The saved store is the second one; the start shows the first whatever was saved.
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nCurrentBase=2\nShowHidden=0\nShowZero=0\n")));
+    create();
+    showAndActivate();
+    ASSERT_EQ(form_->ComboBox1->count(), 2);
+    EXPECT_EQ(form_->ComboBox1->itemText(0), QStringLiteral("Центральный склад"));
+    EXPECT_EQ(form_->ComboBox1->itemText(1), QStringLiteral("Склад № 2"));
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Центральный склад"));
+    EXPECT_EQ(form_->CurrentStoreIndex, 0);
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_FALSE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(messages_.recordedTexts().isEmpty());
+}
+
+TEST_F(MainFormTest, LaterActivationKeepsTheChosenStore)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentBase=0\n")));
+    create();
+    showAndActivate();
+    form_->ComboBox1->setCurrentIndex(1);
+    form_->ComboBox1Change();
+    EXPECT_EQ(form_->CurrentStoreIndex, 1);
+    form_->FormActivate();
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Склад № 2"));
+    EXPECT_EQ(form_->CurrentStoreIndex, 1);   // CurrentBase 0 leaves the index alone
+    EXPECT_EQ(form_->ComboBox1->count(), 2);
+}
+
+TEST_F(MainFormTest, CurrentBasePastTheLastTaskMeansNoStore)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentBase=0\n")));
+    create();
+    showAndActivate();
+    // A later activation reads an index past the table: the refresh refuses it.
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentBase=7\nShowZero=1\n")));
+    form_->FormActivate();
+    EXPECT_EQ(form_->CurrentStoreIndex, 6);
+    messages_.clearRecorded();
+    form_->RefreshBtnClick();
+    EXPECT_EQ(count(NoStoreMessage), 1);
+    // The view change that reads the task's balance kind does not look past the table either.
+    form_->RadioButton2->setChecked(true);
+    form_->RadioButton1->setChecked(true);
+    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+}
+
+TEST_F(MainFormTest, NegativeStoreIndexAsksForAStore)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
+    create();
+    showAndActivate();
+    form_->ComboBox1->setEditText(QStringLiteral("нет такого"));
+    form_->ComboBox1Change();
+    EXPECT_EQ(form_->CurrentStoreIndex, -1);
+    form_->RefreshBtnClick();
+    EXPECT_EQ(count(NoStoreMessage), 1);
+}
+
+TEST_F(MainFormTest, NonNumericKeyIsReportedAndGridHidden)
+{
+    writeConfig(QStringLiteral("[Settings]\nNumberOfStores=два\n[Store1]\nName=Склад\n"));
+    create();
+    showAndActivate();
+    ASSERT_EQ(messages_.recordedTexts().size(), 1);
+    const QString text = messages_.recordedTexts().first();
+    EXPECT_TRUE(text.contains(QStringLiteral("NumberOfStores")));
+    EXPECT_TRUE(text.contains(programDir_ + QStringLiteral("tallomir.cfg")));
+    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MainFormTest, ViewModeAndCheckBoxesRestoredFromFile)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=1\nShowHidden=1\nShowZero=0\n")));
+    create();
+    showAndActivate();
+    EXPECT_TRUE(form_->RadioButton2->isChecked());
+    EXPECT_FALSE(form_->RadioButton1->isChecked());
+    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
+    EXPECT_TRUE(form_->ShowHiddenCheckBox->isChecked());
+    EXPECT_FALSE(form_->ShowZeroCheckBox->isChecked());
+
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=x\nShowHidden=да\nShowZero=1\n")));
+    form_->FormActivate();
+    EXPECT_TRUE(form_->RadioButton1->isChecked());
+    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_FALSE(form_->ShowHiddenCheckBox->isChecked());
+    EXPECT_TRUE(form_->ShowZeroCheckBox->isChecked());
+}
+
+TEST_F(MainFormTest, ExitSavesViewModeAndCheckBoxes)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nShowHidden=0\nShowZero=0\n")));
+    create();
+    showAndActivate();
+    form_->RadioButton2->setChecked(true);
+    form_->ShowZeroCheckBox->setChecked(true);
+    form_->ComboBox1->setCurrentIndex(1);
+    form_->ComboBox1Change();
+    form_->BitBtn1->click();
+    EXPECT_FALSE(form_->isVisible());
+    const QString saved = readConfig();
+    EXPECT_TRUE(saved.contains(QStringLiteral("CurrentViewerMode=1"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("ShowHidden=0")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("ShowZero=1")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("CurrentBase=2")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("NumberOfStores=2")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Name=Склад № 2")));
+}
+
+TEST_F(MainFormTest, FailedSaveAsksBeforeLeaving)
+{
+    // The program directory has gone: the settings cannot be written there.
+    const QString gone = programDir_ + QStringLiteral("gone/");
+    create(gone);
+    showAndActivate();
+    messages_.setNextAnswer(false);
+    form_->BitBtn1Click();
+    ASSERT_EQ(messages_.recordedTexts().size(), 2);
+    EXPECT_TRUE(messages_.recordedTexts().at(0).contains(gone + QStringLiteral("tallomir.cfg")))
+        << messages_.recordedTexts().at(0).toStdString();
+    EXPECT_EQ(messages_.recordedTexts().at(1), QStringLiteral("Завершить работу без сохранения настроек?"));
+    EXPECT_TRUE(form_->isVisible());   // "Нет": the user stays with the settings
+
+    messages_.setNextAnswer(true);
+    form_->BitBtn1Click();
+    EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
+    create();
+    showAndActivate();
+    ASSERT_EQ(form_->width(), 620);
+    const int W = form_->DataGrid->width();
+    ASSERT_GT(W, 200);
+    const int F = W - 45 - 25;
+    auto share = [F](float s) { return static_cast<int>(static_cast<long double>(F) * static_cast<long double>(s)); };
+
+    EXPECT_EQ(form_->DataGrid->columnWidth(0), 45);
+    EXPECT_EQ(form_->DataGrid->columnWidth(1), share(0.7f));
+    EXPECT_EQ(form_->DataGrid->columnWidth(2), share(0.15f));
+    EXPECT_EQ(form_->DataGrid->columnWidth(3), share(0.15f));
+
+    form_->RadioButton2->setChecked(true);
+    ASSERT_EQ(form_->DataGridModel->columns(), 8);
+    EXPECT_EQ(form_->DataGrid->columnWidth(0), 45);
+    EXPECT_EQ(form_->DataGrid->columnWidth(1), share(0.4f));
+    for (int column = 2; column < 8; ++column)
+        EXPECT_EQ(form_->DataGrid->columnWidth(column), share(0.1f)) << column;
+
+    // A wider window re-lays the columns.
+    form_->resize(900, 490);
+    QApplication::processEvents();
+    const int F2 = form_->DataGrid->width() - 70;
+    EXPECT_GT(F2, F);
+    EXPECT_EQ(form_->DataGrid->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
+}
+
+// The simple view built from the extended one takes the quantity of the task's balance kind.
+TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
+    create();
+    showAndActivate();
+    const struct {
+        QString ostType;
+        int source;
+    } cases[] = {{QStringLiteral("Текущее"), 5}, {QStringLiteral("Свободное"), 7}, {QStringLiteral("Прочее"), 0}};
+    for (const auto& c : cases) {
+        tasks_.setCell(TaskTable::ColOstType, 1, c.ostType);
+        form_->CurrentStoreIndex = 0;
+        form_->ShowZeroCheckBox->setChecked(true);
+        form_->RadioButton2->setChecked(true);
+        StockGridModel& grid = *form_->DataGridModel;
+        grid.setRows(3);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 8; ++column)
+                grid.setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
+        messages_.clearRecorded();
+        form_->RadioButton1->setChecked(true);
+        ASSERT_EQ(grid.columns(), 4);
+        ASSERT_EQ(grid.rows(), 3);
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(grid.cell(3, row), QStringLiteral("c%1r%2").arg(c.source).arg(row)) << c.ostType.toStdString();
+            EXPECT_EQ(grid.cell(2, row), QStringLiteral("c2r%1").arg(row));
+            EXPECT_EQ(grid.cell(1, row), QStringLiteral("c1r%1").arg(row));
+        }
+        EXPECT_EQ(form_->DataGrid->columnWidth(1),
+                  static_cast<int>(static_cast<long double>(form_->DataGrid->width() - 70) * 0.7f));
+    }
+}
+
+TEST_F(MainFormTest, CtrlFInTheGridOpensSearch)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
+    create();
+    showAndActivate();
+    form_->SearchStartRow = 5;
+    QWidget* seen = nullptr;
+    QTimer::singleShot(0, [&] {
+        seen = QApplication::activeModalWidget();
+        if (seen)
+            static_cast<QDialog*>(seen)->reject();
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QString(QChar(6)));
+    QApplication::sendEvent(form_->DataGrid, &press);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_NE(qobject_cast<TSearchForm*>(seen), nullptr);
+    EXPECT_EQ(form_->SearchStartRow, 0);
+
+    // Any other key opens nothing.
+    seen = nullptr;
+    bool modalSeen = false;
+    QTimer::singleShot(0, [&] { modalSeen = QApplication::activeModalWidget() != nullptr; });
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, QString(QChar(7)));
+    QApplication::sendEvent(form_->DataGrid, &other);
+    QApplication::processEvents();
+    EXPECT_FALSE(modalSeen);
+}
+
+TEST_F(MainFormTest, MinimiseHidesToTrayAndClickRestores)
+{
+    create();
+    form_->TrayAvailable = [] { return true; };
+    showAndActivate();
+    form_->showMinimized();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(form_->TrayIcon1->isVisible());
+
+    Q_EMIT form_->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    QApplication::processEvents();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_FALSE(form_->isMinimized());
+    EXPECT_FALSE(form_->TrayIcon1->isVisible());
+}
+
+TEST_F(MainFormTest, WithoutTrayMinimiseKeepsTheWindow)
+{
+    create();
+    form_->TrayAvailable = [] { return false; };
+    showAndActivate();
+    form_->showMinimized();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_FALSE(form_->TrayIcon1->isVisible());
+}
+
+TEST_F(MainFormTest, SetupRefillsSelectorAndCommands)
+{
+    create();
+    showAndActivate();
+    ASSERT_TRUE(commandsDisabled());
+    auto* setup = form_->Windows.SetupForm;
+    QTimer::singleShot(0, [&] {
+        tasks_.setCell(TaskTable::ColName, 1, QStringLiteral("Новый склад"));
+        if (QWidget* modal = QApplication::activeModalWidget())
+            static_cast<QDialog*>(modal)->accept();
+    });
+    form_->SetupBtnClick();
+    EXPECT_EQ(setup->windowTitle(), QStringLiteral("Настройка программы"));
+    EXPECT_TRUE(commandsEnabled());
+    ASSERT_EQ(form_->ComboBox1->count(), 1);
+    EXPECT_EQ(form_->ComboBox1->itemText(0), QStringLiteral("Новый склад"));
+}
+
+TEST_F(MainFormTest, ShellWindowsCarryTheirCaptions)
+{
+    create();
+    EXPECT_EQ(form_->Windows.ExportForm->windowTitle(), QStringLiteral("Выгрузка данных об остатках"));
+    EXPECT_EQ(form_->Windows.SearchForm->windowTitle(), QStringLiteral("Поиск"));
+    EXPECT_EQ(form_->Windows.ExcelForm->windowTitle(), QStringLiteral("Экспорт данных в Microsoft Excel"));
+    EXPECT_EQ(form_->Windows.GroupForm->windowTitle(), QStringLiteral("Просмотр групп и подгрупп"));
+    EXPECT_EQ(form_->Windows.HiddenGroupsForm->windowTitle(), QStringLiteral("Выбор скрытых групп"));
+    EXPECT_TRUE(form_->Windows.AboutForm->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(form_->Windows.ExportForm->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+} // namespace
