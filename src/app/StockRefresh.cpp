@@ -64,7 +64,8 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
     RefreshResult result;
     if (busy_ || !context_.tasks.holdsTasks())
         return result;
-    if (request.currentStoreIndex < 0) {
+    // An index saved in the configuration may point past the last task: no store then.
+    if (request.currentStoreIndex < 0 || request.currentStoreIndex >= context_.tasks.taskCount()) {
         context_.messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
         return result;
     }

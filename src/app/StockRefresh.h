@@ -33,7 +33,7 @@ struct RefreshContext {
 
 // The main window's state a refresh reads.
 struct RefreshRequest {
-    int currentStoreIndex = -1;    // task row - 1; negative = no store chosen
+    int currentStoreIndex = -1;    // task row - 1; negative (or past the last task) = no store chosen
     bool showHidden = false;       // ShowHiddenCheckBox
     bool simpleView = true;        // RadioButton1
     bool showZero = false;         // ShowZeroCheckBox

@@ -82,6 +82,8 @@ struct IntervalCase {
     std::optional<int> milliseconds;
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* out) { *out << "interval text '" << c.text << "'"; }
+
 class IntervalTest : public RefreshTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(IntervalTest, TaskIntervalSetsTheTimer)
@@ -186,6 +188,11 @@ TEST_F(RefreshTest, ChecksBeforeTheRefresh)
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
     EXPECT_FALSE(result.timerInterval.has_value());
+
+    chain.messages.said.clear();
+    result = refresh({1, true, true, false}, hooks);   // past the only task
+    EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
+    EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
 
     chain.messages.said.clear();
     chain.tasks.setCell(TaskTable::ColName, 1, QString());   // no tasks

@@ -133,6 +133,9 @@ struct PriceCase {
     const char* unknownItem;   // A007, whose manufacturer's price is blank
 };
 
+// Parameters named in test listings by position, never by their bytes (which hold pointers).
+void PrintTo(const PriceCase& c, std::ostream* out) { *out << "first price '" << c.firstItem << "'"; }
+
 class PriceKindTest : public StockListPassTest, public ::testing::WithParamInterface<PriceCase> {};
 
 TEST_P(PriceKindTest, ExtendedPriceColumn)
@@ -164,6 +167,8 @@ struct BalanceCase {
     const char* firstItem;
     const char* firstTotal;
 };
+
+void PrintTo(const BalanceCase& c, std::ostream* out) { *out << "first quantity '" << c.firstItem << "'"; }
 
 class BalanceKindTest : public StockListPassTest, public ::testing::WithParamInterface<BalanceCase> {};
 
@@ -200,6 +205,13 @@ struct ZeroCase {
     bool showZero;
     const char* items;
 };
+
+void PrintTo(const ZeroCase& c, std::ostream* out)
+{
+    *out << (c.simpleView ? "simple" : "extended")
+         << (QString::fromUtf8(c.balanceKind) == QStringLiteral("Свободное") ? " free" : " current")
+         << (c.showZero ? " with" : " without") << " zero rows";
+}
 
 class ZeroRowsTest : public StockListPassTest, public ::testing::WithParamInterface<ZeroCase> {};
 
