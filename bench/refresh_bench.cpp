@@ -111,13 +111,26 @@ int main(int argc, char** argv)
     ExportSession session;
     StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
     StockGridModel model;
-    std::vector<double> refreshTimes, cpTimes;
+    std::vector<double> refreshTimes, cpTimes, beforePassTimes, queryTimes, walkTimes;
     std::size_t rows = 0;
     for (int run = 0; run < repeat; ++run) {
         cpTimes.push_back(CpSeconds(files, scratch.path()));
         QElapsedTimer timer;
         timer.start();
-        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, true, false});
+        // The pass's first progress report comes once the directory is loaded and the
+        // query is open; what follows is the walk into the grid rows.
+        double passStart = 0, walkStart = 0, passEnd = 0;
+        RefreshHooks hooks;
+        hooks.runPass = [&](const PassFunction& pass) {
+            passStart = timer.nsecsElapsed() / 1e9;
+            walkStart = -1;
+            pass([&](int, int) {
+                if (walkStart < 0)
+                    walkStart = timer.nsecsElapsed() / 1e9;
+            });
+            passEnd = timer.nsecsElapsed() / 1e9;
+        };
+        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, true, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
             return 1;
@@ -125,6 +138,9 @@ int main(int argc, char** argv)
         rows = result.rows.size();
         model.replaceAll(std::move(result.rows), result.columns);
         refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
+        beforePassTimes.push_back(passStart);
+        queryTimes.push_back(walkStart - passStart);
+        walkTimes.push_back(passEnd - walkStart);
     }
 
     qint64 bytes = 0;
@@ -134,6 +150,9 @@ int main(int argc, char** argv)
     std::printf("source files copied:      %.1f MB\n", bytes / 1e6);
     std::printf("grid rows of store %d:     %zu\n", store, rows);
     std::printf("refresh (median of %d):   %.3f s\n", repeat, refreshSeconds);
+    std::printf("  snapshot and conversion: %.3f s\n", Median(beforePassTimes));
+    std::printf("  directory and query:     %.3f s\n", Median(queryTimes));
+    std::printf("  walk into grid rows:     %.3f s\n", Median(walkTimes));
     std::printf("cp of the same files:     %.4f s\n", cpSeconds);
     std::printf("ratio refresh / cp:       %.1f\n", refreshSeconds / cpSeconds);
     std::printf("peak RSS before refresh:  %.1f MB\n", rssBefore / 1024.0);
