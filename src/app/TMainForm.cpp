@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 
@@ -242,6 +244,12 @@ void TMainForm::connectHandlers()
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             TrayIcon1Click();
+    });
+    // Once another window of the desktop has had the focus, the next activation is the
+    // user's own again, even when closing the activation's box did not bring it back.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!activating_ && focused && focused != windowHandle())
+            skipNextActivation_ = false;
     });
     // The command buttons follow the task table whatever changes it.
     connect(&Tasks, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateCommandButtons);

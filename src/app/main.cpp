@@ -82,6 +82,9 @@ int main(int argc, char** argv)
     mainForm.resize(mainForm.minimumSize().expandedTo(QSize(760, 540)));
     CentreOnScreen(mainForm);
     mainForm.show();
+    // Ask for the focus as well: without a window manager nobody else gives it, and the
+    // activation is what reads the configuration.
+    mainForm.activateWindow();
     try {
         return app.exec();
     } catch (const std::exception& e) {

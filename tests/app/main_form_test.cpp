@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
@@ -214,6 +216,49 @@ TEST_F(MainFormTest, NoTasksSaysSoOnceAndDisablesCommands)
     EXPECT_EQ(form_->ComboBox1->count(), 0);
     EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral(
         "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!")));
+}
+
+// A real box this time: its closing activates the main window again, which must not
+// start the activation over and show the box a second time.
+TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
+{
+    writeConfig(QStringLiteral("[Settings]\nNumberOfStores=0\n"));
+    messages_.setRecording(false);
+    create();
+    int boxes = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            // A looping activation would open boxes for ever: stop showing them after a few.
+            if (++boxes >= 3)
+                messages_.setRecording(true);
+            box->reject();
+            // As a window manager does: the focus goes back to the main window.
+            QTimer::singleShot(0, form_.get(), [this] { QApplication::setActiveWindow(form_.get()); });
+        }
+    });
+    closer.start();
+    showAndActivate();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    closer.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(messages_.shownCount(), 1);
+    // A later activation of its own (after another window had the focus) runs again.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    closer.start();
+    QApplication::setActiveWindow(form_.get());
+    waited.restart();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    closer.stop();
+    EXPECT_EQ(boxes, 2);
 }
 
 TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
