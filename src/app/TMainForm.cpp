@@ -169,6 +169,10 @@ void TMainForm::buildControls()
     DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
+    // A hidden grid keeps its place, so the controls beside it do not jump about.
+    QSizePolicy gridPolicy = DataGrid->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    DataGrid->setSizePolicy(gridPolicy);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

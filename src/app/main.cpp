@@ -31,6 +31,15 @@ bool DisplayAvailable()
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
+// Room for the extended view's eight columns where the screen has it, never below the minimum.
+void StartSize(QWidget& window)
+{
+    QSize size(900, 600);
+    if (const QScreen* screen = window.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    window.resize(size.expandedTo(window.minimumSize()));
+}
+
 void CentreOnScreen(QWidget& window)
 {
     if (const QScreen* screen = window.screen()) {
@@ -79,7 +88,7 @@ int main(int argc, char** argv)
                             &hiddenGroupsForm});
     mainForm.FillLayoutTables();
 
-    mainForm.resize(mainForm.minimumSize().expandedTo(QSize(760, 540)));
+    StartSize(mainForm);
     CentreOnScreen(mainForm);
     mainForm.show();
     // Ask for the focus as well: without a window manager nobody else gives it, and the
