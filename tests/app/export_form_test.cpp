@@ -4,7 +4,9 @@
 #include "stocklist/TExportForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -43,6 +45,20 @@ TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isPassRunning());
     EXPECT_EQ(error, QStringLiteral("untouched"));
+}
+
+TEST(ExportFormTest, EventsRunDuringALongPass)
+{
+    TExportForm form;
+    bool timerRan = false;
+    form.runPass([&](const TExportForm::Progress& progress) {
+        QTimer::singleShot(0, &form, [&] { timerRan = true; });
+        QElapsedTimer busy;
+        busy.start();
+        for (int i = 0; !timerRan && busy.elapsed() < 5000; ++i)
+            progress(i % 100, 100);
+    }, nullptr);
+    EXPECT_TRUE(timerRan);
 }
 
 TEST(ExportFormTest, FailedPassClosesTheWindowAndReportsTheText)

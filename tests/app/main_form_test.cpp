@@ -344,6 +344,9 @@ TEST_F(MainFormTest, ViewModeAndCheckBoxesRestoredFromFile)
     EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
     EXPECT_TRUE(form_->ShowHiddenCheckBox->isChecked());
     EXPECT_FALSE(form_->ShowZeroCheckBox->isChecked());
+    // Activated again with the same file: the extended grid keeps its eight columns.
+    form_->FormActivate();
+    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
 
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=x\nShowHidden=да\nShowZero=1\n")));
     form_->FormActivate();
