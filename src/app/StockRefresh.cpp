@@ -19,13 +19,13 @@ constexpr int MillisecondsPerMinute = 60000;
 
 class Busy {
 public:
-    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Busy() { flag_ = false; }
+    explicit Busy(ExportSession& session) : session_(session) { session_.setBusy(true); }
+    ~Busy() { session_.setBusy(false); }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
-    bool& flag_;
+    ExportSession& session_;
 };
 
 // The connection is open only while a refresh needs it, whatever way the refresh ends.
@@ -59,10 +59,15 @@ std::optional<int> TimerIntervalOf(const QString& minutesText)
 
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
 
+bool StockRefresh::busy() const
+{
+    return context_.session.busy();
+}
+
 RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks)
 {
     RefreshResult result;
-    if (busy_ || !context_.tasks.holdsTasks())
+    if (busy() || !context_.tasks.holdsTasks())
         return result;
     // An index saved in the configuration may point past the last task: no store then.
     if (request.currentStoreIndex < 0 || request.currentStoreIndex >= context_.tasks.taskCount()) {
@@ -70,7 +75,7 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
         return result;
     }
 
-    Busy busy(busy_);
+    Busy inUse(context_.session);
     try {
         run(request, hooks, result);
         result.outcome = RefreshResult::Outcome::Done;

@@ -82,14 +82,14 @@ public:
     // on it. Never throws. The database connection is closed at the end, also on failure.
     RefreshResult RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks = {});
 
-    // True while a refresh runs (a timer tick then starts no second one).
-    bool busy() const { return busy_; }
+    // True while a refresh runs on the context's session, through this object or another
+    // one (a timer tick then starts no second one).
+    bool busy() const;
 
 private:
     void run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result);
 
     RefreshContext context_;
-    bool busy_ = false;
 };
 
 } // namespace tallomir

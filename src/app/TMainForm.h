@@ -20,6 +20,7 @@ class QTimer;
 namespace tallomir {
 
 class EventLog;
+class ExportSession;
 class MessageBoxes;
 class StockGridDelegate;
 class StockGridModel;
@@ -42,6 +43,9 @@ struct MainFormWindows {
     TAboutForm* AboutForm = nullptr;
     TGroupForm* GroupForm = nullptr;
     THiddenGroupsForm* HiddenGroupsForm = nullptr;
+    // The stock list window's working parts (connection, queries, group directory, job)
+    // that the refresh runs on; without it the refresh stops after its checks.
+    ExportSession* Session = nullptr;
 };
 
 class TMainForm : public QWidget {

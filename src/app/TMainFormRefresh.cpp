@@ -3,16 +3,43 @@
 #include "app/TMainForm.h"
 
 #include "app/MessageBoxes.h"
+#include "app/StockRefresh.h"
+#include "common/Error.h"
 #include "config/TaskTable.h"
+#include "dialogs/TGroupForm.h"
 #include "dialogs/TSearchForm.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/StockGridModel.h"
 #include "stocklist/TExportForm.h"
 
 #include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace tallomir {
 
+namespace {
+
+// The group tree viewer shows a copy of the tree the last pass built.
+void CopyGroupTree(const GroupTree& tree, QTreeWidget& view)
+{
+    view.clear();
+    for (const GroupTreeNode& node : tree) {
+        auto* group = new QTreeWidgetItem(&view, QStringList{node.caption});
+        for (const QString& child : node.children)
+            new QTreeWidgetItem(group, QStringList{child});
+    }
+}
+
+} // namespace
+
 void TMainForm::RefreshBtnClick()
 {
+    // A pass is running (the progress window is up): a timer tick does nothing.
     if (Windows.ExportForm && (Windows.ExportForm->isPassRunning() || Windows.ExportForm->isVisible()))
         return;
     if (!Tasks.holdsTasks())
@@ -22,6 +49,43 @@ void TMainForm::RefreshBtnClick()
         Messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
         return;
     }
+    if (!Windows.Session)
+        return;
+
+    StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
+    RefreshHooks hooks;
+    hooks.hideGrid = [this] { DataGrid->hide(); };
+    hooks.runPass = [this](const PassFunction& pass) {
+        if (!Windows.ExportForm) {
+            pass({});
+            return;
+        }
+        QString error;
+        if (!Windows.ExportForm->runPass(pass, &error))
+            throw Error(error);
+    };
+    const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(), RadioButton1->isChecked(),
+                                 ShowZeroCheckBox->isChecked()};
+    RefreshResult result = refresh.RefreshBtnClick(request, hooks);
+
+    if (result.timerInterval) {
+        // An interval of 0 stops the timer, as a timer without an interval never fires.
+        if (*result.timerInterval == 0)
+            Timer1->stop();
+        else
+            Timer1->start(*result.timerInterval);
+    }
+    // A failure has been reported and left the grid hidden; nothing half-built reached it.
+    if (!result.done())
+        return;
+
+    DataGridModel->replaceAll(std::move(result.rows), result.columns);
+    Label2->setText(result.balanceLabel);
+    DataGrid->show();
+    FormResize();
+    if (Windows.GroupForm && Windows.GroupForm->TreeView1)
+        CopyGroupTree(result.groupTree, *Windows.GroupForm->TreeView1);
+    FocusGrid();
 }
 
 void TMainForm::Timer1Timer()

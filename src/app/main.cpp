@@ -11,6 +11,7 @@
 #include "dialogs/TExcelForm.h"
 #include "dialogs/TGroupForm.h"
 #include "dialogs/TSearchForm.h"
+#include "stocklist/ExportSession.h"
 #include "stocklist/TExportForm.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     MessageBoxes messages;
     EventLog log(QString::fromLatin1(LogFileName), {}, [&messages](const QString& text) { messages.showMessage(text); });
     TaskTable tasks;
+    ExportSession session;
 
     TMainForm mainForm(QCoreApplication::applicationDirPath() + QStringLiteral("/"), tasks, log, messages);
     TExportForm exportForm(&mainForm);
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
     TGroupForm groupForm(&mainForm);
     THiddenGroupsForm hiddenGroupsForm(&mainForm);
     mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
-                            &hiddenGroupsForm});
+                            &hiddenGroupsForm, &session});
     mainForm.FillLayoutTables();
 
     StartSize(mainForm);

@@ -42,6 +42,11 @@ public:
     // the job asks for. Errors pass through (tallomir::Error and the SQL layer's).
     PassOutcome ConvertButtonClick(const PassTargets& targets, const PassProgress& progress = {});
 
+    // Set while a refresh or an export runs on the session. A timer tick that comes while
+    // a month warning or the progress window is up must not start a second one on it.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
+
     ExportJob& job() { return job_; }
     const ExportJob& job() const { return job_; }
     const GroupDirectory& groups() const { return groups_; }
@@ -55,6 +60,7 @@ private:
     GroupDirectory groups_;
     ExportJob job_;
     QString snapshotDir_;
+    bool busy_ = false;
 };
 
 } // namespace tallomir

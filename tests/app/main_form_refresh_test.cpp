@@ -1,0 +1,205 @@
+// The refresh through the main window, offscreen, on a tiny accounting tree: the grid is
+// filled and shown, Label2 carries the balance date, the columns get their widths, the
+// group tree reaches the viewer; a failed copy says so once and leaves the grid hidden.
+
+#include "support/GridLines.h"
+#include "support/TinyTree.h"
+
+#include "app/ColumnLayout.h"
+#include "app/EventLog.h"
+#include "app/MessageBoxes.h"
+#include "app/TMainForm.h"
+#include "config/Configuration.h"
+#include "config/TaskTable.h"
+#include "dialogs/TGroupForm.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/StockGridModel.h"
+#include "stocklist/TExportForm.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tallomir;
+using namespace tallomir::testing;
+
+namespace {
+
+const QDateTime BalanceWritten(QDate(2023, 11, 7), QTime(18, 30));
+
+class MainFormRefreshTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        programDir_ = dir_.path() + QStringLiteral("/program/");
+        accountingDir_ = dir_.path() + QStringLiteral("/finecko/");
+        QDir().mkpath(programDir_);
+        WriteTemplates(programDir_);
+        // The window copies the month it runs in.
+        const QString balance = WriteTinyTree(accountingDir_, SampleTree(), QDate::currentDate());
+        QFile file(balance);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(BalanceWritten, QFileDevice::FileModificationTime));
+        file.close();
+        writeTask(accountingDir_, QStringLiteral("5"));
+        messages_.setRecording(true);
+        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
+    }
+
+    void TearDown() override
+    {
+        exportForm_.reset();
+        groupForm_.reset();
+        form_.reset();
+    }
+
+    void writeTask(const QString& path, const QString& interval)
+    {
+        TaskTable tasks;
+        tasks.setRows(2);
+        tasks.setCell(TaskTable::ColName, 1, QStringLiteral("Основной склад"));
+        tasks.setCell(TaskTable::ColPath, 1, path);
+        tasks.setCell(TaskTable::ColExcelFileName, 1, QStringLiteral("ost.xls"));
+        tasks.setCell(TaskTable::ColInterval, 1, interval);
+        tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
+        tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
+        tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+        SaveConfiguration(programDir_, tasks, ViewSettings{});
+    }
+
+    // The window as the program builds it, shown and activated: the activation loads the
+    // configuration and refreshes the first store.
+    void start()
+    {
+        form_ = std::make_unique<TMainForm>(programDir_, tasks_, *log_, messages_);
+        exportForm_ = std::make_unique<TExportForm>(form_.get());
+        groupForm_ = std::make_unique<TGroupForm>(form_.get());
+        MainFormWindows windows;
+        windows.ExportForm = exportForm_.get();
+        windows.GroupForm = groupForm_.get();
+        windows.Session = &session_;
+        form_->attachWindows(windows);
+        form_->FillLayoutTables();
+        form_->resize(760, 540);
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    std::vector<int> shownWidths() const
+    {
+        std::vector<int> widths;
+        for (int column = 0; column < form_->DataGridModel->columns(); ++column)
+            widths.push_back(form_->DataGrid->columnWidth(column));
+        return widths;
+    }
+
+    void expectFilledGrid(int columns)
+    {
+        EXPECT_FALSE(form_->DataGrid->isHidden());
+        EXPECT_EQ(form_->Label2->text(), QStringLiteral("Остатки на 07.11.2023"));
+        const StockGridModel& model = *form_->DataGridModel;
+        EXPECT_EQ(model.columns(), columns);
+        EXPECT_EQ(model.rows(), 26);
+        EXPECT_EQ(model.cell(1, 1), QStringLiteral("1Краски"));
+        EXPECT_EQ(model.cell(0, 3), QStringLiteral("A001"));
+        EXPECT_EQ(model.cell(1, 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
+        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, form_->DataGrid->width(), columns));
+        EXPECT_FALSE(exportForm_->isVisible());
+        EXPECT_FALSE(session_.Database1.connected());
+    }
+
+    QTemporaryDir dir_;
+    QString programDir_, accountingDir_;
+    TaskTable tasks_;
+    MessageBoxes messages_;
+    std::unique_ptr<EventLog> log_;
+    ExportSession session_;
+    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<TExportForm> exportForm_;
+    std::unique_ptr<TGroupForm> groupForm_;
+};
+
+TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
+{
+    start();
+    expectFilledGrid(SimpleColumnCount);   // the start-up refresh
+    EXPECT_EQ(form_->DataGridModel->cell(3, 0), QStringLiteral("Тек.кол-во"));
+
+    form_->DataGridModel->clear();
+    form_->Label2->setText(QString());
+    form_->RefreshBtn->click();
+    expectFilledGrid(SimpleColumnCount);
+    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(form_->Timer1->isActive());
+    EXPECT_EQ(form_->Timer1->interval(), 5 * 60000);
+
+    const QTreeWidget& tree = *groupForm_->TreeView1;
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Краски"));
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), QStringLiteral("Цветные"));
+
+    // The extended view refreshes into eight columns with their own widths.
+    form_->RadioButton2->click();
+    expectFilledGrid(ExtendedColumnCount);
+    EXPECT_EQ(form_->DataGridModel->cell(2, 0), QStringLiteral("Прейск.цена"));
+}
+
+TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
+{
+    start();
+    ASSERT_FALSE(form_->DataGrid->isHidden());
+    messages_.clearRecorded();
+
+    const QString missing = dir_.path() + QStringLiteral("/нет такого/");
+    tasks_.setCell(TaskTable::ColPath, 1, missing);
+    form_->RefreshBtn->click();
+    const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
+                             + QStringLiteral("\"! Обновление данных не произведено!");
+    EXPECT_EQ(messages_.recordedTexts().count(expected), 1) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_EQ(messages_.recordedTexts().last(), expected);
+    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_FALSE(exportForm_->isVisible());
+    EXPECT_FALSE(session_.Database1.connected());
+
+    // A later refresh that succeeds shows the grid again.
+    tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
+    form_->RefreshBtn->click();
+    expectFilledGrid(SimpleColumnCount);
+}
+
+TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)
+{
+    writeTask(accountingDir_, QStringLiteral("0"));
+    start();
+    expectFilledGrid(SimpleColumnCount);
+    EXPECT_FALSE(form_->Timer1->isActive());
+}
+
+TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
+{
+    writeTask(accountingDir_, QStringLiteral("полчаса"));
+    start();
+    ASSERT_EQ(messages_.recordedTexts().size(), 1);
+    EXPECT_TRUE(messages_.recordedTexts().first().contains(QStringLiteral("полчаса")));
+    EXPECT_TRUE(form_->DataGrid->isHidden());
+    // The timer keeps what it had: the interval was never read.
+    EXPECT_EQ(form_->Timer1->interval(), 1000);
+}
+
+} // namespace
