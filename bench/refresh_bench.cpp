@@ -11,21 +11,19 @@
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
-#include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace tallomir;
+using namespace tallomir::bench;
 
 namespace {
 
@@ -34,66 +32,19 @@ public:
     void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
 };
 
-long PeakRssKib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The files a refresh copies, as the snapshot finds them for `today`.
-QStringList SourceFiles(const QString& accountingDir, const QString& templateDir, const QDate& today)
-{
-    const QString ck = QDir(accountingDir).filePath(QStringLiteral("dbf_ck/"));
-    const QString s = QDir(accountingDir).filePath(QStringLiteral("dbf_s/"));
-    return {ck + QStringLiteral("ost_") + today.toString(QStringLiteral("MMyy")) + QStringLiteral(".dbf"),
-            s + QStringLiteral("sc_pdr.dbf"), s + QStringLiteral("mc_gr.dbf"), s + QStringLiteral("mc_pgr.dbf"),
-            ck + QStringLiteral("ck_nspr.dbf"), templateDir + QString::fromLatin1(StockTemplateName),
-            templateDir + QString::fromLatin1(UnitTemplateName)};
-}
-
-double CpSeconds(const QStringList& files, const QString& target)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess cp;
-    cp.start(QStringLiteral("cp"), QStringList(files) << target);
-    if (!cp.waitForFinished(-1) || cp.exitCode() != 0) {
-        std::fprintf(stderr, "cp failed: %s\n", cp.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return timer.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString programDir, templateDir = QCoreApplication::applicationDirPath() + u'/';
-    int store = 1, repeat = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--dir")
-            programDir = QDir(args[i + 1]).absolutePath() + u'/';
-        else if (args[i] == u"--store")
-            store = args[i + 1].toInt();
-        else if (args[i] == u"--repeat")
-            repeat = std::max(1, args[i + 1].toInt());
-        else if (args[i] == u"--templates")
-            templateDir = QDir(args[i + 1]).absolutePath() + u'/';
-    }
-    if (programDir.isEmpty() || store < 1) {
-        std::fputs("usage: tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]\n",
-                   stderr);
+    BenchArgs args;
+    if (!ParseBenchArgs(app.arguments(), QCoreApplication::applicationDirPath() + u'/',
+                        "usage: tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]\n",
+                        args))
         return 2;
-    }
+    const QString& programDir = args.programDir;
+    const QString& templateDir = args.templateDir;
+    const int store = args.store, repeat = args.repeat;
 
     TaskTable tasks;
     ViewSettings settings;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Refresh of one store of the 50,000-item x 10-store demo tree, end to end, as a ratio to
-# cp of the same source files, with its peak memory; and tallomir-cli's peak as a whole
-# process for comparison.
+# cp of the same source files, with its peak memory; the same through the main window
+# offscreen; and tallomir-cli as a whole process for comparison.
 #
 #   bench/run_refresh_bench.sh [BUILD_DIR] [WORK_DIR]
 set -eu
@@ -10,15 +10,22 @@ build=${1:-$here/../build/release}
 work=${2:-${TMPDIR:-/tmp}/tallomir-refresh-bench}
 bin=$build/bin
 
-cmake --build "$build" --target tallomir-bench-refresh tallomir-cli tallomir-demo tallomir-templates -j8 >/dev/null
+cmake --build "$build" --target tallomir-bench-refresh tallomir-bench-refresh-window tallomir-cli tallomir-demo \
+    tallomir-templates -j8 >/dev/null
 
 if [ ! -f "$work/program/tallomir.cfg" ]; then
     mkdir -p "$work"
     "$bin/tallomir-demo" --out "$work/finecko" --items 50000 --stores 10 --seed 1 --config "$work/program"
 fi
 
+# The window takes the templates from its program directory, as once installed.
+cp "$bin/alx_ost.alx" "$bin/alx_edizm.alx" "$work/program/"
+
 echo "== refresh of store 1 (snapshot, conversion, query, pass into the grid model)"
 "$bin/tallomir-bench-refresh" --dir "$work/program" --store 1 --repeat 5 --templates "$bin"
+
+echo "== the same through the main window (offscreen): progress window, grid model, painted grid"
+QT_QPA_PLATFORM=offscreen "$bin/tallomir-bench-refresh-window" --dir "$work/program" --store 1 --repeat 5
 
 if [ -x /usr/bin/time ]; then
     echo "== tallomir-cli show --store 1 as a whole process"
