@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace tallomir::dbase {
 
@@ -113,6 +114,50 @@ QByteArrayView Trimmed(QByteArrayView raw)
     return raw;
 }
 
+// The common case, [-]digits[.digits] with at most 15 digits, without from_chars: such a
+// mantissa and its power of ten are exact doubles, so one division rounds correctly.
+constexpr std::int64_t Unparsed = std::numeric_limits<std::int64_t>::min();
+
+bool ParsePlainDecimal(QByteArrayView text, bool wantInteger, std::int64_t& integer, double& real)
+{
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qsizetype at = 0;
+    const bool negative = text[0] == '-';
+    if (negative || text[0] == '+')
+        ++at;
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            if (++digits > 15)
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (negative)
+        mantissa = -mantissa;
+    if (wantInteger && decimals < 0) {
+        integer = mantissa;
+        return true;
+    }
+    integer = Unparsed;
+    real = decimals > 0 ? double(mantissa) / PowersOfTen[decimals] : double(mantissa);
+    if (negative && mantissa == 0)
+        real = -0.0;
+    return true;
+}
+
 } // namespace
 
 QString TablePathText(const std::filesystem::path& file)
@@ -130,6 +175,8 @@ NumberParse ParseNumber(QByteArrayView raw, bool wantInteger, std::int64_t& inte
     raw = Trimmed(raw);
     if (raw.isEmpty())
         return NumberParse::Null;
+    if (ParsePlainDecimal(raw, wantInteger, integer, real))
+        return wantInteger && integer != Unparsed ? NumberParse::Integer : NumberParse::Real;
     char buffer[64];
     if (raw.size() >= qsizetype(sizeof buffer))
         return NumberParse::Bad;
@@ -294,15 +341,20 @@ void LayOut(const std::filesystem::path& file, std::vector<DbfField>& fields, qs
 
 DbfTable DbfTable::Open(const std::filesystem::path& file)
 {
-    auto data = std::make_shared<Data>();
-    data->path = file;
     QFile input(TablePathText(file));
     if (!input.open(QIODevice::ReadOnly))
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input.errorString()));
-    data->bytes = input.readAll();
+    QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input.errorString()));
+    return Parse(file, std::move(bytes));
+}
 
+DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes)
+{
+    auto data = std::make_shared<Data>();
+    data->path = file;
+    data->bytes = std::move(fileBytes);
     const qsizetype size = data->bytes.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data->bytes.constData());
     if (size < BaseHeaderSize)

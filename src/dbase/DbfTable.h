@@ -42,6 +42,8 @@ using DbfValue = std::variant<std::monostate, QString, std::int64_t, double, QDa
 class DbfTable {
 public:
     static DbfTable Open(const std::filesystem::path& file);   // throws DbfError
+    // A table whose bytes are already in memory; `file` names it in messages.
+    static DbfTable Parse(const std::filesystem::path& file, QByteArray bytes);
 
     const std::filesystem::path& path() const;
     std::uint8_t version() const;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace tallomir::dbase {
 
@@ -71,7 +72,7 @@ struct DbfWriter::State {
     std::vector<NewField> fields;
     CodePage codePage;
     QSaveFile file;
-    QByteArray pending;
+    std::string pending;   // records not yet written; keeps its capacity between flushes
     std::uint32_t count = 0;
     int recordLength = 1;
     bool committed = false;
@@ -113,9 +114,9 @@ struct DbfWriter::State {
         return header;
     }
 
-    void Write(const QByteArray& bytes)
+    void Write(QByteArrayView bytes)
     {
-        if (file.write(bytes) != bytes.size())
+        if (file.write(bytes.data(), bytes.size()) != bytes.size())
             throw Failure(file.errorString());
     }
 
@@ -247,8 +248,8 @@ void DbfWriter::append(const std::vector<DbfValue>& record)
     if (record.size() != s_->fields.size()) {
         throw s_->Failure(QStringLiteral("в записи %1 значений вместо %2").arg(record.size()).arg(s_->fields.size()));
     }
-    const qsizetype start = s_->pending.size();
-    s_->pending.resize(start + s_->recordLength, ' ');
+    const std::size_t start = s_->pending.size();
+    s_->pending.resize(start + std::size_t(s_->recordLength), ' ');
     char* out = s_->pending.data() + start + 1;
     try {
         for (std::size_t i = 0; i < record.size(); ++i) {
@@ -256,11 +257,11 @@ void DbfWriter::append(const std::vector<DbfValue>& record)
             out += s_->fields[i].length;
         }
     } catch (...) {
-        s_->pending.truncate(start);
+        s_->pending.resize(start);
         throw;
     }
     ++s_->count;
-    if (s_->pending.size() >= FlushSize)
+    if (s_->pending.size() >= std::size_t(FlushSize))
         s_->Flush();
 }
 
@@ -268,7 +269,7 @@ void DbfWriter::commit()
 {
     if (s_->committed)
         return;
-    s_->pending.append(char(0x1A));
+    s_->pending.push_back(char(0x1A));
     s_->Flush();
     if (!s_->file.seek(0))
         throw s_->Failure(s_->file.errorString());

@@ -263,7 +263,7 @@ void Database::connect()
         throw SqlError(QStringLiteral("ОШИБКА! Каталог базы данных %1 не найден.").arg(path));
 
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("нет памяти");
         sqlite3_close(db);
         throw SqlError(QStringLiteral("ОШИБКА! База данных не открывается: %1.").arg(message));

@@ -239,6 +239,16 @@ TEST_F(HandMade, NumericTextsReadLikeDbaseEnginesReadThem)
     }
 }
 
+TEST_F(HandMade, NumbersReadToTheNearestDouble)
+{
+    // Exactly what strtod gives, so a price read and written back keeps its digits.
+    for (const char* text : {"0.1", "0.3", "-7.005", "12345.67", "99999.99", "123456.1", "0.000001", "-0.00001"}) {
+        SCOPED_TRACE(text);
+        const DbfTable table = OpenBytes(HandMadeTable({QByteArray("x         ") + QByteArray(text).rightJustified(8, ' ')}));
+        EXPECT_EQ(As<double>(table.value(0, 1)), std::strtod(text, nullptr));
+    }
+}
+
 TEST_F(HandMade, GarbageInANumberNamesFileRecordAndField)
 {
     for (const char* text : {"********", "   12a.0", "  1.2.3 ", "   -    ", " 1 2    "}) {
