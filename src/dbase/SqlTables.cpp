@@ -243,8 +243,13 @@ void SqlTables::Prepare(const QStringList& names)
             listed = true;
         }
         const auto file = files.find(key);
-        if (file != files.end())
+        if (file != files.end()) {
             Load(key, file->second);
+        } else if (loaded != tables_.end()) {
+            // The file is gone: so is the table, rather than rows nobody can see on disk.
+            tables_.erase(loaded);
+            Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
+        }
     }
 }
 

@@ -249,6 +249,13 @@ TEST_F(Sql, ChangedFileIsReadAgainAndWriteBackStaysCurrent)
     EXPECT_EQ(DbfTable::Open(scratch_.file("alx_edizm.dbf")).recordCount(), 4u);
 }
 
+TEST_F(Sql, RemovedFileIsNoLongerATable)
+{
+    Run(query_, QStringLiteral("select * from mc_gr"), true);
+    std::filesystem::remove(scratch_.file("MC_GR.DBF"));
+    EXPECT_TRUE(ErrorOf(QStringLiteral("select * from mc_gr")).contains(QStringLiteral("Таблица mc_gr не найдена")));
+}
+
 TEST_F(Sql, FailuresAreRussianMessagesWithTheStatement)
 {
     const struct {
