@@ -249,12 +249,6 @@ void TMainForm::connectHandlers()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             TrayIcon1Click();
     });
-    // Once another window of the desktop has had the focus, the next activation is the
-    // user's own again, even when closing the activation's box did not bring it back.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (!activating_ && focused && focused != windowHandle())
-            skipNextActivation_ = false;
-    });
     // The command buttons follow the task table whatever changes it.
     connect(&Tasks, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateCommandButtons);
     connect(&Tasks, &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateCommandButtons);
@@ -314,6 +308,8 @@ void TMainForm::FormActivate()
         DataGridModel->setColumns(SimpleColumnCount);
     ProgramDir = programDirOfExecutable_;
     LogFileName = QString::fromLatin1(tallomir::LogFileName);
+    // Beside the program, not in the current directory: a desktop launch has none that means anything.
+    LogMemo.setFilePath(ProgramDir + LogFileName);
     ConfigFileName = QString::fromLatin1(tallomir::ConfigFileName);
 
     TaskTable loadedTasks;
@@ -427,6 +423,7 @@ void TMainForm::SetupBtnClick()
     if (Windows.SetupForm) {
         Windows.SetupForm->setWindowTitle(QStringLiteral("Настройка программы"));
         Windows.SetupForm->exec();
+        RunActivation();   // the settings window may have written a new tallomir.cfg
     }
     FillStoreList();
     FocusGrid();
@@ -505,23 +502,25 @@ void TMainForm::FocusGrid()
 bool TMainForm::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate) {
-        if (activating_) {
-            // Back from a box the activation itself opened: nothing more to do.
-            skipNextActivation_ = false;
-        } else if (skipNextActivation_) {
-            skipNextActivation_ = false;
-        } else {
-            activating_ = true;
-            RunCommand([this] { FormActivate(); });
-            activating_ = false;
-        }
-    } else if (event->type() == QEvent::WindowDeactivate && activating_) {
-        // A box or the progress window of the activation took the focus; its closing
-        // brings the focus back and must not start the activation over.
-        skipNextActivation_ = true;
+    // The configuration is read when the window first becomes active, and again when the
+    // settings window closes (SetupBtnClick). Not on every return of the focus: coming
+    // back from another program, a message box or the progress window would otherwise
+    // put the view mode and check boxes back to their saved state behind the user's back
+    // and, through the view mode's handler, start a refresh of its own.
+    if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
+        activatedOnce_ = true;
+        RunActivation();
     }
     return handled;
+}
+
+void TMainForm::RunActivation()
+{
+    if (activating_)
+        return;
+    activating_ = true;
+    RunCommand([this] { FormActivate(); });
+    activating_ = false;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

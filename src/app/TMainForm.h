@@ -61,6 +61,8 @@ public:
 
     // Start-up and main-window handlers.
     void FormActivate();
+    // FormActivate, once at a time, with its errors shown.
+    void RunActivation();
     void FormResize();
     void RadioButton1Click();
     void RadioButton2Click();
@@ -143,7 +145,7 @@ private:
 
     QString programDirOfExecutable_;
     bool activating_ = false;
-    bool skipNextActivation_ = false;
+    bool activatedOnce_ = false;
 };
 
 } // namespace tallomir

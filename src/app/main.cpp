@@ -74,11 +74,13 @@ int main(int argc, char** argv)
 
     using namespace tallomir;
     MessageBoxes messages;
-    EventLog log(QString::fromLatin1(LogFileName), {}, [&messages](const QString& text) { messages.showMessage(text); });
+    const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+                 [&messages](const QString& text) { messages.showMessage(text); });
     TaskTable tasks;
     ExportSession session;
 
-    TMainForm mainForm(QCoreApplication::applicationDirPath() + QStringLiteral("/"), tasks, log, messages);
+    TMainForm mainForm(programDir, tasks, log, messages);
     TExportForm exportForm(&mainForm);
     TSetupForm setupForm(tasks, &mainForm);
     TSearchForm searchForm(&mainForm);

@@ -247,7 +247,8 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
     closer.stop();
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(messages_.shownCount(), 1);
-    // A later activation of its own (after another window had the focus) runs again.
+    // Coming back from another window does not read the configuration over the user's
+    // unsaved choices again; closing the settings window does.
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
@@ -257,8 +258,33 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
     waited.restart();
     while (waited.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(boxes, 1);
+    QTimer::singleShot(50, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    form_->SetupBtnClick();
+    waited.restart();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     closer.stop();
     EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(MainFormTest, ReturningToTheWindowKeepsUnsavedViewChoices)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nShowZero=0\n")));
+    create();
+    showAndActivate();
+    form_->ShowZeroCheckBox->setChecked(true);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(form_.get());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(form_->ShowZeroCheckBox->isChecked());
 }
 
 TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
