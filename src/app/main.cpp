@@ -35,7 +35,7 @@ bool DisplayAvailable()
 // Room for the extended view's eight columns where the screen has it, never below the minimum.
 void StartSize(QWidget& window)
 {
-    QSize size(900, 600);
+    QSize size(1100, 700);
     if (const QScreen* screen = window.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     window.resize(size.expandedTo(window.minimumSize()));
