@@ -57,6 +57,28 @@ std::optional<int> TimerIntervalOf(const QString& minutesText)
     return static_cast<int>(minutes * MillisecondsPerMinute);
 }
 
+void PrepareStockPass(ExportSession& session, const TaskTable& tasks, int row, const QString& snapshotDir,
+                      const RefreshRequest& request)
+{
+    session.connectTo(snapshotDir);
+    session.ToAlxConvertClick();
+
+    const QString balanceKindText = tasks.cell(TaskTable::ColOstType, row);
+    const StockQuery query = BuildStockQuery(tasks, row, request.showHidden, balanceKindText,
+                                             request.simpleView, request.showZero);
+    session.setStockQuery(query.sql);
+
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    job.FillGrid = true;
+    job.ExcelToFile = false;
+    job.ExcelVisible = false;
+    job.SimpleView = request.simpleView;
+    job.PriceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceType, row), job.PriceKind);
+    job.BalanceKind = BalanceKindOf(balanceKindText, job.BalanceKind);
+    job.ExcelFileName = QStringLiteral("Temp.xls");
+}
+
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
 
 bool StockRefresh::busy() const
@@ -123,23 +145,7 @@ void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks,
                              + accountingDir + QStringLiteral("\"! Обновление данных не произведено!"));
 
     Disconnect disconnectAtEnd(session);
-    session.connectTo(snapshotDir);
-    session.ToAlxConvertClick();
-
-    const QString balanceKindText = tasks.cell(TaskTable::ColOstType, row);
-    const StockQuery query = BuildStockQuery(tasks, row, request.showHidden, balanceKindText,
-                                             request.simpleView, request.showZero);
-    session.setStockQuery(query.sql);
-
-    ExportJob& job = session.job();
-    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
-    job.FillGrid = true;
-    job.ExcelToFile = false;
-    job.ExcelVisible = false;
-    job.SimpleView = request.simpleView;
-    job.PriceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceType, row), job.PriceKind);
-    job.BalanceKind = BalanceKindOf(balanceKindText, job.BalanceKind);
-    job.ExcelFileName = QStringLiteral("Temp.xls");
+    PrepareStockPass(session, tasks, row, snapshotDir, request);
 
     GridRowWriter grid;
     PassOutcome outcome;

@@ -1,7 +1,8 @@
 #include "support/PassChain.h"
 
+#include "app/StockRefresh.h"
+
 #include "source/SourceSnapshot.h"
-#include "source/StockQuery.h"
 
 #include <stdexcept>
 
@@ -39,20 +40,8 @@ std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowW
     const QString dir = PrepareSnapshotDir(snapshotDir(), programDir, log);
     if (!CopySourceTables(accountingDir, dir, programDir, TreeMonth, log, messages))
         throw std::runtime_error("the snapshot copy failed");
-    session.connectTo(dir);
-    session.ToAlxConvertClick();
-    const StockQuery query = BuildStockQuery(tasks, 1, options.showHidden, options.balanceKind,
-                                             options.simpleView, options.showZero);
-    session.setStockQuery(query.sql);
-
-    ExportJob& job = session.job();
-    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
-    job.FillGrid = true;
-    job.ExcelToFile = false;
-    job.ExcelVisible = workbook != nullptr;
-    job.SimpleView = options.simpleView;
-    job.PriceKind = PriceKindOf(options.priceKind, job.PriceKind);
-    job.BalanceKind = BalanceKindOf(options.balanceKind, job.BalanceKind);
+    PrepareStockPass(session, tasks, 1, dir, {0, options.showHidden, options.simpleView, options.showZero});
+    session.job().ExcelVisible = workbook != nullptr;
 
     GridRowWriter grid;
     outcome = session.ConvertButtonClick(PassTargets{&grid, workbook});
