@@ -43,6 +43,8 @@ ColumnKind KindOfDeclared(const char* declared)
     return ColumnKind::Dynamic;
 }
 
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
 // One cell of a held result, compact: texts live in the result's text pool.
 struct Cell {
     union {
@@ -65,6 +67,10 @@ struct Database::Impl {
 
     void Close();
     void Run(Query::Impl& query, bool holdRows);
+    // Before table `key` changes: the open results that may read it take their remaining
+    // rows, so they show the table as it was when they were opened.
+    void HoldRowsOfReaders(const QString& key);
+    void HoldAllRows();
 };
 
 struct Query::Impl {
@@ -73,20 +79,86 @@ struct Query::Impl {
     bool active = false;
     std::vector<QString> names;
     std::vector<ColumnKind> kinds;
+    // Rows are stepped out of the statement only as the caller moves to them (or asks
+    // for the count): a result nobody reads costs nothing. The rows met are held, so
+    // first() goes back without running the statement again.
+    Statement statement{nullptr, &sqlite3_finalize};
+    QString text;
+    QStringList reads;   // names in the statement, lower case: the tables it may read
     std::vector<Cell> cells;
     QByteArray texts;
-    int rows = 0;
+    int rows = 0;        // held so far
     int position = 0;
 
     void Close()
     {
+        statement.reset();
         active = false;
         names.clear();
         kinds.clear();
+        text.clear();
+        reads.clear();
         cells = {};
         texts = {};
         rows = 0;
         position = 0;
+    }
+
+    bool Reads(const QString& key) const { return statement && reads.contains(key); }
+
+    // Holds rows up to `row`; false when the result has fewer.
+    bool Fetch(int row)
+    {
+        while (rows <= row && statement)
+            Step();
+        return row < rows;
+    }
+
+    void FetchAll()
+    {
+        while (statement)
+            Step();
+    }
+
+    void Step()
+    {
+        sqlite3_stmt* row = statement.get();
+        const int step = sqlite3_step(row);
+        if (step == SQLITE_DONE) {
+            statement.reset();
+            return;
+        }
+        if (step != SQLITE_ROW) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(row)));
+            statement.reset();
+            throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(message, text));
+        }
+        const int columns = int(names.size());
+        for (int column = 0; column < columns; ++column) {
+            Cell cell;
+            cell.type = std::uint8_t(sqlite3_column_type(row, column));
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(row, column);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(row, column);
+                break;
+            case SQLITE_TEXT: case SQLITE_BLOB: {
+                const void* bytes = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(row, column))
+                                                             : sqlite3_column_blob(row, column);
+                cell.textLength = std::uint32_t(sqlite3_column_bytes(row, column));
+                cell.textOffset = std::uint64_t(texts.size());
+                texts.append(static_cast<const char*>(bytes), qsizetype(cell.textLength));
+                break;
+            }
+            default:
+                cell.integer = 0;
+                break;
+            }
+            cells.push_back(cell);
+        }
+        ++rows;
     }
 
     QVariant ValueAt(int row, int column) const
@@ -128,6 +200,19 @@ void Database::Impl::Close()
     db = nullptr;
 }
 
+void Database::Impl::HoldRowsOfReaders(const QString& key)
+{
+    for (Query::Impl* query : queries)
+        if (query->Reads(key))
+            query->FetchAll();
+}
+
+void Database::Impl::HoldAllRows()
+{
+    for (Query::Impl* query : queries)
+        query->FetchAll();
+}
+
 void Database::Impl::Run(Query::Impl& query, bool holdRows)
 {
     query.Close();
@@ -167,64 +252,46 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
         }
         ThrowSqlite(db, text);
     }
-    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+    Statement statement(raw, &sqlite3_finalize);
     if (!QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty()
         && QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed() != ";")
         throw SqlError(QStringLiteral("ОШИБКА! В тексте запроса больше одной инструкции.\nЗапрос: %1").arg(text));
     if (!statement)
         throw SqlError(QStringLiteral("ОШИБКА! Текст запроса пуст."));
 
-    const int columns = sqlite3_column_count(statement.get());
+    // Every row of a statement that changes a table is stepped now, so the change is
+    // made (and written back) before the call returns; only a SELECT waits for its reader.
+    if (!target.isEmpty())
+        HoldRowsOfReaders(target);
     if (holdRows) {
+        const int columns = sqlite3_column_count(statement.get());
         for (int column = 0; column < columns; ++column) {
             query.names.push_back(QString::fromUtf8(sqlite3_column_name(statement.get(), column)));
             query.kinds.push_back(KindOfDeclared(sqlite3_column_decltype(statement.get(), column)));
         }
+        for (const QString& name : shape.names)
+            query.reads.append(name.toLower());
     }
-    int step;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (!holdRows)
-            continue;
-        for (int column = 0; column < columns; ++column) {
-            Cell cell;
-            cell.type = std::uint8_t(sqlite3_column_type(statement.get(), column));
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(statement.get(), column);
-                break;
-            case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(statement.get(), column);
-                break;
-            case SQLITE_TEXT: case SQLITE_BLOB: {
-                const void* bytes = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(statement.get(), column))
-                                                             : sqlite3_column_blob(statement.get(), column);
-                cell.textLength = std::uint32_t(sqlite3_column_bytes(statement.get(), column));
-                cell.textOffset = std::uint64_t(query.texts.size());
-                query.texts.append(static_cast<const char*>(bytes), qsizetype(cell.textLength));
-                break;
-            }
-            default:
-                cell.integer = 0;
-                break;
-            }
-            query.cells.push_back(cell);
-        }
-        ++query.rows;
-    }
-    if (step != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        query.Close();
-        throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(message, text));
-    }
-    if (!target.isEmpty()) {
-        try {
+    query.statement = std::move(statement);
+    query.text = text;
+    try {
+        if (!target.isEmpty() || !holdRows)
+            query.FetchAll();
+        else
+            query.Fetch(0);   // a statement that fails as it starts (a sort, say) fails here
+        if (!target.isEmpty())
             tables->WriteBack(target);
-        } catch (const DbfError& error) {
-            query.Close();
-            throw SqlError(error.text());
-        }
+    } catch (const DbfError& error) {
+        query.Close();
+        throw SqlError(error.text());
+    } catch (...) {
+        query.Close();
+        throw;
     }
-    query.active = holdRows;
+    if (holdRows)
+        query.active = true;
+    else
+        query.Close();
 }
 
 Database::Database() : d_(std::make_unique<Impl>()) {}
@@ -276,7 +343,8 @@ void Database::connect()
     }
     d_->db = db;
     d_->directory = directory;
-    d_->tables = std::make_unique<SqlTables>(db, directory);
+    d_->tables = std::make_unique<SqlTables>(db, directory,
+                                             [impl = d_.get()] { impl->HoldAllRows(); });
 }
 
 void Database::disconnect()
@@ -314,16 +382,21 @@ void Query::open()
 
 void Query::close() { d_->Close(); }
 bool Query::active() const { return d_->active; }
-int Query::recordCount() const { return d_->rows; }
+int Query::recordCount() const
+{
+    d_->FetchAll();
+    return d_->rows;
+}
+
 void Query::first() { d_->position = 0; }
 
 void Query::next()
 {
-    if (d_->position < d_->rows)
+    if (d_->Fetch(d_->position))
         ++d_->position;
 }
 
-bool Query::eof() const { return d_->position >= d_->rows; }
+bool Query::eof() const { return !d_->Fetch(d_->position); }
 int Query::recordNumber() const { return d_->position; }
 int Query::fieldCount() const { return int(d_->names.size()); }
 
@@ -347,7 +420,7 @@ QVariant Query::field(int position) const
     if (position < 0 || position >= fieldCount())
         throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
     // Past the last record (an empty result included) every field is blank.
-    if (d_->position >= d_->rows)
+    if (!d_->Fetch(d_->position))
         return QVariant();
     return d_->ValueAt(d_->position, position);
 }

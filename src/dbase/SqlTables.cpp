@@ -182,7 +182,17 @@ void ThrowSqlite(sqlite3* db, const QString& what)
                        .arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
 }
 
-SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory) : db_(db), directory_(std::move(directory)) {}
+SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop)
+    : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop))
+{
+}
+
+void SqlTables::Drop(const QString& key)
+{
+    if (beforeDrop_)
+        beforeDrop_();
+    Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
+}
 
 std::map<QString, std::filesystem::path> SqlTables::DbfFiles() const
 {
@@ -248,7 +258,7 @@ void SqlTables::Prepare(const QStringList& names)
         } else if (loaded != tables_.end()) {
             // The file is gone: so is the table, rather than rows nobody can see on disk.
             tables_.erase(loaded);
-            Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
+            Drop(key);
         }
     }
 }
@@ -261,8 +271,10 @@ QString SqlTables::Loaded(const QString& name) const
 
 void SqlTables::Load(const QString& key, const std::filesystem::path& file)
 {
-    tables_.erase(key);
-    Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
+    if (tables_.erase(key))
+        Drop(key);
+    else
+        Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));   // none, or one left by a failure
 
     Table entry;
     entry.file = file;
@@ -306,6 +318,8 @@ void SqlTables::Load(const QString& key, const std::filesystem::path& file)
         }
         Execute(db_, QStringLiteral("COMMIT"));
     } catch (...) {
+        if (beforeDrop_)
+            beforeDrop_();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
@@ -341,6 +355,8 @@ void SqlTables::WriteBack(const QString& key)
     } catch (...) {
         // The file keeps what it had; the connection must not pretend otherwise.
         tables_.erase(found);
+        if (beforeDrop_)
+            beforeDrop_();
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;

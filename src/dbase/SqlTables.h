@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 struct sqlite3;
@@ -25,7 +26,9 @@ inline constexpr const char* MemoColumnType = "MEMO";
 
 class SqlTables {
 public:
-    SqlTables(sqlite3* db, std::filesystem::path directory);
+    // `beforeDrop` is called just before a table is dropped (to be read again or because
+    // its file is gone): SQLite drops no table while any statement of the connection reads.
+    SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop = {});
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
     // regard to case) a current table of the connection. Throws SqlError or DbfError.
@@ -51,8 +54,11 @@ private:
     void Load(const QString& key, const std::filesystem::path& file);
     void Remember(Table& table) const;
 
+    void Drop(const QString& key);
+
     sqlite3* db_;
     std::filesystem::path directory_;
+    std::function<void()> beforeDrop_;
     std::map<QString, Table> tables_;
 };
 

@@ -249,6 +249,64 @@ TEST_F(Sql, ChangedFileIsReadAgainAndWriteBackStaysCurrent)
     EXPECT_EQ(DbfTable::Open(scratch_.file("alx_edizm.dbf")).recordCount(), 4u);
 }
 
+TEST_F(Sql, OpenResultShowsItsTablesAsTheyWereWhenOpened)
+{
+    // Left open unread, as the conversion leaves its last result; then the table changes
+    // in the connection (an insert) and on disk (read again), and other tables are read.
+    Query other(database_);
+    Run(other, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    Run(query_, QStringLiteral("select * from alx_edizm"), true);
+    Query units(database_);
+    Run(units, QStringLiteral("select ed from ck_nspr order by nn"), true);
+    Query groups(database_);
+    Run(groups, QStringLiteral("select NAME_G from mc_gr"), true);
+    Run(other, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    DbfWriter writer(scratch_.file("MC_GR.DBF"), {{QStringLiteral("NG"), 'N', 4, 0}, {QStringLiteral("NAME_G"), 'C', 40, 0}});
+    writer.append({std::int64_t(7), QStringLiteral("Новая")});
+    writer.commit();
+    Run(other, QStringLiteral("select * from mc_gr"), true);
+    Run(other, QStringLiteral("select * from sc_pdr"), true);
+
+    EXPECT_EQ(Column(query_, "ED"), (QStringList{"шт", "кг"}));
+    EXPECT_EQ(Column(units, "ED"), (QStringList{"шт", "кг"}));
+    EXPECT_EQ(Column(groups, "NAME_G"), (QStringList{"Фрукты", "Скрытая", "Разное"}));
+    Run(query_, QStringLiteral("select * from alx_edizm"), true);
+    EXPECT_EQ(query_.recordCount(), 4);
+}
+
+TEST_F(Sql, ResultIsReadInAnyOrderOfCalls)
+{
+    Convert();
+    Query query1(database_);
+    Run(query1, StockQueryOfStore3, true);
+    // Fields before any move, moves past the end, then the count and back to the start.
+    EXPECT_EQ(query1.fieldByName(u"IN").toString(), QStringLiteral("0000102"));
+    for (int i = 0; i < 5; ++i)
+        query1.next();
+    EXPECT_TRUE(query1.eof());
+    EXPECT_EQ(query1.recordNumber(), 3);
+    EXPECT_FALSE(query1.fieldByName(u"IN").isValid());
+    EXPECT_EQ(query1.recordCount(), 3);
+    query1.first();
+    EXPECT_FALSE(query1.eof());
+    EXPECT_EQ(Column(query1, "IN"), (QStringList{"0000102", "0000101", "0000100"}));
+    // The conversion's own result, still open, has every stock row.
+    EXPECT_EQ(Column(query_, "IN").size(), 6);
+    EXPECT_EQ(query_.recordCount(), 6);
+}
+
+TEST_F(Sql, FailureWhileStepping)
+{
+    // The error of a row met after open() reaches the reader that moves to it.
+    Run(query_, QStringLiteral("select case when NG = 3 then abs(-9223372036854775807 - 1) else NG end from mc_gr"), true);
+    EXPECT_THROW(
+        {
+            for (; !query_.eof(); query_.next()) {
+            }
+        },
+        SqlError);
+}
+
 TEST_F(Sql, RemovedFileIsNoLongerATable)
 {
     Run(query_, QStringLiteral("select * from mc_gr"), true);
