@@ -26,4 +26,16 @@ NumberParse ParseNumber(QByteArrayView raw, bool wantInteger, std::int64_t& inte
 // YYYYMMDD; an invalid QDate for blanks, zeros and impossible dates.
 QDate ParseDate(QByteArrayView raw);
 
+// A table built once for each code page the tables come in: `build(page)` makes it.
+template <typename Build>
+const auto& PerCodePage(CodePage codePage, Build build)
+{
+    if (codePage == CodePage::Cp1251) {
+        static const auto table = build(CodePage::Cp1251);
+        return table;
+    }
+    static const auto table = build(CodePage::Cp866);
+    return table;
+}
+
 } // namespace tallomir::dbase

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -88,6 +89,17 @@ public:
     // One record, a value per field; a text too long for its field or a number too wide
     // is a DbfError, never a silent cut.
     void append(const std::vector<DbfValue>& record);
+
+    // The same record by record, field by field, for callers that hold values in other
+    // forms (an SQL engine's UTF-8 texts): startRecord(), a put for each field that is not
+    // blank, finishRecord(). A put that fails throws as append() does and drops the record.
+    void startRecord();
+    void putText(int field, std::string_view utf8);
+    void putInteger(int field, std::int64_t value);
+    void putReal(int field, double value);
+    void putValue(int field, const DbfValue& value);
+    void finishRecord();
+
     void commit();
 
 private:

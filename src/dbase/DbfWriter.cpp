@@ -6,10 +6,12 @@
 #include "dbase/DbfTable.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace tallomir::dbase {
 
@@ -65,6 +67,64 @@ QString FieldProblem(const NewField& field)
     }
 }
 
+// `value` with exactly `decimals` digits after the point, as std::to_chars writes it
+// (rounded from the exact binary value), without its cost in the common case: the value
+// scaled by 10^decimals is a whole number well inside the exact range of a double and far
+// enough from a half that the one rounding of the multiplication cannot change the result.
+char* FixedDecimals(char* out, char* end, double value, int decimals)
+{
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < int(std::size(PowersOfTen))) {
+        const double scaled = value * PowersOfTen[decimals];
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled) < 0x1p50 && std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-3) {
+            const std::int64_t digits = std::int64_t(whole);
+            const std::uint64_t magnitude = digits < 0 ? std::uint64_t(-digits) : std::uint64_t(digits);
+            char text[32];
+            char* const stop = std::to_chars(text, text + sizeof text, magnitude).ptr;
+            const int length = int(stop - text);
+            const int integerDigits = std::max(length - decimals, 1);
+            const int needed = (std::signbit(value) ? 1 : 0) + integerDigits + (decimals ? decimals + 1 : 0);
+            if (needed > end - out)
+                return nullptr;
+            char* at = out;
+            if (std::signbit(value))
+                *at++ = '-';
+            // Leading zeros where the value has fewer digits than decimals + 1.
+            const int zeros = integerDigits + decimals - length;
+            for (int i = 0; i < zeros; ++i) {
+                if (i == integerDigits && decimals)
+                    *at++ = '.';
+                *at++ = '0';
+            }
+            for (int i = 0; i < length; ++i) {
+                if (zeros + i == integerDigits && decimals)
+                    *at++ = '.';
+                *at++ = text[i];
+            }
+            return at;
+        }
+    }
+    const auto result = std::to_chars(out, end, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
+// The code page's byte of every character above ASCII it holds.
+const std::unordered_map<char32_t, char>& Utf8ToByte(CodePage codePage)
+{
+    auto build = [](CodePage page) {
+        std::unordered_map<char32_t, char> table;
+        for (int byte = 0x80; byte < 256; ++byte) {
+            const char raw = char(byte);
+            const QString text = Decode(page, QByteArrayView(&raw, 1));
+            if (text.size() == 1 && text[0].unicode() >= 0x80 && Encode(page, text) == QByteArray(1, raw))
+                table.emplace(char32_t(text[0].unicode()), raw);
+        }
+        return table;
+    };
+    return PerCodePage(codePage, build);
+}
+
 } // namespace
 
 struct DbfWriter::State {
@@ -75,6 +135,9 @@ struct DbfWriter::State {
     std::string pending;   // records not yet written; keeps its capacity between flushes
     std::uint32_t count = 0;
     int recordLength = 1;
+    std::vector<int> offsets;          // of each field within the record
+    std::size_t recordStart = 0;       // in `pending`, of the record being put
+    bool inRecord = false;
     bool committed = false;
 
     State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page)
@@ -85,6 +148,21 @@ struct DbfWriter::State {
     DbfError Failure(const QString& what) const
     {
         return DbfError(QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.").arg(TablePathText(path), what));
+    }
+
+    // Runs one put into the open record; a failure drops the record.
+    template <typename Put>
+    void PutField(int field, Put put)
+    {
+        if (!inRecord || field < 0 || std::size_t(field) >= fields.size())
+            throw Failure(QStringLiteral("значение поля номер %1 вне записи").arg(field + 1));
+        try {
+            put(pending.data() + recordStart + std::size_t(offsets[std::size_t(field)]), fields[std::size_t(field)]);
+        } catch (...) {
+            pending.resize(recordStart);
+            inRecord = false;
+            throw;
+        }
     }
 
     QByteArray Header() const
@@ -126,28 +204,29 @@ struct DbfWriter::State {
         pending.clear();
     }
 
-    void PutNumber(char* out, const NewField& field, const DbfValue& value) const
+    void PutInteger(char* out, const NewField& field, std::int64_t value) const
     {
         char text[400];
         char* end = nullptr;
-        if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            if (field.decimals == 0) {
-                end = std::to_chars(text, text + sizeof text, *integer).ptr;
-            } else {
-                const auto result = std::to_chars(text, text + sizeof text, double(*integer),
-                                                  std::chars_format::fixed, field.decimals);
-                end = result.ec == std::errc() ? result.ptr : nullptr;
-            }
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            if (!std::isfinite(*real))
-                throw Failure(QStringLiteral("поле %1 не может хранить %2").arg(field.name).arg(*real));
-            const auto result = std::to_chars(text, text + sizeof text, *real, std::chars_format::fixed,
-                                              field.decimals);
-            end = result.ec == std::errc() ? result.ptr : nullptr;
-        } else {
-            throw Failure(QStringLiteral("в числовое поле %1 записывается не число").arg(field.name));
-        }
-        if (!end || end >= text + sizeof text)
+        if (field.decimals == 0)
+            end = std::to_chars(text, text + sizeof text, value).ptr;
+        else
+            end = FixedDecimals(text, text + sizeof text, double(value), field.decimals);
+        PutDigits(out, field, text, end);
+    }
+
+    void PutReal(char* out, const NewField& field, double value) const
+    {
+        if (!std::isfinite(value))
+            throw Failure(QStringLiteral("поле %1 не может хранить %2").arg(field.name).arg(value));
+        char text[400];
+        PutDigits(out, field, text, FixedDecimals(text, text + sizeof text, value, field.decimals));
+    }
+
+    // The number's text, right-justified in the field.
+    void PutDigits(char* out, const NewField& field, char* text, char* end) const
+    {
+        if (!end || end >= text + 400)
             throw Failure(QStringLiteral("число не помещается в поле %1").arg(field.name));
         *end = '\0';
         qsizetype length = end - text;
@@ -162,6 +241,56 @@ struct DbfWriter::State {
                               .arg(field.decimals));
         }
         std::memcpy(out + (field.length - length), text, std::size_t(length));
+    }
+
+    // A text in the field's code page straight from UTF-8: true when every character has
+    // a byte there and the text fits; otherwise the caller takes the QString way, which
+    // puts '?' for a missing character and names a text too long.
+    bool PutUtf8(char* out, const NewField& field, std::string_view utf8) const
+    {
+        while (!utf8.empty() && utf8.back() == ' ')
+            utf8.remove_suffix(1);
+        const auto& bytes = Utf8ToByte(codePage);
+        int length = 0;
+        for (std::size_t at = 0; at < utf8.size();) {
+            const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+            char32_t code;
+            std::size_t size;
+            if (lead < 0x80) {
+                code = lead;
+                size = 1;
+            } else if ((lead & 0xE0) == 0xC0) {
+                code = lead & 0x1F;
+                size = 2;
+            } else if ((lead & 0xF0) == 0xE0) {
+                code = lead & 0x0F;
+                size = 3;
+            } else {
+                return false;
+            }
+            if (at + size > utf8.size())
+                return false;
+            for (std::size_t i = 1; i < size; ++i) {
+                const unsigned char next = static_cast<unsigned char>(utf8[at + i]);
+                if ((next & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (next & 0x3F);
+            }
+            at += size;
+            char byte;
+            if (code < 0x80) {
+                byte = char(code);
+            } else {
+                const auto found = bytes.find(code);
+                if (found == bytes.end())
+                    return false;
+                byte = found->second;
+            }
+            if (length >= field.length)
+                return false;
+            out[length++] = byte;
+        }
+        return true;
     }
 
     void PutValue(char* out, const NewField& field, const DbfValue& value) const
@@ -186,7 +315,12 @@ struct DbfWriter::State {
             return;
         }
         case 'N': case 'F':
-            PutNumber(out, field, value);
+            if (const auto* integer = std::get_if<std::int64_t>(&value))
+                PutInteger(out, field, *integer);
+            else if (const auto* real = std::get_if<double>(&value))
+                PutReal(out, field, *real);
+            else
+                throw Failure(QStringLiteral("в числовое поле %1 записывается не число").arg(field.name));
             return;
         case 'D': {
             const auto* date = std::get_if<QDate>(&value);
@@ -224,6 +358,7 @@ DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, C
         const QString problem = FieldProblem(field);
         if (!problem.isEmpty())
             throw s_->Failure(problem);
+        s_->offsets.push_back(s_->recordLength);
         s_->recordLength += field.length;
     }
     if (s_->recordLength > 65535)
@@ -243,23 +378,56 @@ DbfWriter::~DbfWriter()
 
 void DbfWriter::append(const std::vector<DbfValue>& record)
 {
-    if (s_->committed)
-        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
-    if (record.size() != s_->fields.size()) {
+    if (record.size() != s_->fields.size() && !s_->committed) {
         throw s_->Failure(QStringLiteral("в записи %1 значений вместо %2").arg(record.size()).arg(s_->fields.size()));
     }
-    const std::size_t start = s_->pending.size();
-    s_->pending.resize(start + std::size_t(s_->recordLength), ' ');
-    char* out = s_->pending.data() + start + 1;
-    try {
-        for (std::size_t i = 0; i < record.size(); ++i) {
-            s_->PutValue(out, s_->fields[i], record[i]);
-            out += s_->fields[i].length;
+    startRecord();
+    for (std::size_t i = 0; i < record.size(); ++i)
+        putValue(int(i), record[i]);
+    finishRecord();
+}
+
+void DbfWriter::startRecord()
+{
+    if (s_->committed)
+        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
+    if (s_->inRecord)
+        s_->pending.resize(s_->recordStart);
+    s_->recordStart = s_->pending.size();
+    s_->pending.resize(s_->recordStart + std::size_t(s_->recordLength), ' ');
+    s_->inRecord = true;
+}
+
+void DbfWriter::putText(int field, std::string_view utf8)
+{
+    s_->PutField(field, [&](char* out, const NewField& f) {
+        if (f.type != 'C' || !s_->PutUtf8(out, f, utf8)) {
+            std::memset(out, ' ', std::size_t(f.length));
+            s_->PutValue(out, f, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
         }
-    } catch (...) {
-        s_->pending.resize(start);
-        throw;
-    }
+    });
+}
+
+void DbfWriter::putInteger(int field, std::int64_t value)
+{
+    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
+}
+
+void DbfWriter::putReal(int field, double value)
+{
+    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
+}
+
+void DbfWriter::putValue(int field, const DbfValue& value)
+{
+    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
+}
+
+void DbfWriter::finishRecord()
+{
+    if (!s_->inRecord)
+        throw s_->Failure(QStringLiteral("конец записи без её начала"));
+    s_->inRecord = false;
     ++s_->count;
     if (s_->pending.size() >= std::size_t(FlushSize))
         s_->Flush();
@@ -269,6 +437,10 @@ void DbfWriter::commit()
 {
     if (s_->committed)
         return;
+    if (s_->inRecord) {
+        s_->pending.resize(s_->recordStart);   // started, never finished: not a record
+        s_->inRecord = false;
+    }
     s_->pending.push_back(char(0x1A));
     s_->Flush();
     if (!s_->file.seek(0))

@@ -86,12 +86,7 @@ const std::array<std::string, 256>& Utf8Table(CodePage codePage)
         }
         return table;
     };
-    if (codePage == CodePage::Cp1251) {
-        static const auto table = build(CodePage::Cp1251);
-        return table;
-    }
-    static const auto table = build(CodePage::Cp866);
-    return table;
+    return PerCodePage(codePage, build);
 }
 
 void BindText(sqlite3_stmt* insert, int column, QByteArrayView raw, const std::array<std::string, 256>& utf8,
@@ -301,16 +296,31 @@ void SqlTables::Load(const QString& key, const std::filesystem::path& file)
         sqlite3_stmt* row = statement.get();
         const auto& utf8 = Utf8Table(entry.codePage);
         std::vector<std::string> buffers(entry.fields.size());
-        std::vector<bool> text(entry.fields.size());
+        std::vector<ValueKind> kinds(entry.fields.size());
         for (std::size_t i = 0; i < entry.fields.size(); ++i)
-            text[i] = KindOf(entry.fields[i]) == ValueKind::Text;
+            kinds[i] = KindOf(entry.fields[i]);
         const int columns = int(entry.fields.size());
         for (std::size_t record = 0; record < dbf.recordCount(); ++record) {
+            // The fields lie in their record as the header places them.
+            const char* bytes = dbf.raw(record, 0).data() - entry.fields[0].offset;
             for (int column = 0; column < columns; ++column) {
-                if (text[std::size_t(column)])
-                    BindText(row, column + 1, dbf.raw(record, column), utf8, buffers[std::size_t(column)]);
-                else
+                const DbfField& field = entry.fields[std::size_t(column)];
+                const QByteArrayView raw(bytes + field.offset, field.length);
+                const ValueKind kind = kinds[std::size_t(column)];
+                if (kind == ValueKind::Text) {
+                    BindText(row, column + 1, raw, utf8, buffers[std::size_t(column)]);
+                } else if (field.type == 'N' || field.type == 'F') {
+                    std::int64_t integer = 0;
+                    double real = 0;
+                    switch (ParseNumber(raw, kind != ValueKind::Double, integer, real)) {
+                    case NumberParse::Null: sqlite3_bind_null(row, column + 1); break;
+                    case NumberParse::Integer: sqlite3_bind_int64(row, column + 1, integer); break;
+                    case NumberParse::Real: sqlite3_bind_double(row, column + 1, real); break;
+                    case NumberParse::Bad: BindValue(row, column + 1, dbf.value(record, column)); break;   // throws, naming the record
+                    }
+                } else {
                     BindValue(row, column + 1, dbf.value(record, column));
+                }
             }
             if (sqlite3_step(row) != SQLITE_DONE)
                 ThrowSqlite(db_, insert);
@@ -341,12 +351,28 @@ void SqlTables::WriteBack(const QString& key)
         DbfWriter writer(table.file, fields, table.codePage);
         const QString select = QStringLiteral("SELECT * FROM ") + Quoted(key) + QStringLiteral(" ORDER BY rowid");
         const Statement statement = Compile(db_, select);
-        std::vector<DbfValue> record(fields.size());
+        sqlite3_stmt* row = statement.get();
+        const int columns = int(fields.size());
         int step;
-        while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                record[i] = ValueFor(table.fields[i], statement.get(), int(i), table.file);
-            writer.append(record);
+        while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+            writer.startRecord();
+            for (int i = 0; i < columns; ++i) {
+                const char type = fields[std::size_t(i)].type;
+                const int stored = sqlite3_column_type(row, i);
+                if (stored == SQLITE_NULL)
+                    continue;
+                if (type == 'C' && stored == SQLITE_TEXT) {
+                    writer.putText(i, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                                                       std::size_t(sqlite3_column_bytes(row, i))));
+                } else if ((type == 'N' || type == 'F') && stored == SQLITE_INTEGER) {
+                    writer.putInteger(i, sqlite3_column_int64(row, i));
+                } else if ((type == 'N' || type == 'F') && stored == SQLITE_FLOAT) {
+                    writer.putReal(i, sqlite3_column_double(row, i));
+                } else {
+                    writer.putValue(i, ValueFor(table.fields[std::size_t(i)], row, i, table.file));
+                }
+            }
+            writer.finishRecord();
         }
         if (step != SQLITE_DONE)
             ThrowSqlite(db_, select);

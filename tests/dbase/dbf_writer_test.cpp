@@ -2,6 +2,8 @@
 #include "dbase/DbfTable.h"
 
 #include <QDir>
+#include <charconv>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tallomir;
@@ -165,6 +167,101 @@ TEST(DbfWriter, CommitReplacesTheOldFileWhole)
     EXPECT_DOUBLE_EQ(std::get<double>(table.value(0, 3)), 2.25);
     EXPECT_EQ(std::get<QDate>(table.value(0, 4)), QDate(2001, 1, 2));
     EXPECT_FALSE(std::get<bool>(table.value(0, 5)));
+}
+
+} // namespace
+
+namespace {
+
+// The field as std::to_chars writes the number with the field's decimals, right-justified.
+QByteArray ReferenceNumber(double value, int length, int decimals)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    QByteArray digits(text, result.ptr - text);
+    if (digits.startsWith('-') && digits.mid(1).count('0') + digits.mid(1).count('.') == digits.size() - 1)
+        digits.remove(0, 1);
+    return digits.rightJustified(length, ' ');
+}
+
+TEST(DbfWriter, NumbersAreRoundedAsToCharsRoundsThem)
+{
+    const std::vector<NewField> fields{{QStringLiteral("A"), 'N', 19, 6},
+                                       {QStringLiteral("B"), 'N', 12, 2},
+                                       {QStringLiteral("C"), 'N', 20, 9},
+                                       {QStringLiteral("D"), 'N', 8, 1}};
+    std::vector<double> values{0.0, -0.0, 0.5, -0.5, 1.005, 2.675, 0.125, 0.375, -1.125, 10.1, 9.75, 1e-7,
+                               -1e-7, 0.0000005, 0.0000015, 123456.7890125, 99.995, -99.995, 1234.5, 1234.45};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = double(state >> 11) / double(1ULL << 53);
+        const int scale = int(state % 7);
+        values.push_back((unit - 0.5) * std::pow(10.0, scale));
+        values.push_back(std::round(unit * 1e6) / 1e3 + 0.0005);   // near a half of the last decimal
+    }
+    ScratchDir scratch;
+    std::vector<std::vector<QByteArray>> expected;
+    {
+        DbfWriter writer(scratch.file("n.dbf"), fields);
+        for (double value : values) {
+            std::vector<QByteArray> row;
+            writer.startRecord();
+            for (int f = 0; f < int(fields.size()); ++f) {
+                const QByteArray reference = ReferenceNumber(value, fields[f].length, fields[f].decimals);
+                if (reference.size() > fields[f].length)
+                    continue;   // too wide: blank
+                if (f % 2)
+                    writer.putReal(f, value);
+                else
+                    writer.putValue(f, value);
+                row.push_back(reference);
+            }
+            while (row.size() < fields.size())
+                row.push_back(QByteArray(fields[row.size()].length, ' '));
+            writer.finishRecord();
+            expected.push_back(row);
+        }
+        writer.commit();
+    }
+    const DbfTable table = DbfTable::Open(scratch.file("n.dbf"));
+    ASSERT_EQ(table.recordCount(), values.size());
+    for (std::size_t r = 0; r < values.size(); ++r)
+        for (int f = 0; f < int(fields.size()); ++f)
+            ASSERT_EQ(table.raw(r, f).toByteArray(), expected[r][std::size_t(f)])
+                << "value " << values[r] << " field " << f;
+}
+
+TEST(DbfWriter, UtfTextIsStoredAsTheSameTextWouldBe)
+{
+    const std::vector<NewField> fields{{QStringLiteral("T"), 'C', 12, 0}};
+    const QStringList texts{QStringLiteral("Ёмкость №5"), QStringLiteral("╔═╗ √°■"), QStringLiteral("€ и ✓"),
+                            QStringLiteral("abc   "),     QStringLiteral(""),         QStringLiteral("длинноватый!")};
+    for (CodePage page : {CodePage::Cp866, CodePage::Cp1251}) {
+        ScratchDir scratch;
+        {
+            DbfWriter bytes(scratch.file("a.dbf"), fields, page);
+            DbfWriter strings(scratch.file("b.dbf"), fields, page);
+            for (const QString& text : texts) {
+                const QByteArray utf8 = text.toUtf8();
+                bytes.startRecord();
+                bytes.putText(0, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+                bytes.finishRecord();
+                strings.append({text});
+            }
+            const QByteArray tooLong = QStringLiteral("тринадцать бк").toUtf8();
+            bytes.startRecord();
+            try {
+                bytes.putText(0, std::string_view(tooLong.constData(), std::size_t(tooLong.size())));
+                ADD_FAILURE() << "a text longer than its field was written";
+            } catch (const DbfError& error) {
+                EXPECT_TRUE(error.text().contains(QStringLiteral("длиннее поля T"))) << error.what();
+            }
+            bytes.commit();
+            strings.commit();
+        }
+        EXPECT_EQ(ReadBytes(scratch.file("a.dbf")), ReadBytes(scratch.file("b.dbf")));
+    }
 }
 
 } // namespace
