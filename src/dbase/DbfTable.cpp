@@ -170,8 +170,36 @@ DbfError Damaged(const std::filesystem::path& file, const QString& what)
     return DbfError(QStringLiteral("ОШИБКА! Таблица %1 повреждена: %2.").arg(TablePathText(file), what));
 }
 
+namespace {
+
+// The right-justified decimal most fields hold, read without trimming first: blanks,
+// [-+]digits[.digits] (at most 15 digits), then nothing but blanks up to the end or a NUL.
+// Anything else is left to the general reading.
+bool ParseJustifiedDecimal(QByteArrayView raw, bool wantInteger, std::int64_t& integer, double& real)
+{
+    const char* at = raw.data();
+    const char* const end = at + raw.size();
+    while (at < end && *at == ' ')
+        ++at;
+    const char* const start = at;
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    while (at < end && ((*at >= '0' && *at <= '9') || *at == '.' || *at == ','))
+        ++at;
+    const char* const stop = at;
+    while (at < end && *at == ' ')
+        ++at;
+    if (at < end && *at != '\0')
+        return false;
+    return stop > start && ParsePlainDecimal(QByteArrayView(start, stop - start), wantInteger, integer, real);
+}
+
+} // namespace
+
 NumberParse ParseNumber(QByteArrayView raw, bool wantInteger, std::int64_t& integer, double& real)
 {
+    if (ParseJustifiedDecimal(raw, wantInteger, integer, real))
+        return wantInteger && integer != Unparsed ? NumberParse::Integer : NumberParse::Real;
     raw = Trimmed(raw);
     if (raw.isEmpty())
         return NumberParse::Null;

@@ -6,6 +6,7 @@
 #include "dbase/SqlText.h"
 
 #include <QDate>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #include <system_error>
@@ -131,6 +132,11 @@ struct Query::Impl {
         if (step != SQLITE_ROW) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(row)));
             statement.reset();
+            // A damaged field of a table read in place: the table's own message, as when
+            // it is copied.
+            if (std::optional<QString> failure = database && database->tables ? database->tables->TakeReadFailure()
+                                                                               : std::nullopt)
+                throw SqlError(*failure);
             throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(message, text));
         }
         const int columns = int(names.size());
@@ -228,7 +234,7 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
                            .arg(shape.verb, text));
     }
     try {
-        tables->Prepare(shape.names);
+        tables->Prepare(shape.names, shape.target);
     } catch (const DbfError& error) {
         throw SqlError(error.text());
     }

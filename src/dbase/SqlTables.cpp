@@ -1,10 +1,10 @@
 #include "dbase/SqlTables.h"
 
 #include "dbase/DbfFormat.h"
-#include "dbase/RussianCollation.h"
+#include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
 
-#include <array>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -15,13 +15,6 @@ namespace tallomir::dbase {
 namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-QString Quoted(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
 
 void Execute(sqlite3* db, const QString& sql)
 {
@@ -39,90 +32,6 @@ Statement Compile(sqlite3* db, const QString& sql)
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
         ThrowSqlite(db, sql);
     return Statement(statement, &sqlite3_finalize);
-}
-
-const char* ColumnTypeOf(const DbfField& field)
-{
-    switch (KindOf(field)) {
-    case ValueKind::Text: return TextColumnType;
-    case ValueKind::SmallInt: return SmallIntColumnType;
-    case ValueKind::Integer: return IntegerColumnType;
-    case ValueKind::Double: return DoubleColumnType;
-    case ValueKind::Date: return DateColumnType;
-    case ValueKind::Logical: return LogicalColumnType;
-    case ValueKind::MemoPointer: return MemoColumnType;
-    }
-    return MemoColumnType;
-}
-
-// Column names as the header gives them; a duplicate or empty one gets its position.
-std::vector<QString> ColumnNames(const std::vector<DbfField>& fields)
-{
-    std::vector<QString> names;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        QString name = fields[i].name;
-        const auto taken = [&names](const QString& candidate) {
-            for (const QString& other : names)
-                if (other.compare(candidate, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
-        };
-        if (name.isEmpty() || taken(name))
-            name = QStringLiteral("%1_%2").arg(name.isEmpty() ? QStringLiteral("FIELD") : name).arg(i + 1);
-        names.push_back(name);
-    }
-    return names;
-}
-
-// Single-byte code page to UTF-8, one table per code page: texts go to SQLite without
-// a detour through UTF-16.
-const std::array<std::string, 256>& Utf8Table(CodePage codePage)
-{
-    auto build = [](CodePage page) {
-        std::array<std::string, 256> table;
-        for (int byte = 0; byte < 256; ++byte) {
-            const char raw = char(byte);
-            table[std::size_t(byte)] = Decode(page, QByteArrayView(&raw, 1)).toStdString();
-        }
-        return table;
-    };
-    return PerCodePage(codePage, build);
-}
-
-void BindText(sqlite3_stmt* insert, int column, QByteArrayView raw, const std::array<std::string, 256>& utf8,
-              std::string& buffer)
-{
-    while (!raw.isEmpty() && (raw.back() == ' ' || raw.back() == '\0'))
-        raw.chop(1);
-    buffer.clear();
-    for (char byte : raw) {
-        const unsigned char code = static_cast<unsigned char>(byte);
-        if (code < 0x80)
-            buffer.push_back(byte);
-        else
-            buffer += utf8[code];
-    }
-    sqlite3_bind_text(insert, column, buffer.data(), int(buffer.size()), SQLITE_STATIC);
-}
-
-void BindValue(sqlite3_stmt* insert, int column, const DbfValue& value)
-{
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        sqlite3_bind_int64(insert, column, *integer);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-        sqlite3_bind_double(insert, column, *real);
-    } else if (const auto* date = std::get_if<QDate>(&value)) {
-        char text[16];
-        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year(), date->month(), date->day());
-        sqlite3_bind_text(insert, column, text, length, SQLITE_TRANSIENT);
-    } else if (const auto* truth = std::get_if<bool>(&value)) {
-        sqlite3_bind_int(insert, column, *truth ? 1 : 0);
-    } else if (const auto* text = std::get_if<QString>(&value)) {
-        const QByteArray bytes = text->toUtf8();
-        sqlite3_bind_text(insert, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    } else {
-        sqlite3_bind_null(insert, column);
-    }
 }
 
 // A column value of the connection as the field of the file takes it.
@@ -178,7 +87,8 @@ void ThrowSqlite(sqlite3* db, const QString& what)
 }
 
 SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop)
-    : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop))
+    : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop)),
+      inPlace_(&InPlaceTables::Register(db))
 {
 }
 
@@ -187,6 +97,12 @@ void SqlTables::Drop(const QString& key)
     if (beforeDrop_)
         beforeDrop_();
     Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
+    inPlace_->Forget(key);
+}
+
+std::optional<QString> SqlTables::TakeReadFailure()
+{
+    return inPlace_->TakeFailure();
 }
 
 std::map<QString, std::filesystem::path> SqlTables::DbfFiles() const
@@ -230,10 +146,13 @@ void SqlTables::Remember(Table& table) const
     table.modified = std::filesystem::last_write_time(table.file, error);
 }
 
-void SqlTables::Prepare(const QStringList& names)
+void SqlTables::Prepare(const QStringList& names, const QString& target)
 {
     std::map<QString, std::filesystem::path> files;
     bool listed = false;
+    const QString targetKey = target.toLower();
+    // The names that are tables, and whether each is current as the connection holds it.
+    std::vector<std::pair<QString, bool>> found;
     QStringList seen;
     for (const QString& name : names) {
         const QString key = name.toLower();
@@ -241,19 +160,34 @@ void SqlTables::Prepare(const QStringList& names)
             continue;
         seen.append(key);
         const auto loaded = tables_.find(key);
-        if (loaded != tables_.end() && Current(loaded->second))
+        if (loaded != tables_.end() && Current(loaded->second)) {
+            found.emplace_back(key, true);
             continue;
+        }
         if (!listed) {
             files = DbfFiles();
             listed = true;
         }
-        const auto file = files.find(key);
-        if (file != files.end()) {
-            Load(key, file->second);
+        if (files.count(key)) {
+            found.emplace_back(key, false);
         } else if (loaded != tables_.end()) {
             // The file is gone: so is the table, rather than rows nobody can see on disk.
             tables_.erase(loaded);
             Drop(key);
+        }
+    }
+    const auto reads = std::count_if(found.begin(), found.end(),
+                                     [&targetKey](const auto& table) { return table.first != targetKey; });
+    for (const auto& [key, current] : found) {
+        const bool copied = key == targetKey || reads > 1;
+        if (current) {
+            Table& loaded = tables_.at(key);
+            if (loaded.inPlace && copied)
+                Copy(key, loaded);   // its bytes are still those of the file
+        } else if (copied) {
+            Copy(key, Read(files.at(key)));
+        } else {
+            ReadInPlace(key, Read(files.at(key)));
         }
     }
 }
@@ -264,67 +198,87 @@ QString SqlTables::Loaded(const QString& name) const
     return tables_.count(key) ? key : QString();
 }
 
-void SqlTables::Load(const QString& key, const std::filesystem::path& file)
+SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
+{
+    Table entry;
+    entry.file = file;
+    Remember(entry);
+    entry.inPlace = DbfTable::Open(file);
+    entry.fields = entry.inPlace->fields();
+    entry.codePage = entry.inPlace->codePage();
+    return entry;
+}
+
+void SqlTables::ClearWay(const QString& key)
 {
     if (tables_.erase(key))
         Drop(key);
     else
         Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));   // none, or one left by a failure
+}
 
-    Table entry;
-    entry.file = file;
-    Remember(entry);   // before reading: a change while we read shows as a change next time
-    const DbfTable dbf = DbfTable::Open(file);
-    entry.fields = dbf.fields();
-    entry.codePage = dbf.codePage();
-
-    const std::vector<QString> names = ColumnNames(entry.fields);
-    QString create = QStringLiteral("CREATE TABLE ") + Quoted(key) + QStringLiteral(" (");
-    QString insert = QStringLiteral("INSERT INTO ") + Quoted(key) + QStringLiteral(" VALUES (");
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const char* type = ColumnTypeOf(entry.fields[i]);
-        create += (i ? QStringLiteral(", ") : QString()) + Quoted(names[i]) + u' ' + QLatin1StringView(type);
-        if (type == TextColumnType)
-            create += QStringLiteral(" COLLATE ") + QLatin1StringView(RussianCollationName);
-        insert += i ? QStringLiteral(", ?") : QStringLiteral("?");
+void SqlTables::ReadInPlace(const QString& key, Table entry)
+{
+    ClearWay(key);
+    // Every number is checked now, so a damaged file fails the statement that first reads
+    // it, before any row, as a copied one does; the engine's reads then cannot fail.
+    const FieldDecoding dbf(*entry.inPlace);
+    const std::size_t records = dbf.table.recordCount();
+    std::vector<int> numbers;
+    for (int column = 0; column < int(entry.fields.size()); ++column)
+        if (entry.fields[std::size_t(column)].type == 'N' || entry.fields[std::size_t(column)].type == 'F')
+            numbers.push_back(column);
+    for (std::size_t record = 0; record < records && !numbers.empty(); ++record) {
+        const char* bytes = dbf.Record(record);
+        for (const int column : numbers)
+            dbf.Check(record, bytes, column);
     }
-    Execute(db_, create + u')');
+    const int id = inPlace_->Add(key, *entry.inPlace);
+    try {
+        Execute(db_, QStringLiteral("CREATE VIRTUAL TABLE ") + Quoted(key) + QStringLiteral(" USING ")
+                         + QLatin1StringView(InPlaceTables::ModuleName) + u'(' + QString::number(id) + u')');
+    } catch (...) {
+        inPlace_->Forget(key);
+        throw;
+    }
+    tables_[key] = std::move(entry);
+}
+
+void SqlTables::Copy(const QString& key, Table entry)
+{
+    ClearWay(key);
+
+    const FieldDecoding dbf(*entry.inPlace);
+    entry.inPlace.reset();   // the bytes go with this call: the engine holds the rows
+    QString insert = QStringLiteral("INSERT INTO ") + Quoted(key) + QStringLiteral(" VALUES (");
+    for (std::size_t i = 0; i < entry.fields.size(); ++i)
+        insert += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    Execute(db_, QStringLiteral("CREATE TABLE ") + Quoted(key) + QStringLiteral(" (")
+                     + ColumnDefinitions(entry.fields) + u')');
 
     try {
         Execute(db_, QStringLiteral("BEGIN"));
         const Statement statement = Compile(db_, insert + u')');
-        sqlite3_stmt* row = statement.get();
-        const auto& utf8 = Utf8Table(entry.codePage);
+        struct BindSink {
+            sqlite3_stmt* row;
+            int column;
+            void Null() { sqlite3_bind_null(row, column); }
+            void Integer(std::int64_t value) { sqlite3_bind_int64(row, column, value); }
+            void Real(double value) { sqlite3_bind_double(row, column, value); }
+            void Text(const char* text, int length) { sqlite3_bind_text(row, column, text, length, SQLITE_STATIC); }
+        } sink{statement.get(), 0};
         std::vector<std::string> buffers(entry.fields.size());
-        std::vector<ValueKind> kinds(entry.fields.size());
-        for (std::size_t i = 0; i < entry.fields.size(); ++i)
-            kinds[i] = KindOf(entry.fields[i]);
         const int columns = int(entry.fields.size());
-        for (std::size_t record = 0; record < dbf.recordCount(); ++record) {
-            // The fields lie in their record as the header places them.
-            const char* bytes = dbf.raw(record, 0).data() - entry.fields[0].offset;
+        const std::size_t records = dbf.table.recordCount();
+        for (std::size_t record = 0; record < records; ++record) {
+            const char* bytes = dbf.Record(record);
             for (int column = 0; column < columns; ++column) {
-                const DbfField& field = entry.fields[std::size_t(column)];
-                const QByteArrayView raw(bytes + field.offset, field.length);
-                const ValueKind kind = kinds[std::size_t(column)];
-                if (kind == ValueKind::Text) {
-                    BindText(row, column + 1, raw, utf8, buffers[std::size_t(column)]);
-                } else if (field.type == 'N' || field.type == 'F') {
-                    std::int64_t integer = 0;
-                    double real = 0;
-                    switch (ParseNumber(raw, kind != ValueKind::Double, integer, real)) {
-                    case NumberParse::Null: sqlite3_bind_null(row, column + 1); break;
-                    case NumberParse::Integer: sqlite3_bind_int64(row, column + 1, integer); break;
-                    case NumberParse::Real: sqlite3_bind_double(row, column + 1, real); break;
-                    case NumberParse::Bad: BindValue(row, column + 1, dbf.value(record, column)); break;   // throws, naming the record
-                    }
-                } else {
-                    BindValue(row, column + 1, dbf.value(record, column));
-                }
+                sink.column = column + 1;
+                dbf.Decode(record, bytes, column, buffers[std::size_t(column)], sink);
             }
-            if (sqlite3_step(row) != SQLITE_DONE)
+            if (sqlite3_step(sink.row) != SQLITE_DONE)
                 ThrowSqlite(db_, insert);
-            sqlite3_reset(row);
+            sqlite3_reset(sink.row);
         }
         Execute(db_, QStringLiteral("COMMIT"));
     } catch (...) {

@@ -1,15 +1,18 @@
 #pragma once
-// The dBASE files of one directory as tables of an SQLite connection: a table is read
-// into SQLite when a statement first names it (again when its file has changed since),
-// and written back to its file after a statement changed it.
+// The dBASE files of one directory as tables of an SQLite connection. A table a statement
+// only reads is read in place from the file's bytes; a table a statement changes is copied
+// into SQLite and written back to its file afterwards. Either is made again when its file
+// has changed since.
 
 #include "dbase/DbfTable.h"
+#include "dbase/DbfVirtualTable.h"
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 struct sqlite3;
 
@@ -31,14 +34,20 @@ public:
     SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop = {});
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
-    // regard to case) a current table of the connection. Throws SqlError or DbfError.
-    void Prepare(const QStringList& names);
+    // regard to case) a current table of the connection, `target` (the table the statement
+    // changes, if any) a copied one. A statement that reads several tables gets them all
+    // copied: only there can the engine index a join. Throws SqlError or DbfError (a
+    // damaged number is found as the table is read, whichever way).
+    void Prepare(const QStringList& names, const QString& target);
 
     // The key of a loaded table named `name` (any case); empty when there is none.
     QString Loaded(const QString& name) const;
 
     // Writes the connection's table back to its file, through a temporary file.
     void WriteBack(const QString& key);
+
+    // The message of a damaged value met by the engine in a table read in place; taken once.
+    std::optional<QString> TakeReadFailure();
 
 private:
     struct Table {
@@ -47,19 +56,27 @@ private:
         std::filesystem::file_time_type modified;
         std::vector<DbfField> fields;
         CodePage codePage = CodePage::Cp866;
+        std::optional<DbfTable> inPlace;   // the file's bytes, for a table read in place
     };
 
     std::map<QString, std::filesystem::path> DbfFiles() const;
     bool Current(const Table& table) const;
-    void Load(const QString& key, const std::filesystem::path& file);
+    // A new entry for `file`, read now (its size and time taken first: a change while we
+    // read shows as a change next time).
+    Table Read(const std::filesystem::path& file) const;
+    void Copy(const QString& key, Table entry);
+    void ReadInPlace(const QString& key, Table entry);
     void Remember(Table& table) const;
 
     void Drop(const QString& key);
+    // Drops whatever the connection holds as `key`, for a new table of that name.
+    void ClearWay(const QString& key);
 
     sqlite3* db_;
     std::filesystem::path directory_;
     std::function<void()> beforeDrop_;
     std::map<QString, Table> tables_;
+    InPlaceTables* inPlace_;
 };
 
 // "ОШИБКА! ..." with SQLite's own message.

@@ -1,0 +1,47 @@
+#pragma once
+// A dBASE table the SQL engine reads in place, straight from the file's bytes held in
+// memory: nothing is copied before a statement runs, and each value is decoded as the
+// engine asks for it, exactly as a table copied into the engine would hold it.
+
+#include "dbase/DbfTable.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+
+struct sqlite3;
+
+namespace tallomir::dbase {
+
+class InPlaceTables {
+public:
+    // Registers the module on `db`; the object is the module's and lives as long as the
+    // connection.
+    static InPlaceTables& Register(sqlite3* db);
+
+    // The module's name in "CREATE VIRTUAL TABLE <key> USING dbf(<id>)".
+    static constexpr const char* ModuleName = "dbf";
+
+    // Holds `table` for the table `key` is about to become; returns its id.
+    int Add(const QString& key, const DbfTable& table);
+    // Forgets the table behind `key`, after the engine has dropped it.
+    void Forget(const QString& key);
+
+    // The fault of the last value that could not be read (a damaged field), if any, with
+    // the table's own message; taken once.
+    std::optional<QString> TakeFailure();
+
+    // For the module.
+    const DbfTable* Find(int id) const;
+    void Fail(const QString& text) { failure_ = text; }
+
+private:
+    InPlaceTables() = default;
+
+    int nextId_ = 1;
+    std::map<int, DbfTable> tables_;
+    std::map<QString, int> ids_;
+    std::optional<QString> failure_;
+};
+
+} // namespace tallomir::dbase
