@@ -376,6 +376,127 @@ TEST_F(Sql, DisconnectClosesEveryQuery)
     EXPECT_EQ(other.recordCount(), 6);   // what the first connection wrote back
 }
 
+// The first column of every row.
+QStringList TypedRows(Query& query)
+{
+    QStringList rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.append(query.field(0).toString());
+    return rows;
+}
+
+TEST_F(Sql, TableReadInPlaceGivesTheValuesOfACopiedOne)
+{
+    // Numbers as writers leave them: whole ones in fields with and without decimals, a
+    // comma, an exponent, a negative zero, blanks, NUL padding; dates valid and not.
+    const auto field = [](const char* name, char type, int length) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(qstrlen(name)), name);
+        d[11] = type;
+        d[16] = char(length);
+        d[17] = char(type == 'N' && length == 8 ? 2 : 0);
+        return d;
+    };
+    const int headerLength = 32 + 6 * 32 + 1;
+    QByteArray table(32, '\0');
+    table[0] = 0x03;
+    table[4] = 4;
+    table[8] = char(headerLength & 0xFF);
+    table[9] = char(headerLength >> 8);
+    table[10] = 38;
+    table[29] = 0x26;
+    table += field("NAME", 'C', 6) + field("WHOLE", 'N', 6) + field("PART", 'N', 8) + field("FL", 'F', 8)
+             + field("DAY", 'D', 8) + field("OK", 'L', 1) + QByteArray(1, 0x0D);
+    const auto record = [&table](const char* name, QByteArrayView rest) {
+        table += ' ' + Encode(CodePage::Cp866, QString::fromUtf8(name)).leftJustified(6, ' ') + rest.toByteArray();
+    };
+    //                  WHOLE   PART      FL        DAY       OK
+    record("Ёж", QByteArrayView("   1.0" "    -0.0" "     1e3" "20250315" "T"));
+    record("ель", QByteArrayView("    -7" "   2,50 " "    -0.0" "20250231" "f"));
+    record("абв", QByteArrayView("      " "  12\0\0\0\0" "       7" "        " "?", 31));
+    record("Ель", QByteArrayView("  9999" "  -0.001" "   1.5e1" "00000000" " "));
+    table += char(0x1A);
+    WriteBytes(scratch_.file("MIXED.DBF"), table);
+
+    const QString select = QStringLiteral(
+        "select typeof(NAME)||' '||NAME||' '||typeof(WHOLE)||' '||quote(WHOLE)||' '||typeof(PART)||' '||quote(PART)"
+        "||' '||typeof(FL)||' '||quote(FL)||' '||typeof(DAY)||' '||quote(DAY)||' '||typeof(OK)||' '||quote(OK) "
+        "from mixed order by NAME");
+    Run(query_, select, true);
+    const QStringList inPlace = TypedRows(query_);
+    ASSERT_EQ(inPlace.size(), 4);
+    EXPECT_EQ(inPlace[0], QStringLiteral("text абв null NULL real 12.0 real 7.0 null NULL null NULL"));
+    EXPECT_EQ(inPlace[1], QStringLiteral("text Ёж integer 1 real 0.0 real 1000.0 text '2025-03-15' integer 1"));
+    // The same types through the program's fields, from the declared column types.
+    Run(query_, QStringLiteral("select * from mixed where OK"), true);
+    EXPECT_EQ(query_.fieldByName(u"WHOLE").typeId(), QMetaType::Int);
+    EXPECT_EQ(query_.fieldByName(u"PART").typeId(), QMetaType::Double);
+    EXPECT_EQ(query_.fieldByName(u"DAY").typeId(), QMetaType::QDate);
+    EXPECT_EQ(query_.fieldByName(u"OK").typeId(), QMetaType::Bool);
+    const QVariant part = query_.fieldByName(u"PART");
+    query_.close();
+
+    // Made a copied table by a statement that changes it (and changes nothing).
+    Run(query_, QStringLiteral("delete from mixed where 0"), false);
+    Run(query_, select, true);
+    EXPECT_EQ(TypedRows(query_), inPlace);
+    Run(query_, QStringLiteral("select * from mixed where OK"), true);
+    EXPECT_EQ(query_.fieldByName(u"PART"), part);
+    EXPECT_EQ(query_.fieldByName(u"DAY").typeId(), QMetaType::QDate);
+}
+
+TEST_F(Sql, TableReadInPlaceFillsAnotherAndIsThenChangedItself)
+{
+    // Read in place by a SELECT left open and by an INSERT ... SELECT, then the target of
+    // an INSERT in the same connection: copied in, changed, written back.
+    Run(query_, QStringLiteral("select NAME_G from mc_gr order by NAME_G"), true);
+    Query other(database_);
+    Run(other, QStringLiteral("insert into alx_edizm select NG, substr(NAME_G, 1, 6) from mc_gr"), false);
+    Run(other, QStringLiteral("insert into mc_gr select NG + 100, NAME_G || '!' from mc_gr where NG <> 3"), false);
+    Run(other, QStringLiteral("select NAME_G from mc_gr order by NAME_G"), true);
+
+    EXPECT_EQ(Column(query_, "NAME_G"), (QStringList{"Разное", "Скрытая", "Фрукты"}));
+    EXPECT_EQ(Column(other, "NAME_G"), (QStringList{"Разное", "Разное!", "Скрытая", "Фрукты", "Фрукты!"}));
+    const DbfTable written = DbfTable::Open(scratch_.file("MC_GR.DBF"));
+    ASSERT_EQ(written.recordCount(), 5u);
+    EXPECT_EQ(written.value(4, 1), DbfValue(QStringLiteral("Разное!")));
+    Run(other, QStringLiteral("select ED from alx_edizm order by NN"), true);
+    EXPECT_EQ(Column(other, "ED"), (QStringList{"Разное", "Скрыта", "Фрукты"}));
+}
+
+TEST_F(Sql, SourceChangedBetweenStatementsIsReadAgain)
+{
+    Run(query_, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    DbfWriter writer(scratch_.file("Ck_Nspr.dbf"),
+                     {{QStringLiteral("NN"), 'N', 10, 0}, {QStringLiteral("ED"), 'C', 6, 0}, {QStringLiteral("NAME"), 'C', 30, 0}});
+    writer.append({std::int64_t(3), QStringLiteral("м"), QStringLiteral("метр")});
+    writer.commit();
+    // Another size: seen as changed whatever the clock's resolution.
+    Run(query_, QStringLiteral("insert into alx_edizm select nn, ed from ck_nspr"), false);
+    Run(query_, QStringLiteral("select ED from alx_edizm"), true);
+    EXPECT_EQ(Column(query_, "ED"), (QStringList{"шт", "кг", "м"}));
+}
+
+TEST_F(Sql, DamagedTableReadInPlaceFailsTheInsertWithItsName)
+{
+    WriteBytes(scratch_.file("BAD.DBF"), HandMadeTable({"a         1", "b          1-2"}));
+    const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
+    try {
+        Run(query_, QStringLiteral("insert into alx_edizm select QTY, NAME from bad"), false);
+        ADD_FAILURE() << "inserted";
+    } catch (const SqlError& error) {
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("ОШИБКА! Таблица ") +
+                                            QString::fromStdString(scratch_.file("BAD.DBF").string())))
+            << error.what();
+        EXPECT_TRUE(error.text().contains(QStringLiteral("в записи 2 поле QTY содержит не число «1-2»"))) << error.what();
+    }
+    EXPECT_EQ(ReadBytes(scratch_.file("alx_edizm.dbf")), before);
+    // Mended, it is read again.
+    WriteBytes(scratch_.file("BAD.DBF"), HandMadeTable({"a         1", "b          12"}));
+    Run(query_, QStringLiteral("select sum(QTY) from bad"), true);
+    EXPECT_DOUBLE_EQ(query_.field(0).toDouble(), 13.0);
+}
+
 TEST(SqlConnect, ParametersMustNameADirectory)
 {
     ScratchDir scratch;
