@@ -114,49 +114,8 @@ QByteArrayView Trimmed(QByteArrayView raw)
     return raw;
 }
 
-// The common case, [-]digits[.digits] with at most 15 digits, without from_chars: such a
-// mantissa and its power of ten are exact doubles, so one division rounds correctly.
+// Whole numbers come out of the fast reading as they are; a caller told otherwise gets this.
 constexpr std::int64_t Unparsed = std::numeric_limits<std::int64_t>::min();
-
-bool ParsePlainDecimal(QByteArrayView text, bool wantInteger, std::int64_t& integer, double& real)
-{
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    qsizetype at = 0;
-    const bool negative = text[0] == '-';
-    if (negative || text[0] == '+')
-        ++at;
-    std::int64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (++digits > 15)
-                return false;
-            if (decimals >= 0)
-                ++decimals;
-        } else if ((c == '.' || c == ',') && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (negative)
-        mantissa = -mantissa;
-    if (wantInteger && decimals < 0) {
-        integer = mantissa;
-        return true;
-    }
-    integer = Unparsed;
-    real = decimals > 0 ? double(mantissa) / PowersOfTen[decimals] : double(mantissa);
-    if (negative && mantissa == 0)
-        real = -0.0;
-    return true;
-}
 
 } // namespace
 
@@ -172,26 +131,53 @@ DbfError Damaged(const std::filesystem::path& file, const QString& what)
 
 namespace {
 
-// The right-justified decimal most fields hold, read without trimming first: blanks,
-// [-+]digits[.digits] (at most 15 digits), then nothing but blanks up to the end or a NUL.
-// Anything else is left to the general reading.
+// The right-justified decimal most fields hold, in one pass: blanks, [-+]digits[.digits]
+// (at most 15 digits, ',' for the point too), then nothing but blanks up to the end or a
+// NUL; anything else is left to the general reading. Without from_chars: such a mantissa
+// and its power of ten are exact doubles, so one division rounds correctly.
 bool ParseJustifiedDecimal(QByteArrayView raw, bool wantInteger, std::int64_t& integer, double& real)
 {
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* at = raw.data();
     const char* const end = at + raw.size();
     while (at < end && *at == ' ')
         ++at;
-    const char* const start = at;
-    if (at < end && (*at == '-' || *at == '+'))
+    bool negative = false;
+    if (at < end && (*at == '-' || *at == '+')) {
+        negative = *at == '-';
         ++at;
-    while (at < end && ((*at >= '0' && *at <= '9') || *at == '.' || *at == ','))
-        ++at;
-    const char* const stop = at;
+    }
+    std::uint64_t mantissa = 0;   // wraps harmlessly past 15 digits: refused below
+    int digits = 0;
+    int point = -1;               // digits before the point
+    for (; at < end; ++at) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(*at)) - '0';
+        if (digit <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++digits;
+        } else if ((*at == '.' || *at == ',') && point < 0) {
+            point = digits;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return false;
     while (at < end && *at == ' ')
         ++at;
     if (at < end && *at != '\0')
         return false;
-    return stop > start && ParsePlainDecimal(QByteArrayView(start, stop - start), wantInteger, integer, real);
+    if (wantInteger && point < 0) {
+        integer = negative ? -std::int64_t(mantissa) : std::int64_t(mantissa);
+        return true;
+    }
+    integer = Unparsed;
+    const int decimals = point < 0 ? 0 : digits - point;
+    real = decimals > 0 ? double(mantissa) / PowersOfTen[decimals] : double(mantissa);
+    if (negative)
+        real = -real;
+    return true;
 }
 
 } // namespace
@@ -203,8 +189,6 @@ NumberParse ParseNumber(QByteArrayView raw, bool wantInteger, std::int64_t& inte
     raw = Trimmed(raw);
     if (raw.isEmpty())
         return NumberParse::Null;
-    if (ParsePlainDecimal(raw, wantInteger, integer, real))
-        return wantInteger && integer != Unparsed ? NumberParse::Integer : NumberParse::Real;
     char buffer[64];
     if (raw.size() >= qsizetype(sizeof buffer))
         return NumberParse::Bad;

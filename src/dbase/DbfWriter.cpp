@@ -7,6 +7,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,16 +110,40 @@ char* FixedDecimals(char* out, char* end, double value, int decimals)
     return result.ec == std::errc() ? result.ptr : nullptr;
 }
 
-// The code page's byte of every character above ASCII it holds.
-const std::unordered_map<char32_t, char>& Utf8ToByte(CodePage codePage)
+// The code page's byte of every character above ASCII it holds: those below U+0800 (the
+// Cyrillic letters among them) by a plain index, the few above (№, box drawing) by a map.
+struct ByteOfCharacter {
+    std::array<char, 0x800> low{};   // '\0' where the code page has no such character
+    std::unordered_map<char32_t, char> high;
+
+    bool Find(char32_t code, char& byte) const
+    {
+        if (code < low.size()) {
+            byte = low[code];
+            return byte != '\0';
+        }
+        const auto found = high.find(code);
+        if (found == high.end())
+            return false;
+        byte = found->second;
+        return true;
+    }
+};
+
+const ByteOfCharacter& Utf8ToByte(CodePage codePage)
 {
     auto build = [](CodePage page) {
-        std::unordered_map<char32_t, char> table;
+        ByteOfCharacter table;
         for (int byte = 0x80; byte < 256; ++byte) {
             const char raw = char(byte);
             const QString text = Decode(page, QByteArrayView(&raw, 1));
-            if (text.size() == 1 && text[0].unicode() >= 0x80 && Encode(page, text) == QByteArray(1, raw))
-                table.emplace(char32_t(text[0].unicode()), raw);
+            if (text.size() != 1 || text[0].unicode() < 0x80 || Encode(page, text) != QByteArray(1, raw))
+                continue;
+            const char32_t code = text[0].unicode();
+            if (code < table.low.size())
+                table.low[code] = raw;
+            else
+                table.high.emplace(code, raw);
         }
         return table;
     };
@@ -280,11 +305,8 @@ struct DbfWriter::State {
             char byte;
             if (code < 0x80) {
                 byte = char(code);
-            } else {
-                const auto found = bytes.find(code);
-                if (found == bytes.end())
-                    return false;
-                byte = found->second;
+            } else if (!bytes.Find(code, byte)) {
+                return false;
             }
             if (length >= field.length)
                 return false;
@@ -410,12 +432,22 @@ void DbfWriter::putText(int field, std::string_view utf8)
 
 void DbfWriter::putInteger(int field, std::int64_t value)
 {
-    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
+    s_->PutField(field, [&](char* out, const NewField& f) {
+        if (f.type == 'N' || f.type == 'F')
+            s_->PutInteger(out, f, value);
+        else
+            s_->PutValue(out, f, value);
+    });
 }
 
 void DbfWriter::putReal(int field, double value)
 {
-    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
+    s_->PutField(field, [&](char* out, const NewField& f) {
+        if (f.type == 'N' || f.type == 'F')
+            s_->PutReal(out, f, value);
+        else
+            s_->PutValue(out, f, value);
+    });
 }
 
 void DbfWriter::putValue(int field, const DbfValue& value)
