@@ -13,8 +13,8 @@ namespace {
 // value kind, a deleted record and, where the format allows it, a record of blanks.
 const char* const MakeReferenceTables = R"PY(
 import dbf, datetime
-def make(name, spec, kind, rows, deleted=None):
-    t = dbf.Table(name, spec, dbf_type=kind, codepage='cp866')
+def make(name, fields, kind, rows, deleted=None):
+    t = dbf.Table(name, fields, dbf_type=kind, codepage='cp866')
     t.open(dbf.READ_WRITE)
     for r in rows:
         t.append(r)

@@ -17,8 +17,8 @@ namespace {
 // unit is missing), store 5 one.
 const char* const MakeAccountingTables = R"PY(
 import dbf
-def make(name, spec, rows):
-    t = dbf.Table(name, spec, dbf_type='db3', codepage='cp866')
+def make(name, fields, rows):
+    t = dbf.Table(name, fields, dbf_type='db3', codepage='cp866')
     t.open(dbf.READ_WRITE)
     for r in rows:
         t.append(r)
