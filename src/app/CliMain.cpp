@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace tallomir {
@@ -70,6 +72,19 @@ void Print(FILE* stream, const QString& text)
 void PrintLine(FILE* stream, const QString& text)
 {
     Print(stream, text + u'\n');
+}
+
+// Standard output is buffered: a full disk or a closed pipe shows only once it is flushed.
+// A list that did not reach its reader must not end with success.
+bool OutputWritten()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+QString OutputFailure()
+{
+    return QStringLiteral("ОШИБКА! Не удалось вывести результат: ") + QString::fromLocal8Bit(std::strerror(errno))
+           + u'!';
 }
 
 class StderrMessages : public UserMessages {
@@ -247,6 +262,10 @@ int Run(const QStringList& args)
                            : options.command == u"stores" ? StoresHelp
                                                           : MainHelp;
         Print(stdout, QString::fromUtf8(help));
+        if (!OutputWritten()) {
+            PrintLine(stderr, OutputFailure());
+            return ExitFailed;
+        }
         return ExitOk;
     }
 
@@ -255,9 +274,13 @@ int Run(const QStringList& args)
     EventLog log(programDir + QString::fromLatin1(LogFileName), {},
                  [&](const QString& text) { messages.showMessage(text); });
     try {
-        if (options.command == u"stores")
-            return RunStores(programDir, log, messages);
-        return RunShow(options, programDir, log, messages);
+        const int code = options.command == u"stores" ? RunStores(programDir, log, messages)
+                                                      : RunShow(options, programDir, log, messages);
+        if (code == ExitOk && !OutputWritten()) {
+            messages.showMessage(OutputFailure());
+            return ExitFailed;
+        }
+        return code;
     } catch (const Error& error) {
         messages.showMessage(error.text());
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "config/Configuration.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -23,9 +24,12 @@ struct CliRun {
     QString err;
 };
 
-CliRun RunCli(const QStringList& arguments)
+// `stdoutFile`: where standard output goes instead of being read back ("" = read back).
+CliRun RunCli(const QStringList& arguments, const QString& stdoutFile = {})
 {
     QProcess process;
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
     process.start(QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli"), arguments);
     CliRun run;
     if (!process.waitForStarted() || !process.waitForFinished(120000))
@@ -193,6 +197,18 @@ TEST_F(CliTest, UsageErrorsAndHelp)
     const CliRun beyond = RunCli({"show", "--dir", programDir, "--store", "4"});
     EXPECT_EQ(beyond.exitCode, 2);
     EXPECT_TRUE(beyond.err.contains(QStringLiteral("Склад 4 не настроен")));
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    for (const QStringList& args : {QStringList{"show", "--dir", programDir}, QStringList{"stores", "--dir", programDir},
+                                    QStringList{"show", "--help"}}) {
+        const CliRun run = RunCli(args, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.exitCode, 1) << args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("ОШИБКА! Не удалось вывести"))) << run.err.toStdString();
+    }
 }
 
 TEST_F(CliTest, MissingConfigurationFails)
