@@ -1,7 +1,9 @@
 #pragma once
 // SQL over the dBASE tables of one directory. SQLite runs the statements as they are
 // written; the tables a statement names are read from their files (names found without
-// regard to case) and the table an INSERT fills is written back as a dBASE file.
+// regard to case) and the table an INSERT fills is written back as a dBASE file. As a
+// dBASE engine stores them, texts longer than their field are cut to its width there;
+// a number too wide for its field is an error and leaves the file as it was.
 
 #include "common/Error.h"
 

@@ -78,6 +78,18 @@ DbfValue ValueFor(const DbfField& field, sqlite3_stmt* row, int column, const st
     }
 }
 
+// The first `characters` characters of a UTF-8 text (single-byte code pages store one
+// byte per character, so this is the field's width in the file).
+std::string_view CutToCharacters(std::string_view utf8, int characters)
+{
+    int seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && seen++ == characters)
+            return utf8.substr(0, i);
+    }
+    return utf8;
+}
+
 } // namespace
 
 void ThrowSqlite(sqlite3* db, const QString& what)
@@ -298,6 +310,7 @@ void SqlTables::WriteBack(const QString& key)
     if (found == tables_.end())
         return;
     Table& table = found->second;
+    bool textsCut = false;
     try {
         std::vector<NewField> fields;
         for (const DbfField& field : table.fields)
@@ -316,8 +329,14 @@ void SqlTables::WriteBack(const QString& key)
                 if (stored == SQLITE_NULL)
                     continue;
                 if (type == 'C' && stored == SQLITE_TEXT) {
-                    writer.putText(i, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
-                                                       std::size_t(sqlite3_column_bytes(row, i))));
+                    // As a dBASE engine stores it: a text longer than its field is cut to the
+                    // field's width. A source table with a wider name column must not stop
+                    // every refresh of the working tables.
+                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                                                std::size_t(sqlite3_column_bytes(row, i)));
+                    const std::string_view stored = CutToCharacters(text, fields[std::size_t(i)].length);
+                    textsCut |= stored.size() != text.size();
+                    writer.putText(i, stored);
                 } else if ((type == 'N' || type == 'F') && stored == SQLITE_INTEGER) {
                     writer.putInteger(i, sqlite3_column_int64(row, i));
                 } else if ((type == 'N' || type == 'F') && stored == SQLITE_FLOAT) {
@@ -340,6 +359,12 @@ void SqlTables::WriteBack(const QString& key)
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;
+    }
+    if (textsCut) {
+        // The connection's copy still has the whole texts: it is read again from the file,
+        // so what the program sees is what the table holds.
+        tables_.erase(found);
+        Drop(key);
     }
 }
 

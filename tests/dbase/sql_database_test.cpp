@@ -352,12 +352,27 @@ TEST_F(Sql, DamagedSourceTableNamesFileRecordAndField)
 TEST_F(Sql, WriteBackThatCannotFitLeavesTheFileAsItWas)
 {
     const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
-    const QString message = ErrorOf(QStringLiteral("insert into alx_edizm select nn, name from ck_nspr"));
-    EXPECT_TRUE(message.contains(QStringLiteral("длиннее поля ED"))) << message.toStdString();
+    // NN is N(19,6): twelve whole digits at most.
+    const QString message = ErrorOf(QStringLiteral("insert into alx_edizm select nn * 1e15, ed from ck_nspr"));
+    EXPECT_TRUE(message.contains(QStringLiteral("NN"))) << message.toStdString();
     EXPECT_EQ(ReadBytes(scratch_.file("alx_edizm.dbf")), before);
     // The connection does not keep rows its file does not have.
     Run(query_, QStringLiteral("select * from alx_edizm"), true);
     EXPECT_EQ(query_.recordCount(), 0);
+}
+
+TEST_F(Sql, TextLongerThanItsFieldIsCutAsDbaseStoresIt)
+{
+    // ck_nspr.NAME is C(30), alx_edizm.ED only C(6).
+    Run(query_, QStringLiteral("insert into alx_edizm select nn, name from ck_nspr"), false);
+    const QByteArray read = RunReferencePython(QStringLiteral(
+        "import dbfread\n"
+        "for r in dbfread.DBF('alx_edizm.dbf', encoding='cp866'):\n"
+        "    print(r['ED'])\n"), scratch_.path());
+    EXPECT_EQ(QString::fromUtf8(read).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("штука"), QStringLiteral("килогр")}));
+    Run(query_, QStringLiteral("select ed from alx_edizm order by nn"), true);
+    EXPECT_EQ(Column(query_, "ED"), (QStringList{QStringLiteral("штука"), QStringLiteral("килогр")}));
 }
 
 TEST_F(Sql, DisconnectClosesEveryQuery)
