@@ -14,15 +14,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int Usage()
+// On request (--help) the usage goes to standard output and is a success; after a
+// mistake it goes to standard error.
+int Usage(bool asked = false)
 {
     std::fputs("usage: tallomir-demo --out DIR [--items N] [--stores K] [--seed S] [--date YYYY-MM-DD]\n"
                "                     [--config PROGRAMDIR]\n"
                "  Writes DIR/dbf_ck/ost_MMYY.dbf for the month of --date (default today) and the month\n"
                "  before, DIR/dbf_ck/ck_nspr.dbf, DIR/dbf_s/sc_pdr.dbf, mc_gr.dbf and mc_pgr.dbf.\n"
                "  With --config, also PROGRAMDIR/tallomir.cfg with one task per store, unless it exists.\n",
-               stderr);
-    return 2;
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
     QString configDir;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& key = args[i];
+        if (key == u"--help"_s || key == u"-h"_s)
+            return Usage(true);
         if (i + 1 >= args.size())
             return Usage();
         const QString value = args[++i];
