@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 
 namespace tallomir {
@@ -299,6 +301,23 @@ void TMainForm::applyLoadedSettings(const ViewSettings& settings, const TaskTabl
     CopyTaskTable(loadedTasks, Tasks);
 }
 
+void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, int columns)
+{
+    // A row grid always has a current row: the one the user was on stays current over a
+    // refresh (the timer's too), the first data row otherwise, as the grid is new.
+    const QModelIndex before = DataGrid->currentIndex();
+    const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
+    const int column = before.isValid() ? before.column() : 1;
+    DataGridModel->replaceAll(std::move(rows), columns);
+    const int dataRows = DataGridModel->rowCount();
+    if (dataRows == 0 || DataGridModel->columnCount() == 0)
+        return;
+    const QModelIndex current = DataGridModel->index(std::clamp(gridRow - 1, 0, dataRows - 1),
+                                                     std::clamp(column, 0, DataGridModel->columnCount() - 1));
+    DataGrid->selectionModel()->setCurrentIndex(current,
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TMainForm::FormActivate()
 {
     LogMemo.clear();
@@ -382,7 +401,7 @@ void TMainForm::RadioButton1Click()
                     cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
                 cells[3] = DataGridModel->cell(source, row);
             }
-            DataGridModel->replaceAll(std::move(rows), SimpleColumnCount);
+            replaceGridRows(std::move(rows), SimpleColumnCount);
         }
         DataGridModel->setColumns(SimpleColumnCount);
         FormResize();

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -142,6 +143,8 @@ private:
     void buildControls();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
+    // Swaps new contents into the stock grid, keeping its current row.
+    void replaceGridRows(std::vector<std::vector<QString>> rows, int columns);
 
     QString programDirOfExecutable_;
     bool activating_ = false;

@@ -79,7 +79,7 @@ void TMainForm::RefreshBtnClick()
     if (!result.done())
         return;
 
-    DataGridModel->replaceAll(std::move(result.rows), result.columns);
+    replaceGridRows(std::move(result.rows), result.columns);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
     FormResize();

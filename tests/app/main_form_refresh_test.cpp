@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -181,6 +182,44 @@ TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
     tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
     form_->RefreshBtn->click();
     expectFilledGrid(SimpleColumnCount);
+}
+
+// The grid row that is current, and whether the whole row is shown selected.
+struct CurrentRow {
+    int gridRow = -1;
+    bool selected = false;
+};
+
+CurrentRow CurrentRowOf(const TMainForm& form)
+{
+    const QModelIndex current = form.DataGrid->currentIndex();
+    if (!current.isValid())
+        return {};
+    return {StockGridModel::gridRow(current), form.DataGrid->selectionModel()->isRowSelected(current.row())};
+}
+
+TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
+{
+    start();
+    // A new grid shows its first data row as the current one.
+    EXPECT_EQ(CurrentRowOf(*form_).gridRow, 1);
+    EXPECT_TRUE(CurrentRowOf(*form_).selected);
+
+    const QModelIndex row12 = form_->DataGridModel->index(11, 1);
+    form_->DataGrid->setCurrentIndex(row12);
+    ASSERT_EQ(CurrentRowOf(*form_).gridRow, 12);
+    // The timer's refresh does what the button does.
+    form_->Timer1Timer();
+    expectFilledGrid(SimpleColumnCount);
+    EXPECT_EQ(CurrentRowOf(*form_).gridRow, 12);
+    EXPECT_TRUE(CurrentRowOf(*form_).selected);
+
+    // Past the end of a shorter grid the last row becomes current.
+    form_->DataGridModel->setRows(40);
+    form_->DataGrid->setCurrentIndex(form_->DataGridModel->index(37, 1));
+    form_->RefreshBtn->click();
+    EXPECT_EQ(CurrentRowOf(*form_).gridRow, 25);
+    EXPECT_TRUE(CurrentRowOf(*form_).selected);
 }
 
 TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)

@@ -472,9 +472,12 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 8; ++column)
                 grid.setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
+        form_->DataGrid->setCurrentIndex(grid.index(1, 1));
         messages_.clearRecorded();
         form_->RadioButton1->setChecked(true);
         ASSERT_EQ(grid.columns(), 4);
+        // The rebuilt grid keeps the row the user was on.
+        EXPECT_EQ(StockGridModel::gridRow(form_->DataGrid->currentIndex()), 2);
         ASSERT_EQ(grid.rows(), 3);
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(grid.cell(3, row), QStringLiteral("c%1r%2").arg(c.source).arg(row)) << c.ostType.toStdString();
