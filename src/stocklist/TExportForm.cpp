@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,6 +81,18 @@ bool TExportForm::runPass(const Pass& pass, QString* error)
     if (!ok && error)
         *error = failure;
     return ok;
+}
+
+void TExportForm::showEvent(QShowEvent* event)
+{
+    // In the middle of the screen, not over the main window: that may sit in a corner,
+    // or be hidden in the notification area when the timer starts a refresh.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
 }
 
 void TExportForm::paintEvent(QPaintEvent*)

@@ -30,6 +30,7 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,19 @@ TEST(ExportFormTest, GeometryAndCaption)
     EXPECT_EQ(form.size(), QSize(438, 91));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Выгрузка данных об остатках"));
     EXPECT_EQ(form.ProgressBar1->geometry(), QRect(9, 41, 417, 16));
+}
+
+TEST(ExportFormTest, ShownInTheMiddleOfTheScreenWhereverTheMainWindowIs)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 300, 200);
+    mainWindow.show();
+    TExportForm form(&mainWindow);
+    QPoint centre;
+    QString error;
+    ASSERT_TRUE(form.runPass([&](const TExportForm::Progress&) { centre = form.geometry().center(); }, &error));
+    const QPoint screenCentre = mainWindow.screen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
 }
 
 TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
