@@ -74,6 +74,10 @@ void TMainForm::RefreshBtnClick()
             Timer1->stop();
         else
             Timer1->start(*result.timerInterval);
+    } else if (result.outcome == RefreshResult::Outcome::Failed) {
+        // The task's interval could not be read: left at its start value of a second, the
+        // timer would put the same error box up again every second. The button retries.
+        Timer1->stop();
     }
     // A failure has been reported and left the grid hidden; nothing half-built reached it.
     if (!result.done())

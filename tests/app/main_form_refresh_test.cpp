@@ -237,8 +237,16 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
     ASSERT_EQ(messages_.recordedTexts().size(), 1);
     EXPECT_TRUE(messages_.recordedTexts().first().contains(QStringLiteral("полчаса")));
     EXPECT_TRUE(form_->DataGrid->isHidden());
-    // The timer keeps what it had: the interval was never read.
+    // The interval was never read, and the timer does not repeat the error every second.
     EXPECT_EQ(form_->Timer1->interval(), 1000);
+    EXPECT_FALSE(form_->Timer1->isActive());
+
+    // Once the task has a good interval, a refresh by the button starts the timer again.
+    tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
+    form_->RefreshBtn->click();
+    expectFilledGrid(SimpleColumnCount);
+    EXPECT_TRUE(form_->Timer1->isActive());
+    EXPECT_EQ(form_->Timer1->interval(), 2 * 60000);
 }
 
 } // namespace
