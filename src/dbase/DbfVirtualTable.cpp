@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace tallomir::dbase {
 
@@ -24,7 +25,8 @@ enum class Affinity { Text, Numeric, Real };
 
 Affinity AffinityOf(const DbfField& field)
 {
-    const char* type = ColumnTypeOf(field);
+    // By content: two copies of the same literal need not share an address.
+    const std::string_view type = ColumnTypeOf(field);
     if (type == TextColumnType)
         return Affinity::Text;
     if (type == DoubleColumnType)

@@ -51,7 +51,7 @@ QString ColumnDefinitions(const std::vector<DbfField>& fields)
     for (std::size_t i = 0; i < names.size(); ++i) {
         const char* type = ColumnTypeOf(fields[i]);
         columns += (i ? QStringLiteral(", ") : QString()) + Quoted(names[i]) + u' ' + QLatin1StringView(type);
-        if (type == TextColumnType)
+        if (KindOf(fields[i]) == ValueKind::Text)
             columns += QStringLiteral(" COLLATE ") + QLatin1StringView(RussianCollationName);
     }
     return columns;
