@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds Tallomir and runs every test. Installs its own dependencies first.
+# Builds Tallomir and runs every test: once optimised, once as a debug build under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs its own dependencies first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
-ctest --preset release -j"$(nproc)"
+for preset in release debug; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)"
+  ctest --preset "$preset" -j"$(nproc)"
+done
