@@ -8,10 +8,11 @@ scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target tallomir tallomir-cli tallomir-demo tallomir-templates
 
-bin=build/release/bin
+bin="$PWD/build/release/bin"
 if [ ! -f "$bin/tallomir.cfg" ]; then
   echo "Creating a demo accounting tree in build/release/demo-accounting and $bin/tallomir.cfg"
-  "$bin/tallomir-demo" --out build/release/demo-accounting --items 400 --stores 3 --seed 1 --config "$bin"
+  # Absolute, as a task's path must be: the program may be started from anywhere.
+  "$bin/tallomir-demo" --out "$PWD/build/release/demo-accounting" --items 400 --stores 3 --seed 1 --config "$bin"
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
