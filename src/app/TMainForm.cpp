@@ -234,8 +234,10 @@ void TMainForm::connectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
     connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
     // Only what the user does with the selector counts as a change of store.
-    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::ComboBox1Change));
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, command(&TMainForm::ComboBox1Change));
+    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::SelectStoreOfSelector));
+    // While the user types a store's name the focus stays in the selector: moving it to
+    // the grid after the first letter would send the rest of the name to the grid.
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, command(&TMainForm::SelectStoreOfSelector));
     // A state change, by the user or by the loaded configuration, runs the handler.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)

@@ -82,6 +82,8 @@ public:
     void RefreshBtnClick();
     void Timer1Timer();
     void ComboBox1Change();
+    // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
+    void SelectStoreOfSelector();
     void ExportBtnClick();
     void SearchBtnClick();
     void GroupBtnClick();

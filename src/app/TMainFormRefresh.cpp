@@ -99,12 +99,17 @@ void TMainForm::Timer1Timer()
 
 void TMainForm::ComboBox1Change()
 {
+    SelectStoreOfSelector();
+    FocusGrid();
+}
+
+void TMainForm::SelectStoreOfSelector()
+{
     const int current = ComboBox1->currentIndex();
     if (current >= 0 && ComboBox1->itemText(current) == ComboBox1->currentText())
         CurrentStoreIndex = current;
     else
         CurrentStoreIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
-    FocusGrid();
 }
 
 void TMainForm::ExportBtnClick()

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -345,6 +346,30 @@ TEST_F(MainFormTest, NegativeStoreIndexAsksForAStore)
     EXPECT_EQ(form_->CurrentStoreIndex, -1);
     form_->RefreshBtnClick();
     EXPECT_EQ(count(NoStoreMessage), 1);
+}
+
+TEST_F(MainFormTest, TypingAStoreNameKeepsTheFocusInTheSelector)
+{
+    writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
+    create();
+    showAndActivate();
+    QLineEdit* edit = form_->ComboBox1->lineEdit();
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    edit->clear();
+    for (const QChar letter : QStringLiteral("Склад № 2")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Склад № 2"));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(form_->CurrentStoreIndex, 1);
+    // Choosing from the list still hands the focus to the grid.
+    form_->ComboBox1->setCurrentIndex(0);
+    Q_EMIT form_->ComboBox1->activated(0);
+    EXPECT_EQ(form_->CurrentStoreIndex, 0);
+    EXPECT_TRUE(form_->DataGrid->hasFocus());
 }
 
 TEST_F(MainFormTest, NonNumericKeyIsReportedAndGridHidden)
