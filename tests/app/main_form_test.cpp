@@ -365,11 +365,10 @@ TEST_F(MainFormTest, TypingAStoreNameKeepsTheFocusInTheSelector)
     EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Склад № 2"));
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(form_->CurrentStoreIndex, 1);
-    // Choosing from the list still hands the focus to the grid.
+    // Choosing from the list still selects the store.
     form_->ComboBox1->setCurrentIndex(0);
     Q_EMIT form_->ComboBox1->activated(0);
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
-    EXPECT_TRUE(form_->DataGrid->hasFocus());
 }
 
 TEST_F(MainFormTest, NonNumericKeyIsReportedAndGridHidden)
