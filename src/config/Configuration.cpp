@@ -87,6 +87,12 @@ LoadResult LoadConfiguration(const QString& programDir, TaskTable& tasks, ViewSe
     const int taskCount = WholeNumber(ini, QStringLiteral("NumberOfStores"), filePath);
     if (taskCount <= 0)
         return LoadResult::Loaded;
+    // A hand-edited count must not make the program try to hold millions of empty tasks.
+    if (taskCount > MaxTaskCount)
+        throw Error(QStringLiteral("ОШИБКА! Значение ключа NumberOfStores в файле %1 слишком велико: \"%2\" "
+                                   "(складов может быть не больше %3)")
+                        .arg(filePath, ini.value(SettingsSection, u"NumberOfStores"))
+                        .arg(MaxTaskCount));
 
     tasks.setRows(taskCount + 1);
     if (!ini.hasSection(TaskSection(1))) {

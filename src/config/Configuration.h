@@ -30,6 +30,9 @@ LoadResult LoadConfiguration(const QString& programDir, TaskTable& tasks, ViewSe
 // file when the save fails.
 void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const ViewSettings& settings);
 
+// The most tasks a configuration may hold; a larger NumberOfStores is an error.
+inline constexpr int MaxTaskCount = 10000;
+
 inline constexpr const char* ConfigFileName = "tallomir.cfg";
 inline constexpr const char* LogFileName = "tallomir.log";
 

@@ -194,6 +194,19 @@ TEST_F(ConfigurationTest, NonNumericKeyNamesKeyAndFileAndKeepsWhatWasReadBefore)
     }
 }
 
+TEST_F(ConfigurationTest, HugeCountIsAnErrorNotMillionsOfRows)
+{
+    writeConfig("[Settings]\r\nNumberOfStores=2000000000\r\n[Store1]\r\nName=New\r\n");
+    presetTasks();
+    EXPECT_EQ(ErrorText([&] { load(); }),
+              QStringLiteral("ОШИБКА! Значение ключа NumberOfStores в файле ") + configPath()
+                  + QStringLiteral(" слишком велико: \"2000000000\" (складов может быть не больше 10000)"));
+    EXPECT_EQ(tasks_.rows(), 3);
+    writeConfig("[Settings]\r\nNumberOfStores=10000\r\n[Store1]\r\nName=New\r\n");
+    EXPECT_EQ(load(), LoadResult::Loaded);
+    EXPECT_EQ(tasks_.rows(), 10001);
+}
+
 TEST_F(ConfigurationTest, ZeroOrNegativeCountLeavesTheTableUntouchedSilently)
 {
     for (const char* count : {"0", "-1"}) {
