@@ -432,7 +432,7 @@ DemoTreeSummary GenerateDemoTree(const DemoTreeOptions& options)
                 continue;
             table.add({I(item.nomenclature), T(item.name), T(item.unit),
                        T(QString::asprintf("%010d", 4000000 + item.nomenclature)), D(random.chance(80) ? 20.0 : 10.0)});
-            if (random.perMille(2) || item.nomenclature == 1)
+            if (random.perMille(2) || &item == &items.front())
                 table.add({I(item.nomenclature), T(item.name), T(u"упак"_s), T(QString()), D(20.0)}, true);
         }
         table.finish(dayStart);
