@@ -6,7 +6,7 @@
 // PROGRAMDIR holds tallomir.cfg (tallomir-demo --config writes one); the templates are
 // taken from beside this program unless --templates says otherwise.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "app/StockRefresh.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"

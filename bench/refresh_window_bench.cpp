@@ -6,14 +6,14 @@
 //
 // PROGRAMDIR holds tallomir.cfg and, as the window wants them, the two templates.
 
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TMainForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TMainForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/TGroupForm.h"
+#include "dialogs/gui/TGroupForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include "BenchSupport.h"
 

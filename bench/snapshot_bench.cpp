@@ -4,7 +4,7 @@
 //   tallomir-bench-snapshot --tree DIR --date YYYY-MM-DD [--store N] [--reps R] [--work DIR]
 //                           [--templates DIR]
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "dbase/SqlDatabase.h"

@@ -1,7 +1,7 @@
 // tallomir-cli: the stock list of a task on a terminal, the same refresh the main window
 // runs, printed as the grid holds it; and the list of configured tasks.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "common/UserMessages.h"

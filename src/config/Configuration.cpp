@@ -1,6 +1,6 @@
 #include "config/Configuration.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/CodePage.h"
 #include "common/Error.h"
 #include "common/ReplaceFile.h"

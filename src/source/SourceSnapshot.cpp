@@ -1,6 +1,6 @@
 #include "source/SourceSnapshot.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/CaseInsensitivePath.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"

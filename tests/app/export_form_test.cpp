@@ -1,7 +1,7 @@
 // The progress window of the stock list pass.
 
 #include "common/Error.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

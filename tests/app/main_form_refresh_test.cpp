@@ -6,15 +6,15 @@
 #include "support/TinyTree.h"
 
 #include "app/ColumnLayout.h"
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TMainForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TMainForm.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
-#include "dialogs/TGroupForm.h"
+#include "dialogs/gui/TGroupForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QDateTime>

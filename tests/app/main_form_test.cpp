@@ -2,18 +2,18 @@
 // exit, tray and keyboard. Message boxes record instead of showing.
 
 #include "app/ColumnLayout.h"
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TAboutForm.h"
-#include "app/TMainForm.h"
-#include "config/THiddenGroupsForm.h"
-#include "config/TSetupForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TAboutForm.h"
+#include "app/gui/TMainForm.h"
+#include "config/gui/THiddenGroupsForm.h"
+#include "config/gui/TSetupForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/TExcelForm.h"
-#include "dialogs/TGroupForm.h"
-#include "dialogs/TSearchForm.h"
+#include "dialogs/gui/TExcelForm.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "dialogs/gui/TSearchForm.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

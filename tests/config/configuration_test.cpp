@@ -1,6 +1,6 @@
 #include "config/Configuration.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/Error.h"
 #include "common/FileSizeLimit.h"
 #include "config/TaskTable.h"

@@ -3,7 +3,7 @@
 
 #include "DemoTree.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "dbase/DbfTable.h"

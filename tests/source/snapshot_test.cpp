@@ -1,4 +1,4 @@
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/SourceSnapshot.h"

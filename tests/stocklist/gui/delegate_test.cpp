@@ -1,6 +1,6 @@
 // The stock grid's drawing, checked on pixels of the grid rendered offscreen.
 
-#include "stocklist/StockGridDelegate.h"
+#include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>

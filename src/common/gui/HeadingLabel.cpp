@@ -1,4 +1,4 @@
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 
 #include <QLabel>
 

@@ -1,4 +1,5 @@
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
+#include "common/gui/CentreOnScreen.h"
 
 #include "common/Error.h"
 
@@ -87,11 +88,7 @@ void TExportForm::showEvent(QShowEvent* event)
 {
     // In the middle of the screen, not over the main window: that may sit in a corner,
     // or be hidden in the notification area when the timer starts a refresh.
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

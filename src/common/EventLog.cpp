@@ -1,4 +1,4 @@
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 
 #include "common/CodePage.h"
 #include "common/ReplaceFile.h"

@@ -1,4 +1,4 @@
-#include "dialogs/TSearchForm.h"
+#include "dialogs/gui/TSearchForm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "config/THiddenGroupsForm.h"
+#include "config/gui/THiddenGroupsForm.h"
 
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,13 +1,13 @@
-#include "app/TMainForm.h"
+#include "app/gui/TMainForm.h"
 
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TAboutForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TAboutForm.h"
 #include "common/Error.h"
 #include "config/Configuration.h"
-#include "config/TSetupForm.h"
+#include "config/gui/TSetupForm.h"
 #include "config/TaskTable.h"
-#include "stocklist/StockGridDelegate.h"
+#include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QCheckBox>

@@ -1,4 +1,5 @@
-#include "app/TAboutForm.h"
+#include "app/gui/TAboutForm.h"
+#include "common/gui/CentreOnScreen.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -24,11 +25,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 
 void TAboutForm::showEvent(QShowEvent* event)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

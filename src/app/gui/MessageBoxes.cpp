@@ -1,4 +1,4 @@
-#include "app/MessageBoxes.h"
+#include "app/gui/MessageBoxes.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,16 +1,16 @@
 // The main window's data commands: refresh, export, store choice, search, group jump.
 
-#include "app/TMainForm.h"
+#include "app/gui/TMainForm.h"
 
-#include "app/MessageBoxes.h"
+#include "app/gui/MessageBoxes.h"
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "config/TaskTable.h"
-#include "dialogs/TGroupForm.h"
-#include "dialogs/TSearchForm.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "dialogs/gui/TSearchForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include <QComboBox>
 #include <QCheckBox>

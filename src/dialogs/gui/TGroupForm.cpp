@@ -1,4 +1,4 @@
-#include "dialogs/TGroupForm.h"
+#include "dialogs/gui/TGroupForm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "config/TSetupForm.h"
+#include "config/gui/TSetupForm.h"
 
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 #include "config/TaskTable.h"
 
 #include <QHBoxLayout>

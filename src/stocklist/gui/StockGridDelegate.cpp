@@ -1,4 +1,4 @@
-#include "stocklist/StockGridDelegate.h"
+#include "stocklist/gui/StockGridDelegate.h"
 
 #include "stocklist/StockGridModel.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/TExcelForm.h"
+#include "dialogs/gui/TExcelForm.h"
 
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
