@@ -81,13 +81,13 @@ int main(int argc, char** argv)
             });
             passEnd = timer.nsecsElapsed() / 1e9;
         };
-        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, true, false}, hooks);
+        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
             return 1;
         }
         rows = result.rows.size();
-        model.replaceAll(std::move(result.rows), result.columns);
+        model.replaceAll(std::move(result.rows), result.view);
         refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
         beforePassTimes.push_back(passStart);
         queryTimes.push_back(walkStart - passStart);

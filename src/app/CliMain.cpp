@@ -4,6 +4,7 @@
 #include "common/EventLog.h"
 #include "app/StockRefresh.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
@@ -97,7 +98,7 @@ struct Options {
     bool help = false;
     QString dir;
     int store = 1;
-    std::optional<bool> simpleView;
+    std::optional<ViewMode> view;
     bool showHidden = false;
     bool showZero = false;
 };
@@ -137,10 +138,10 @@ QString ParseArguments(const QStringList& args, Options& options)
             if (!ok || options.store < 1)
                 return QStringLiteral("после --store нужен номер склада, начиная с 1");
         } else if (show && (arg == u"--extended" || arg == u"--simple")) {
-            const bool simple = arg == u"--simple";
-            if (options.simpleView && *options.simpleView != simple)
+            const ViewMode view = arg == u"--simple" ? ViewMode::Simple : ViewMode::Extended;
+            if (options.view && *options.view != view)
                 return QStringLiteral("--extended и --simple исключают друг друга");
-            options.simpleView = simple;
+            options.view = view;
         } else if (show && arg == u"--show-hidden") {
             options.showHidden = true;
         } else if (show && arg == u"--show-zero") {
@@ -227,7 +228,7 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
                                         session, {}});
     RefreshRequest request;
     request.currentStoreIndex = options.store - 1;
-    request.simpleView = options.simpleView.value_or(!loaded.settings.extendedView);
+    request.view = options.view.value_or(loaded.settings.view);
     request.showHidden = options.showHidden || loaded.settings.showHidden;
     request.showZero = options.showZero || loaded.settings.showZero;
 
@@ -237,7 +238,7 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
 
     QString text;
     for (const auto& row : result.rows) {
-        for (int column = 0; column < result.columns; ++column) {
+        for (int column = 0; column < ColumnCountOf(result.view); ++column) {
             if (column > 0)
                 text += u'\t';
             if (column < static_cast<int>(row.size()))
@@ -281,10 +282,8 @@ int Run(const QStringList& args)
             return ExitFailed;
         }
         return code;
-    } catch (const Error& error) {
-        messages.showMessage(error.text());
-    } catch (const std::exception& error) {
-        messages.showMessage(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        messages.showMessage(CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
     }
     return ExitFailed;
 }

@@ -1,6 +1,7 @@
 // Program entry: the eight windows, created once in this order, live for the whole run.
 
 #include "common/gui/CentreOnScreen.h"
+#include "common/ErrorText.h"
 #include "common/EventLog.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
@@ -92,8 +93,9 @@ int main(int argc, char** argv)
     mainForm.activateWindow();
     try {
         return app.exec();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Просмотр остатков"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Просмотр остатков"),
+                              CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
         return 1;
     }
 }

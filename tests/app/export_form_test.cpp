@@ -30,7 +30,7 @@ TEST(ExportFormTest, ShownInTheMiddleOfTheScreenWhereverTheMainWindowIs)
     TExportForm form(&mainWindow);
     QPoint centre;
     QString error;
-    ASSERT_TRUE(form.runPass([&](const TExportForm::Progress&) { centre = form.geometry().center(); }, &error));
+    ASSERT_TRUE(form.runPass([&](const PassProgress&) { centre = form.geometry().center(); }, &error));
     const QPoint screenCentre = mainWindow.screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
 }
@@ -43,7 +43,7 @@ TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
     int lastValue = -1;
     QString error = QStringLiteral("untouched");
     const bool ok = form.runPass(
-        [&](const TExportForm::Progress& progress) {
+        [&](const PassProgress& progress) {
             shownDuringPass = form.isVisible() && QApplication::activeModalWidget() == &form;
             runningDuringPass = form.isPassRunning();
             for (int i = 0; i <= 5000; ++i)
@@ -65,7 +65,7 @@ TEST(ExportFormTest, EventsRunDuringALongPass)
 {
     TExportForm form;
     bool timerRan = false;
-    form.runPass([&](const TExportForm::Progress& progress) {
+    form.runPass([&](const PassProgress& progress) {
         QTimer::singleShot(0, &form, [&] { timerRan = true; });
         QElapsedTimer busy;
         busy.start();
@@ -87,7 +87,7 @@ TEST(ExportFormTest, FailedPassClosesTheWindowAndReportsTheText)
     };
     for (const auto& c : cases) {
         QString error;
-        const bool ok = form.runPass([&](const TExportForm::Progress& progress) {
+        const bool ok = form.runPass([&](const PassProgress& progress) {
             progress(1, 10);
             c.fail();
         }, &error);
@@ -102,7 +102,7 @@ TEST(ExportFormTest, TheUserCannotCloseItDuringThePass)
 {
     TExportForm form;
     bool stillOpen = false;
-    const bool ok = form.runPass([&](const TExportForm::Progress&) {
+    const bool ok = form.runPass([&](const PassProgress&) {
         form.reject();
         form.close();
         stillOpen = form.isVisible();
@@ -117,8 +117,8 @@ TEST(ExportFormTest, NoSecondPassInsideARunningOne)
     TExportForm form;
     bool innerOk = true;
     QString innerError;
-    form.runPass([&](const TExportForm::Progress&) {
-        innerOk = form.runPass([](const TExportForm::Progress&) {}, &innerError);
+    form.runPass([&](const PassProgress&) {
+        innerOk = form.runPass([](const PassProgress&) {}, &innerError);
     }, nullptr);
     EXPECT_FALSE(innerOk);
     EXPECT_FALSE(innerError.isEmpty());

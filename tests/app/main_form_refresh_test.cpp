@@ -119,7 +119,7 @@ protected:
         EXPECT_EQ(model.cell(1, 1), QStringLiteral("1Краски"));
         EXPECT_EQ(model.cell(0, 3), QStringLiteral("A001"));
         EXPECT_EQ(model.cell(1, 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
-        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, form_->DataGrid->width(), columns));
+        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, form_->DataGrid->width(), model.view()));
         EXPECT_FALSE(exportForm_->isVisible());
         EXPECT_FALSE(session_.Database1.connected());
     }
@@ -138,13 +138,13 @@ protected:
 TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 {
     start();
-    expectFilledGrid(SimpleColumnCount);   // the start-up refresh
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));   // the start-up refresh
     EXPECT_EQ(form_->DataGridModel->cell(3, 0), QStringLiteral("Тек.кол-во"));
 
     form_->DataGridModel->clear();
     form_->Label2->setText(QString());
     form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
     EXPECT_TRUE(form_->Timer1->isActive());
     EXPECT_EQ(form_->Timer1->interval(), 5 * 60000);
@@ -157,7 +157,7 @@ TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 
     // The extended view refreshes into eight columns with their own widths.
     form_->RadioButton2->click();
-    expectFilledGrid(ExtendedColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
     EXPECT_EQ(form_->DataGridModel->cell(2, 0), QStringLiteral("Прейск.цена"));
 }
 
@@ -181,7 +181,7 @@ TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
     // A later refresh that succeeds shows the grid again.
     tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
     form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
 }
 
 // The grid row that is current, and whether the whole row is shown selected.
@@ -210,7 +210,7 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
     ASSERT_EQ(CurrentRowOf(*form_).gridRow, 12);
     // The timer's refresh does what the button does.
     form_->Timer1Timer();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 12);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
@@ -226,7 +226,7 @@ TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)
 {
     writeTask(accountingDir_, QStringLiteral("0"));
     start();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_FALSE(form_->Timer1->isActive());
 }
 
@@ -244,7 +244,7 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
     // Once the task has a good interval, a refresh by the button starts the timer again.
     tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
     form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_TRUE(form_->Timer1->isActive());
     EXPECT_EQ(form_->Timer1->interval(), 2 * 60000);
 }

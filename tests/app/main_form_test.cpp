@@ -178,7 +178,7 @@ TEST_F(MainFormTest, CaptionsAndHints)
     EXPECT_FALSE(form_->TrayIcon1->isVisible());
     EXPECT_TRUE(form_->ComboBox1->isEditable());
     EXPECT_EQ(form_->Timer1->interval(), 1000);
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_EQ(form_->DataGridModel->columns(), ColumnCountOf(ViewMode::Simple));
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
 }
 
@@ -333,7 +333,7 @@ TEST_F(MainFormTest, CurrentBasePastTheLastTaskMeansNoStore)
     // The view change that reads the task's balance kind does not look past the table either.
     form_->RadioButton2->setChecked(true);
     form_->RadioButton1->setChecked(true);
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_EQ(form_->DataGridModel->columns(), ColumnCountOf(ViewMode::Simple));
 }
 
 TEST_F(MainFormTest, NegativeStoreIndexAsksForAStore)
@@ -391,17 +391,17 @@ TEST_F(MainFormTest, ViewModeAndCheckBoxesRestoredFromFile)
     showAndActivate();
     EXPECT_TRUE(form_->RadioButton2->isChecked());
     EXPECT_FALSE(form_->RadioButton1->isChecked());
-    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
+    EXPECT_EQ(form_->DataGridModel->columns(), ColumnCountOf(ViewMode::Extended));
     EXPECT_TRUE(form_->ShowHiddenCheckBox->isChecked());
     EXPECT_FALSE(form_->ShowZeroCheckBox->isChecked());
     // Activated again with the same file: the extended grid keeps its eight columns.
     form_->FormActivate();
-    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
+    EXPECT_EQ(form_->DataGridModel->columns(), ColumnCountOf(ViewMode::Extended));
 
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=x\nShowHidden=да\nShowZero=1\n")));
     form_->FormActivate();
     EXPECT_TRUE(form_->RadioButton1->isChecked());
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_EQ(form_->DataGridModel->columns(), ColumnCountOf(ViewMode::Simple));
     EXPECT_FALSE(form_->ShowHiddenCheckBox->isChecked());
     EXPECT_TRUE(form_->ShowZeroCheckBox->isChecked());
 }

@@ -73,7 +73,7 @@ protected:
     // Settings that differ from every default, so that a load that touches them shows.
     void presetSettings()
     {
-        settings_ = {true, true, true, 5};
+        settings_ = {ViewMode::Extended, true, true, 5};
     }
     void presetTasks()
     {
@@ -99,7 +99,7 @@ TEST_F(ConfigurationTest, MissingFileIsLoggedAndChangesNothing)
     EXPECT_EQ(log_.lines(), QStringList{Stamp + QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + programDir()
                                         + QStringLiteral("tallomir.cfg не найден!")});
     EXPECT_EQ(settings_.currentStoreIndex, 5);
-    EXPECT_TRUE(settings_.extendedView);
+    EXPECT_EQ(settings_.view, ViewMode::Extended);
     EXPECT_EQ(tasks_.rows(), 3);
     EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Старый"));
 }
@@ -136,9 +136,9 @@ TEST_F(ConfigurationTest, FlagsAreSetOnlyByOne)
         const QByteArray value = QString::fromUtf8(c.value).toLocal8Bit();
         writeConfig("[Settings]\r\nNumberOfStores=0\r\nCurrentViewerMode=" + value + "\r\nShowHidden=" + value
                     + "\r\nShowZero=" + value + "\r\n");
-        settings_ = {!c.on, !c.on, !c.on, 0};
+        settings_ = {c.on ? ViewMode::Simple : ViewMode::Extended, !c.on, !c.on, 0};
         load();
-        EXPECT_EQ(settings_.extendedView, c.on) << c.value;
+        EXPECT_EQ(settings_.view == ViewMode::Extended, c.on) << c.value;
         EXPECT_EQ(settings_.showHidden, c.on) << c.value;
         EXPECT_EQ(settings_.showZero, c.on) << c.value;
     }
@@ -175,7 +175,7 @@ TEST_F(ConfigurationTest, NonNumericKeyNamesKeyAndFileAndKeepsWhatWasReadBefore)
     EXPECT_EQ(ErrorText([&] { load(); }),
               QStringLiteral("ОШИБКА! Значение ключа CurrentBase в файле ") + configPath()
                   + QStringLiteral(" не является целым числом: \"abc\""));
-    EXPECT_TRUE(settings_.extendedView);
+    EXPECT_EQ(settings_.view, ViewMode::Extended);
     EXPECT_TRUE(settings_.showHidden);
     EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Старый"));
 
@@ -259,7 +259,7 @@ TEST_F(ConfigurationTest, SaveWritesTheFileInItsOrderIn1251WithCrLf)
     SetTask(tasks_, 1, {QStringLiteral("Склад №1"), QStringLiteral("/db/"), QString(), QStringLiteral("60"),
                         QStringLiteral("3"), QStringLiteral("Средняя"), QStringLiteral("Текущее"), QString()});
     SetTask(tasks_, 2, {QStringLiteral("B")});
-    settings_ = {true, false, true, 1};
+    settings_ = {ViewMode::Extended, false, true, 1};
     save();
     EXPECT_EQ(configBytes(),
               QByteArray("[Settings]\r\nNumberOfStores=2\r\nCurrentViewerMode=1\r\nCurrentBase=2\r\n"
@@ -297,7 +297,7 @@ TEST_F(ConfigurationTest, SavedFileLoadsBackCellForCell)
     tasks_.setRows(int(rows.size()) + 1);
     for (int row = 1; row <= int(rows.size()); ++row)
         SetTask(tasks_, row, rows[row - 1]);
-    const ViewSettings saved{true, true, false, 2};
+    const ViewSettings saved{ViewMode::Extended, true, false, 2};
     settings_ = saved;
     save();
 
@@ -309,7 +309,7 @@ TEST_F(ConfigurationTest, SavedFileLoadsBackCellForCell)
     ASSERT_EQ(loaded.rows(), tasks_.rows());
     for (int row = 0; row < tasks_.rows(); ++row)
         EXPECT_EQ(Task(loaded, row), Task(tasks_, row)) << "row " << row;
-    EXPECT_EQ(loadedSettings.extendedView, saved.extendedView);
+    EXPECT_EQ(loadedSettings.view, saved.view);
     EXPECT_EQ(loadedSettings.showHidden, saved.showHidden);
     EXPECT_EQ(loadedSettings.showZero, saved.showZero);
     EXPECT_EQ(loadedSettings.currentStoreIndex, saved.currentStoreIndex);

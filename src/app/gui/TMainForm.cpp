@@ -4,8 +4,10 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "config/Configuration.h"
 #include "config/gui/TSetupForm.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/StockGridModel.h"
@@ -37,8 +39,6 @@ namespace tallomir {
 namespace {
 
 constexpr int GridRowHeight = 18;
-const QString CurrentBalanceKind = QStringLiteral("Текущее");
-const QString FreeBalanceKind = QStringLiteral("Свободное");
 
 // The task table is read into a copy first, so that a view change made by the load runs
 // against the table the window held before, as the settings are applied in file order.
@@ -222,7 +222,7 @@ void TMainForm::buildControls()
 
 void TMainForm::connectHandlers()
 {
-    auto command = [this](void (TMainForm::*handler)()) {
+    auto command = [this](auto handler) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
     };
     connect(RefreshBtn, &QPushButton::clicked, this, command(&TMainForm::RefreshBtnClick));
@@ -275,17 +275,15 @@ void TMainForm::RunCommand(const std::function<void()>& command)
 {
     try {
         command();
-    } catch (const Error& e) {
-        Messages.showMessage(e.text());
-    } catch (const std::exception& e) {
-        Messages.showMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        Messages.showMessage(CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
     }
 }
 
 ViewSettings TMainForm::currentViewSettings() const
 {
     ViewSettings settings;
-    settings.extendedView = !RadioButton1->isChecked();
+    settings.view = RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended;
     settings.showHidden = ShowHiddenCheckBox->isChecked();
     settings.showZero = ShowZeroCheckBox->isChecked();
     settings.currentStoreIndex = CurrentStoreIndex;
@@ -296,21 +294,21 @@ void TMainForm::applyLoadedSettings(const ViewSettings& settings, const TaskTabl
 {
     // In the order the file is read: the view mode (whose handler may refresh), the two
     // check boxes, the selected store, then the tasks.
-    (settings.extendedView ? RadioButton2 : RadioButton1)->setChecked(true);
+    (settings.view == ViewMode::Extended ? RadioButton2 : RadioButton1)->setChecked(true);
     ShowHiddenCheckBox->setChecked(settings.showHidden);
     ShowZeroCheckBox->setChecked(settings.showZero);
     CurrentStoreIndex = settings.currentStoreIndex;
     CopyTaskTable(loadedTasks, Tasks);
 }
 
-void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, int columns)
+void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode view)
 {
     // A row grid always has a current row: the one the user was on stays current over a
     // refresh (the timer's too), the first data row otherwise, as the grid is new.
     const QModelIndex before = DataGrid->currentIndex();
     const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
     const int column = before.isValid() ? before.column() : 1;
-    DataGridModel->replaceAll(std::move(rows), columns);
+    DataGridModel->replaceAll(std::move(rows), view);
     const int dataRows = DataGridModel->rowCount();
     if (dataRows == 0 || DataGridModel->columnCount() == 0)
         return;
@@ -326,7 +324,7 @@ void TMainForm::FormActivate()
     // An extended grid on screen stays whole: when the saved view is the extended one
     // too, no handler would run to bring its columns back.
     if (RadioButton1->isChecked())
-        DataGridModel->setColumns(SimpleColumnCount);
+        DataGridModel->setView(ViewMode::Simple);
     ProgramDir = programDirOfExecutable_;
     LogFileName = QString::fromLatin1(tallomir::LogFileName);
     // Beside the program, not in the current directory: a desktop launch has none that means anything.
@@ -380,9 +378,9 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormResize()
 {
-    if (Layout.SimpleColumnCount == 0)
+    if (Layout.NumberColumnWidth == 0)
         return;   // the layout tables are filled once all windows exist
-    const std::vector<int> widths = ColumnWidths(Layout, DataGrid->width(), DataGridModel->columns());
+    const std::vector<int> widths = ColumnWidths(Layout, DataGrid->width(), DataGridModel->view());
     for (int column = 0; column < static_cast<int>(widths.size()); ++column)
         DataGrid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
 }
@@ -390,37 +388,44 @@ void TMainForm::FormResize()
 void TMainForm::RadioButton1Click()
 {
     if (ShowZeroCheckBox->isChecked()) {
-        if (DataGridModel->columns() > SimpleColumnCount) {
+        if (DataGridModel->view() == ViewMode::Extended) {
             // The extended view already holds every row the simple one shows: take its
             // quantity column instead of asking the database again.
-            const QString kind = Tasks.cell(TaskTable::ColOstType, CurrentStoreIndex + 1);
-            const int source = kind == CurrentBalanceKind ? 5 : kind == FreeBalanceKind ? 7 : 0;
+            const std::optional<int> kind = StoreTaskOf(Tasks, CurrentStoreIndex + 1).balanceKind;
+            const int source = kind == BalanceCurrent ? 5 : kind == BalanceFree ? 7 : 0;
+            const int columns = ColumnCountOf(ViewMode::Simple);
             std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(DataGridModel->rows()));
             for (int row = 0; row < DataGridModel->rows(); ++row) {
                 StockGridModel::Row& cells = rows[static_cast<std::size_t>(row)];
-                cells.resize(SimpleColumnCount);
-                for (int column = 0; column < SimpleColumnCount; ++column)
+                cells.resize(static_cast<std::size_t>(columns));
+                for (int column = 0; column < columns; ++column)
                     cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
                 cells[3] = DataGridModel->cell(source, row);
             }
-            replaceGridRows(std::move(rows), SimpleColumnCount);
+            replaceGridRows(std::move(rows), ViewMode::Simple);
         }
-        DataGridModel->setColumns(SimpleColumnCount);
+        DataGridModel->setView(ViewMode::Simple);
         FormResize();
     } else {
-        DataGridModel->setColumns(SimpleColumnCount);
-        FormResize();
-        RefreshBtnClick();
+        showViewAfterRefresh(ViewMode::Simple);
     }
     FocusGrid();
 }
 
 void TMainForm::RadioButton2Click()
 {
-    DataGridModel->setColumns(ExtendedColumnCount);
-    FormResize();
-    RefreshBtnClick();
+    showViewAfterRefresh(ViewMode::Extended);
     FocusGrid();
+}
+
+void TMainForm::showViewAfterRefresh(ViewMode view)
+{
+    DataGridModel->setView(view);
+    FormResize();
+    // The rows on screen were laid out for the other view: unless the refresh brings
+    // rows of this one, the grid is emptied rather than showing them in these columns.
+    if (!RefreshBtnClick())
+        DataGridModel->clear();
 }
 
 void TMainForm::ShowHiddenCheckBoxClick()

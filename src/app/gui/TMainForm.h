@@ -79,7 +79,8 @@ public:
     void ApplicationEvents1Minimize();
 
     // Refresh and export commands (TMainFormRefresh.cpp).
-    void RefreshBtnClick();
+    // True when new rows reached the grid.
+    bool RefreshBtnClick();
     void Timer1Timer();
     void ComboBox1Change();
     // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
@@ -146,7 +147,9 @@ private:
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
     // Swaps new contents into the stock grid, keeping its current row.
-    void replaceGridRows(std::vector<std::vector<QString>> rows, int columns);
+    void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
+    // A view change that asks the database: the columns of `view`, then a refresh.
+    void showViewAfterRefresh(ViewMode view);
 
     QString programDirOfExecutable_;
     bool activating_ = false;

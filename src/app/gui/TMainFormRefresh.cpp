@@ -37,20 +37,13 @@ void CopyGroupTree(const GroupTree& tree, QTreeWidget& view)
 
 } // namespace
 
-void TMainForm::RefreshBtnClick()
+bool TMainForm::RefreshBtnClick()
 {
-    // A pass is running (the progress window is up): a timer tick does nothing.
-    if (Windows.ExportForm && (Windows.ExportForm->isPassRunning() || Windows.ExportForm->isVisible()))
-        return;
-    if (!Tasks.holdsTasks())
-        return;
-    // An index from the configuration may point past the last task: no store then.
-    if (CurrentStoreIndex < 0 || CurrentStoreIndex >= Tasks.taskCount()) {
-        Messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
-        return;
+    // Without the stock list window's session (a window under test) only the checks run.
+    if (!Windows.Session) {
+        StockRefresh::StoreChosen(Tasks, CurrentStoreIndex, Messages);
+        return false;
     }
-    if (!Windows.Session)
-        return;
 
     StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
     RefreshHooks hooks;
@@ -64,7 +57,8 @@ void TMainForm::RefreshBtnClick()
         if (!Windows.ExportForm->runPass(pass, &error))
             throw Error(error);
     };
-    const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(), RadioButton1->isChecked(),
+    const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(),
+                                 RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
                                  ShowZeroCheckBox->isChecked()};
     RefreshResult result = refresh.RefreshBtnClick(request, hooks);
 
@@ -81,15 +75,16 @@ void TMainForm::RefreshBtnClick()
     }
     // A failure has been reported and left the grid hidden; nothing half-built reached it.
     if (!result.done())
-        return;
+        return false;
 
-    replaceGridRows(std::move(result.rows), result.columns);
+    replaceGridRows(std::move(result.rows), result.view);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
     FormResize();
     if (Windows.GroupForm && Windows.GroupForm->TreeView1)
         CopyGroupTree(result.groupTree, *Windows.GroupForm->TreeView1);
     FocusGrid();
+    return true;
 }
 
 void TMainForm::Timer1Timer()

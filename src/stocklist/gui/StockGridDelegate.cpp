@@ -14,20 +14,21 @@ namespace tallomir {
 namespace {
 
 // Where column 1's text starts for each row kind (right of the icons of the headers).
-int KindIndent(const QString& kind)
+int KindIndent(RowKind kind)
 {
-    if (kind == u"0")
-        return 60;
-    if (kind == u"1" || kind == u"4")
-        return 20;
-    if (kind == u"2" || kind == u"3")
-        return 40;
+    switch (kind) {
+    case RowKind::Item: return 60;
+    case RowKind::GroupHeader:
+    case RowKind::GroupTotal: return 20;
+    case RowKind::SubgroupHeader:
+    case RowKind::SubgroupTotal: return 40;
+    }
     return 0;
 }
 
-bool IsHeaderOrTotal(const QString& kind)
+bool IsHeaderOrTotal(const std::optional<RowKind>& kind)
 {
-    return kind == u"1" || kind == u"2" || kind == u"3" || kind == u"4";
+    return kind && *kind != RowKind::Item;
 }
 
 // A folder: the group icon is a closed yellow folder, the subgroup icon a smaller
@@ -68,16 +69,16 @@ const StockGridIcons& StockGridIcons::instance()
     return icons;
 }
 
-QString StockRowKind(const StockGridModel& model, int gridRow)
+std::optional<RowKind> StockRowKind(const StockGridModel& model, int gridRow)
 {
     if (gridRow <= 0)
-        return {};
-    return model.cell(1, gridRow).left(1);
+        return std::nullopt;
+    return RowKindOf(model.cell(1, gridRow));
 }
 
-int StockUnitColumn(int columnCount)
+int StockUnitColumn(ViewMode view)
 {
-    return columnCount == 4 ? 2 : 3;
+    return view == ViewMode::Simple ? 2 : 3;
 }
 
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
@@ -88,7 +89,7 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
     const int R = L + cell.rect.width();
     const int B = T + cell.rect.height();
     const QString& X = cell.text;
-    const QString& kind = cell.rowKind;
+    const std::optional<RowKind>& kind = cell.rowKind;
 
     painter.save();
     painter.setClipRect(cell.rect, Qt::IntersectClip);
@@ -117,7 +118,7 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
     auto widthOf = [&](const QString& text) { return QFontMetrics(font).horizontalAdvance(text); };
 
     if (cell.column == 1) {
-        if (kind.isEmpty()) {
+        if (!kind) {
             if (cell.fixed) {
                 const int w = widthOf(X);
                 if (w < R - L)
@@ -129,11 +130,11 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
             }
         } else {
             // The kind letter itself is never shown.
-            draw(L + KindIndent(kind), T + 1, X.mid(1), textColour);
+            draw(L + KindIndent(*kind), T + 1, X.mid(1), textColour);
         }
-        if (kind == u"1")
+        if (kind == RowKind::GroupHeader)
             painter.drawPixmap(L + 2, T + 1, StockGridIcons::instance().group);
-        else if (kind == u"2")
+        else if (kind == RowKind::SubgroupHeader)
             painter.drawPixmap(L + 22, T + 1, StockGridIcons::instance().subgroup);
     } else {
         QColor colour = textColour;
@@ -186,8 +187,8 @@ void StockGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     cell.rect = option.rect;
     cell.text = model_.cell(cell.column, cell.gridRow);
     // The kind is read from the row itself, so cells may be painted in any order.
-    cell.rowKind = cell.column == 0 ? QString() : StockRowKind(model_, cell.gridRow);
-    cell.unitColumn = StockUnitColumn(model_.columns());
+    cell.rowKind = cell.column == 0 ? std::nullopt : StockRowKind(model_, cell.gridRow);
+    cell.unitColumn = StockUnitColumn(model_.view());
     cell.fixed = cell.column == 0;
     cell.selected = !cell.fixed && option.state.testFlag(QStyle::State_Selected);
     cell.focused = !cell.fixed && option.state.testFlag(QStyle::State_HasFocus);
@@ -209,7 +210,7 @@ void StockGridHeader::paintSection(QPainter* painter, const QRect& rect, int log
     cell.gridRow = 0;
     cell.rect = rect;
     cell.text = model_.cell(logicalIndex, 0);
-    cell.unitColumn = StockUnitColumn(model_.columns());
+    cell.unitColumn = StockUnitColumn(model_.view());
     cell.fixed = true;
     PaintStockCell(*painter, cell, palette(), font(), style(), this);
 }

@@ -3,9 +3,13 @@
 // right-aligned numbers, red negatives and grey zeros. The caption row is the grid's
 // horizontal header and is drawn by StockGridHeader with the same cell painter.
 
+#include "common/ViewMode.h"
+#include "stocklist/RowKind.h"
+
 #include <QHeaderView>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace tallomir {
 
@@ -18,7 +22,7 @@ struct StockCell {
     int gridRow = 0;          // 0 = the caption row
     QRect rect;
     QString text;
-    QString rowKind;          // first character of column 1 of the row; "" for captions
+    std::optional<RowKind> rowKind;   // none for captions and column 0
     int unitColumn = 2;       // the "Ед.Изм." column of the current view
     bool fixed = false;       // caption row or column 0
     bool selected = false;
@@ -32,12 +36,12 @@ struct StockGridIcons {
     static const StockGridIcons& instance();
 };
 
-// The kind letter of a grid row: the first character of its column 1 ("" for the
+// The kind of a grid row, from the first character of its column 1 (none for the
 // caption row and for an empty name).
-QString StockRowKind(const StockGridModel& model, int gridRow);
+std::optional<RowKind> StockRowKind(const StockGridModel& model, int gridRow);
 
-// The column of "Ед.Изм.": 2 in the four-column view, 3 otherwise.
-int StockUnitColumn(int columnCount);
+// The column of "Ед.Изм.": 2 in the simple view, 3 in the extended one.
+int StockUnitColumn(ViewMode view);
 
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
                     const QStyle* style, const QWidget* widget);

@@ -1,7 +1,7 @@
 #include "stocklist/gui/TExportForm.h"
 #include "common/gui/CentreOnScreen.h"
 
-#include "common/Error.h"
+#include "common/ErrorText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ TExportForm::TExportForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     ProgressBar1->setValue(0);
 }
 
-bool TExportForm::runPass(const Pass& pass, QString* error)
+bool TExportForm::runPass(const PassFunction& pass, QString* error)
 {
     if (passRunning_) {
         if (error)
@@ -55,7 +55,7 @@ bool TExportForm::runPass(const Pass& pass, QString* error)
     QTimer::singleShot(0, this, [&] {
         QElapsedTimer sinceEvents;
         sinceEvents.start();
-        const Progress progress = [&](int position, int maximum) {
+        const PassProgress progress = [&](int position, int maximum) {
             if (ProgressBar1->maximum() != maximum)
                 ProgressBar1->setRange(0, std::max(maximum, 0));
             ProgressBar1->setValue(std::clamp(position, 0, std::max(maximum, 0)));
@@ -67,12 +67,8 @@ bool TExportForm::runPass(const Pass& pass, QString* error)
         try {
             pass(progress);
             ok = true;
-        } catch (const Error& e) {
-            failure = e.text();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
         } catch (...) {
-            failure = QStringLiteral("ОШИБКА! Выгрузка данных прервана непредвиденной ошибкой.");
+            failure = CurrentErrorText(QStringLiteral("ОШИБКА! Выгрузка данных прервана непредвиденной ошибкой."));
         }
         passRunning_ = false;
         done(ok ? QDialog::Accepted : QDialog::Rejected);

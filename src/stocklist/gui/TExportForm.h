@@ -2,8 +2,9 @@
 // The stock list window: a small borderless modal window with a progress bar, shown
 // for the length of one stock list pass and closed as soon as the pass ends.
 
+#include "stocklist/StockListPass.h"
+
 #include <QDialog>
-#include <functional>
 
 class QProgressBar;
 
@@ -12,16 +13,12 @@ namespace tallomir {
 class TExportForm : public QDialog {
     Q_OBJECT
 public:
-    // The pass reports (records done, record count) through this callback.
-    using Progress = std::function<void(int position, int maximum)>;
-    using Pass = std::function<void(const Progress&)>;
-
     explicit TExportForm(QWidget* parent = nullptr);
 
     // Shows the window modally, runs `pass` once the window is up and closes the window
     // when the pass returns or throws. false with the error's text in *error when the
     // pass threw (or a pass is already running).
-    bool runPass(const Pass& pass, QString* error);
+    bool runPass(const PassFunction& pass, QString* error);
     bool isPassRunning() const { return passRunning_; }
 
     // Escape does not end a pass.

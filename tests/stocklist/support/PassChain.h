@@ -21,7 +21,7 @@ public:
 };
 
 struct PassOptions {
-    bool simpleView = true;
+    ViewMode view = ViewMode::Simple;
     bool showHidden = true;
     bool showZero = false;
     QString priceKind = QStringLiteral("Прейскурантская");
