@@ -27,8 +27,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
+#include "support/FindChild.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,22 +107,22 @@ protected:
     std::vector<int> shownWidths() const
     {
         std::vector<int> widths;
-        for (int column = 0; column < form_->DataGridModel->columns(); ++column)
-            widths.push_back(form_->DataGrid->columnWidth(column));
+        for (int column = 0; column < Child<StockGridModel>(*form_, "DataGridModel")->columns(); ++column)
+            widths.push_back(Child<QTableView>(*form_, "DataGrid")->columnWidth(column));
         return widths;
     }
 
     void expectFilledGrid(int columns)
     {
-        EXPECT_FALSE(form_->DataGrid->isHidden());
-        EXPECT_EQ(form_->Label2->text(), QStringLiteral("Остатки на 07.11.2023"));
-        const StockGridModel& model = *form_->DataGridModel;
+        EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+        EXPECT_EQ(Child<QLabel>(*form_, "Label2")->text(), QStringLiteral("Остатки на 07.11.2023"));
+        const StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
         EXPECT_EQ(model.columns(), columns);
         EXPECT_EQ(model.rows(), 26);
         EXPECT_EQ(model.cell(1, 1), QStringLiteral("1Краски"));
         EXPECT_EQ(model.cell(0, 3), QStringLiteral("A001"));
         EXPECT_EQ(model.cell(1, 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
-        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, form_->DataGrid->width(), model.view()));
+        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width(), model.view()));
         EXPECT_FALSE(exportForm_->isVisible());
         EXPECT_FALSE(session_.Database1.connected());
     }
@@ -139,15 +142,15 @@ TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 {
     start();
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));   // the start-up refresh
-    EXPECT_EQ(form_->DataGridModel->cell(3, 0), QStringLiteral("Тек.кол-во"));
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(3, 0), QStringLiteral("Тек.кол-во"));
 
-    form_->DataGridModel->clear();
-    form_->Label2->setText(QString());
-    form_->RefreshBtn->click();
+    Child<StockGridModel>(*form_, "DataGridModel")->clear();
+    Child<QLabel>(*form_, "Label2")->setText(QString());
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
-    EXPECT_TRUE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->Timer1->interval(), 5 * 60000);
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 5 * 60000);
 
     const QTreeWidget& tree = *groupForm_->TreeView1;
     ASSERT_EQ(tree.topLevelItemCount(), 3);
@@ -156,31 +159,31 @@ TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
     EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), QStringLiteral("Цветные"));
 
     // The extended view refreshes into eight columns with their own widths.
-    form_->RadioButton2->click();
+    Child<QRadioButton>(*form_, "RadioButton2")->click();
     expectFilledGrid(ColumnCountOf(ViewMode::Extended));
-    EXPECT_EQ(form_->DataGridModel->cell(2, 0), QStringLiteral("Прейск.цена"));
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(2, 0), QStringLiteral("Прейск.цена"));
 }
 
 TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
 {
     start();
-    ASSERT_FALSE(form_->DataGrid->isHidden());
+    ASSERT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     messages_.clearRecorded();
 
     const QString missing = dir_.path() + QStringLiteral("/нет такого/");
     tasks_.setCell(TaskTable::ColPath, 1, missing);
-    form_->RefreshBtn->click();
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                              + QStringLiteral("\"! Обновление данных не произведено!");
     EXPECT_EQ(messages_.recordedTexts().count(expected), 1) << messages_.recordedTexts().join(u'\n').toStdString();
     EXPECT_EQ(messages_.recordedTexts().last(), expected);
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_FALSE(exportForm_->isVisible());
     EXPECT_FALSE(session_.Database1.connected());
 
     // A later refresh that succeeds shows the grid again.
     tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
-    form_->RefreshBtn->click();
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));
 }
 
@@ -192,10 +195,10 @@ struct CurrentRow {
 
 CurrentRow CurrentRowOf(const TMainForm& form)
 {
-    const QModelIndex current = form.DataGrid->currentIndex();
+    const QModelIndex current = Child<QTableView>(form, "DataGrid")->currentIndex();
     if (!current.isValid())
         return {};
-    return {StockGridModel::gridRow(current), form.DataGrid->selectionModel()->isRowSelected(current.row())};
+    return {StockGridModel::gridRow(current), Child<QTableView>(form, "DataGrid")->selectionModel()->isRowSelected(current.row())};
 }
 
 TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
@@ -205,8 +208,8 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 1);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
-    const QModelIndex row12 = form_->DataGridModel->index(11, 1);
-    form_->DataGrid->setCurrentIndex(row12);
+    const QModelIndex row12 = Child<StockGridModel>(*form_, "DataGridModel")->index(11, 1);
+    Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(row12);
     ASSERT_EQ(CurrentRowOf(*form_).gridRow, 12);
     // The timer's refresh does what the button does.
     form_->Timer1Timer();
@@ -215,9 +218,9 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
     // Past the end of a shorter grid the last row becomes current.
-    form_->DataGridModel->setRows(40);
-    form_->DataGrid->setCurrentIndex(form_->DataGridModel->index(37, 1));
-    form_->RefreshBtn->click();
+    Child<StockGridModel>(*form_, "DataGridModel")->setRows(40);
+    Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(Child<StockGridModel>(*form_, "DataGridModel")->index(37, 1));
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 25);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 }
@@ -227,7 +230,7 @@ TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)
     writeTask(accountingDir_, QStringLiteral("0"));
     start();
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));
-    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 }
 
 TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
@@ -236,17 +239,17 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
     start();
     ASSERT_EQ(messages_.recordedTexts().size(), 1);
     EXPECT_TRUE(messages_.recordedTexts().first().contains(QStringLiteral("полчаса")));
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     // The interval was never read, and the timer does not repeat the error every second.
-    EXPECT_EQ(form_->Timer1->interval(), 1000);
-    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 1000);
+    EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 
     // Once the task has a good interval, a refresh by the button starts the timer again.
     tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
-    form_->RefreshBtn->click();
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));
-    EXPECT_TRUE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->Timer1->interval(), 2 * 60000);
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 2 * 60000);
 }
 
 } // namespace

@@ -109,6 +109,7 @@ void TMainForm::buildControls()
     auto* headingIcon = new QLabel(heading);
     headingIcon->setPixmap(ProgramIcon().pixmap(32, 32));
     HeadingLabel = new QLabel(QStringLiteral("Программа просмотра складской информации комплекса \"ФинЭко\""), heading);
+    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
     QFont headingFont = HeadingLabel->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.1);
@@ -126,8 +127,12 @@ void TMainForm::buildControls()
     Label2->setObjectName(QStringLiteral("Label2"));
 
     ViewModeGroup = new QGroupBox(QStringLiteral(" Режим просмотра: "), this);
+
+    ViewModeGroup->setObjectName(QStringLiteral("ViewModeGroup"));
     RadioButton1 = new QRadioButton(QStringLiteral("Простой"), ViewModeGroup);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton2 = new QRadioButton(QStringLiteral("Расширенный"), ViewModeGroup);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton1->setChecked(true);
     auto* viewModeLayout = new QVBoxLayout(ViewModeGroup);
     viewModeLayout->setContentsMargins(8, 4, 8, 6);
@@ -136,26 +141,40 @@ void TMainForm::buildControls()
     viewModeLayout->addWidget(RadioButton2);
 
     ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать скрытые"), this);
+
+    ShowHiddenCheckBox->setObjectName(QStringLiteral("ShowHiddenCheckBox"));
     ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать нулевые"), this);
+    ShowZeroCheckBox->setObjectName(QStringLiteral("ShowZeroCheckBox"));
 
     RefreshBtn = CommandButton(QStringLiteral("Обновить данные"), QStyle::SP_BrowserReload, this);
+
+    RefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
     RefreshBtn->setToolTip(QStringLiteral("Обновить данные об остатках"));
     SearchBtn = CommandButton(QStringLiteral("Поиск"), QStyle::SP_FileDialogContentsView, this);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
     SearchBtn->setToolTip(QStringLiteral("Поиск"));
     GroupBtn = CommandButton(QStringLiteral("Группы и подгруппы"), QStyle::SP_DirIcon, this);
+    GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
     ExportBtn = CommandButton(QStringLiteral("Экспорт данных"), QStyle::SP_DialogSaveButton, this);
+    ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
     SetupBtn = CommandButton(QStringLiteral("Настройка"), QStyle::SP_FileDialogDetailedView, this);
+    SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
     SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
     BitBtn2 = CommandButton(QStringLiteral("О программе..."), QStyle::SP_MessageBoxInformation, this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn1 = CommandButton(QStringLiteral("Завершение работы"), QStyle::SP_DialogCloseButton, this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
 
     DataGridModel = new StockGridModel(this);
+
+    DataGridModel->setObjectName(QStringLiteral("DataGridModel"));
     DataGrid = new QTableView(this);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
     DataGrid->setHorizontalHeader(new StockGridHeader(*DataGridModel, DataGrid));
     DataGrid->setModel(DataGridModel);
     DataGridDelegate = new StockGridDelegate(*DataGridModel, DataGrid);
+    DataGridDelegate->setObjectName(QStringLiteral("DataGridDelegate"));
     DataGrid->setItemDelegate(DataGridDelegate);
     DataGrid->verticalHeader()->hide();
     DataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -177,9 +196,13 @@ void TMainForm::buildControls()
     DataGrid->setSizePolicy(gridPolicy);
 
     Timer1 = new QTimer(this);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Просмотр остатков"));
     TrayIcon1->hide();
 

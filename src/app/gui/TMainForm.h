@@ -115,7 +115,13 @@ public:
     // Whether minimising may hide the window to the tray (a test can replace it).
     std::function<bool()> TrayAvailable;
 
-    // Controls.
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Controls; each has its own name as objectName, which tests find it by.
     QLabel* HeadingLabel = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -137,12 +143,7 @@ public:
     QTimer* Timer1 = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
 
-protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
-private:
     void buildControls();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
