@@ -135,6 +135,8 @@ void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks,
                              + QStringLiteral("\" не является допустимым числом минут (от 0 до ")
                              + QString::number(INT_MAX / MillisecondsPerMinute)
                              + QStringLiteral(")! Обновление данных не произведено!"));
+    if (hooks.setTimerInterval)
+        hooks.setTimerInterval(*result.timerInterval);
 
     const QString& accountingDir = task.accountingDir;
     const QDate today = context_.today ? context_.today() : QDate::currentDate();

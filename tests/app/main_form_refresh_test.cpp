@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include "support/FindChild.h"
@@ -250,6 +251,60 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
     expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 2 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, AnUnchangedIntervalKeepsTheRunningCountdown)
+{
+    start();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    QTimer& timer = *Child<QTimer>(*form_, "Timer1");
+    ASSERT_TRUE(timer.isActive());
+    QThread::msleep(120);
+    const int before = timer.remainingTime();
+    ASSERT_LT(before, 5 * 60000 - 100);
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    // A restarted countdown would be back at five minutes.
+    EXPECT_LE(timer.remainingTime(), before);
+    EXPECT_EQ(timer.interval(), 5 * 60000);
+
+    // A new interval starts a new countdown.
+    tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("7"));
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    EXPECT_EQ(timer.interval(), 7 * 60000);
+    EXPECT_GT(timer.remainingTime(), 5 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, TheIntervalIsSetBeforeTheCopy)
+{
+    writeTask(dir_.path() + QStringLiteral("/нет такого/"), QStringLiteral("3"));
+    start();
+    ASSERT_FALSE(messages_.recordedTexts().isEmpty());
+    EXPECT_TRUE(messages_.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные")));
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 3 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, AViewChangeWhoseRefreshDoesNotRunShowsNoRowsOfTheOtherView)
+{
+    start();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
+    // No store chosen: the refresh of the view change stops at its checks, with the grid on screen.
+    form_->CurrentStoreIndex = -1;
+    Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+    EXPECT_EQ(model.view(), ViewMode::Extended);
+    EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    for (int row = 0; row < model.rows(); ++row)
+        for (int column = 0; column < model.columns(); ++column)
+            EXPECT_EQ(model.cell(column, row), QString()) << row << "/" << column;
+
+    // The store back: the extended view gets its own rows.
+    form_->CurrentStoreIndex = 0;
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
+    EXPECT_EQ(model.cell(5, 0), QStringLiteral("Кол-во"));
 }
 
 } // namespace

@@ -127,7 +127,6 @@ void TMainForm::buildControls()
     Label2->setObjectName(QStringLiteral("Label2"));
 
     ViewModeGroup = new QGroupBox(QStringLiteral(" Режим просмотра: "), this);
-
     ViewModeGroup->setObjectName(QStringLiteral("ViewModeGroup"));
     RadioButton1 = new QRadioButton(QStringLiteral("Простой"), ViewModeGroup);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -141,13 +140,11 @@ void TMainForm::buildControls()
     viewModeLayout->addWidget(RadioButton2);
 
     ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать скрытые"), this);
-
     ShowHiddenCheckBox->setObjectName(QStringLiteral("ShowHiddenCheckBox"));
     ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать нулевые"), this);
     ShowZeroCheckBox->setObjectName(QStringLiteral("ShowZeroCheckBox"));
 
     RefreshBtn = CommandButton(QStringLiteral("Обновить данные"), QStyle::SP_BrowserReload, this);
-
     RefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
     RefreshBtn->setToolTip(QStringLiteral("Обновить данные об остатках"));
     SearchBtn = CommandButton(QStringLiteral("Поиск"), QStyle::SP_FileDialogContentsView, this);
@@ -167,7 +164,6 @@ void TMainForm::buildControls()
     BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
 
     DataGridModel = new StockGridModel(this);
-
     DataGridModel->setObjectName(QStringLiteral("DataGridModel"));
     DataGrid = new QTableView(this);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
@@ -196,12 +192,12 @@ void TMainForm::buildControls()
     DataGrid->setSizePolicy(gridPolicy);
 
     Timer1 = new QTimer(this);
-
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may fire 5 % early or late: three minutes of an hour's interval.
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(1000);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
-
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Просмотр остатков"));
     TrayIcon1->hide();
@@ -256,11 +252,19 @@ void TMainForm::connectHandlers()
     connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
     connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
-    // Only what the user does with the selector counts as a change of store.
-    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::SelectStoreOfSelector));
+    // Only what the user does with the selector counts as a change of store. A store
+    // chosen from the list hands the focus to the grid.
+    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::ComboBox1Change));
     // While the user types a store's name the focus stays in the selector: moving it to
-    // the grid after the first letter would send the rest of the name to the grid.
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, command(&TMainForm::SelectStoreOfSelector));
+    // the grid after the first letter would send the rest of the name to the grid. The
+    // text is followed as shown, after the inline completion has filled it in ("Ск"
+    // shows "Склад 1"): textEdited comes before the completion, so it would see only
+    // the typed prefix. Changes made while the user is not in the selector (the list
+    // refilled, the configuration read) are not the user's choice.
+    connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (ComboBox1->lineEdit()->hasFocus())
+            RunCommand([this] { SelectStoreOfSelector(); });
+    });
     // A state change, by the user or by the loaded configuration, runs the handler.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -391,6 +395,7 @@ void TMainForm::FormActivate()
         CurrentStoreIndex = 0;
         {
             const QSignalBlocker blocker(ComboBox1);
+            const QSignalBlocker editBlocker(ComboBox1->lineEdit());
             ComboBox1->setCurrentIndex(0);
             ComboBox1->setEditText(ComboBox1->itemText(0));
         }
@@ -528,6 +533,7 @@ void TMainForm::FillStoreList()
 {
     // The selector keeps its text: an emptied list must not look like a first start.
     const QSignalBlocker blocker(ComboBox1);
+    const QSignalBlocker editBlocker(ComboBox1->lineEdit());
     const QString text = ComboBox1->currentText();
     ComboBox1->clear();
     for (int row = 1; row < Tasks.rows(); ++row)

@@ -48,6 +48,15 @@ bool TMainForm::RefreshBtnClick()
     StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
     RefreshHooks hooks;
     hooks.hideGrid = [this] { DataGrid->hide(); };
+    hooks.setTimerInterval = [this](int milliseconds) {
+        // An interval of 0 stops the timer, as a timer without an interval never fires.
+        // The same interval again changes nothing: the countdown already running goes on,
+        // so a refresh by the button does not put the next timed one off.
+        if (milliseconds == 0)
+            Timer1->stop();
+        else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
+            Timer1->start(milliseconds);
+    };
     hooks.runPass = [this](const PassFunction& pass) {
         if (!Windows.ExportForm) {
             pass({});
@@ -62,13 +71,7 @@ bool TMainForm::RefreshBtnClick()
                                  ShowZeroCheckBox->isChecked()};
     RefreshResult result = refresh.RefreshBtnClick(request, hooks);
 
-    if (result.timerInterval) {
-        // An interval of 0 stops the timer, as a timer without an interval never fires.
-        if (*result.timerInterval == 0)
-            Timer1->stop();
-        else
-            Timer1->start(*result.timerInterval);
-    } else if (result.outcome == RefreshResult::Outcome::Failed) {
+    if (!result.timerInterval && result.outcome == RefreshResult::Outcome::Failed) {
         // The task's interval could not be read: left at its start value of a second, the
         // timer would put the same error box up again every second. The button retries.
         Timer1->stop();
