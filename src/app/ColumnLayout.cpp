@@ -1,6 +1,7 @@
 #include "app/ColumnLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tallomir {
 
@@ -13,9 +14,29 @@ void ColumnLayout::FillLayoutTables()
     ExtendedColumnShares = {0.4f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
 }
 
+namespace {
+constexpr int GridRowHeight = 18;
+constexpr int FrameAndScrollBar = 25;
+} // namespace
+
+int ColumnLayout::Scaled(int pixels) const
+{
+    return static_cast<int>(std::lround(pixels * std::max(Scale, 1.0)));
+}
+
+int ColumnLayout::NumberColumnPixels() const
+{
+    return std::max(Scaled(NumberColumnWidth), NumberTextWidth);
+}
+
+int ColumnLayout::RowHeight() const
+{
+    return Scaled(GridRowHeight);
+}
+
 int FreeWidth(const ColumnLayout& layout, int gridWidth)
 {
-    return gridWidth - layout.NumberColumnWidth - 25;
+    return gridWidth - layout.NumberColumnPixels() - layout.Scaled(FrameAndScrollBar);
 }
 
 int ShareOf(int freeWidth, float share)
@@ -27,7 +48,7 @@ int ShareOf(int freeWidth, float share)
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view)
 {
     std::vector<int> widths(static_cast<std::size_t>(ColumnCountOf(view)), 0);
-    widths[0] = layout.NumberColumnWidth;
+    widths[0] = layout.NumberColumnWidth == 0 ? 0 : layout.NumberColumnPixels();
     const int free = FreeWidth(layout, gridWidth);
     const bool simple = view == ViewMode::Simple;
     const float* shares = simple ? layout.SimpleColumnShares.data() : layout.ExtendedColumnShares.data();

@@ -19,11 +19,23 @@ struct ColumnLayout {
     std::array<float, 3> SimpleColumnShares{};
     std::array<float, 7> ExtendedColumnShares{};
 
+    // The pixel sizes above were drawn for an 8-point Windows UI font; Scale is the UI
+    // font's line height over that font's 13 pixels (1 until the window sets it).
+    double Scale = 1.0;
+    // Widest text of column 0 as drawn, margins included; the number column never
+    // shows less of a nomenclature number than that.
+    int NumberTextWidth = 0;
+
     void FillLayoutTables();
+
+    // Sizes in pixels of the UI font.
+    int Scaled(int pixels) const;
+    int NumberColumnPixels() const;   // max(NumberColumnWidth scaled, NumberTextWidth)
+    int RowHeight() const;            // 18 at the 8-point font, caption row included
 };
 
 // What is left for the shared columns: W - NumberColumnWidth - 25 (room for the frame
-// and the vertical scroll bar).
+// and the vertical scroll bar), both in pixels of the UI font.
 int FreeWidth(const ColumnLayout& layout, int gridWidth);
 
 // One column's share of the free width. The share is a single-precision value and the

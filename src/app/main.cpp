@@ -34,13 +34,13 @@ bool DisplayAvailable()
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-// Room for the extended view's eight columns where the screen has it, never below the minimum.
-void StartSize(QWidget& window)
+// Room for every caption of both views where the screen has it, never below the minimum.
+void StartSize(tallomir::TMainForm& window)
 {
-    QSize size(1100, 700);
+    QSize available(4096, 4096);
     if (const QScreen* screen = window.screen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
-    window.resize(size.expandedTo(window.minimumSize()));
+        available = screen->availableGeometry().size() * 0.95;
+    window.resize(window.firstSize(available));
 }
 
 } // namespace

@@ -32,6 +32,18 @@ QString BalanceCaption(int balanceKind)
 
 } // namespace
 
+StockGridModel::Row CaptionRow(ViewMode view, int priceKind, int balanceKind)
+{
+    PassStart start;
+    start.job.View = view;
+    start.job.PriceKind = priceKind;
+    start.job.BalanceKind = balanceKind;
+    GridRowWriter writer;
+    writer.begin(start);
+    writer.WriteReportHeader();
+    return writer.takeRows().front();
+}
+
 bool GridRowWriter::begin(const PassStart& start)
 {
     view_ = start.job.View;

@@ -12,6 +12,9 @@
 
 namespace tallomir {
 
+// The caption row a pass writes for `view` and the two kinds.
+StockGridModel::Row CaptionRow(ViewMode view, int priceKind, int balanceKind);
+
 class GridRowWriter : public RowWriter {
 public:
     bool begin(const PassStart& start) override;

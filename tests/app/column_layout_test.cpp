@@ -66,3 +66,22 @@ TEST(ColumnLayoutTest, UnfilledTablesGiveNoWidths)
     // Before start-up filled the tables every share is zero.
     EXPECT_EQ(widths, (std::vector<int>{0, 0, 0, 0}));
 }
+
+TEST(ColumnLayoutTest, PixelSizesFollowTheUiFont)
+{
+    ColumnLayout layout = Filled();
+    EXPECT_EQ(layout.NumberColumnPixels(), 45);
+    EXPECT_EQ(layout.RowHeight(), 18);
+    layout.Scale = 1.5;   // a UI font half as tall again as the 8-point one
+    EXPECT_EQ(layout.NumberColumnPixels(), 68);
+    EXPECT_EQ(layout.RowHeight(), 27);
+    EXPECT_EQ(FreeWidth(layout, 600), 600 - 68 - 38);
+    // The widest number shown wins over the scaled width, and the others share what is left.
+    layout.NumberTextWidth = 90;
+    EXPECT_EQ(ColumnWidths(layout, 600, ViewMode::Simple),
+              (std::vector<int>{90, ShareOf(472, 0.7f), ShareOf(472, 0.15f), ShareOf(472, 0.15f)}));
+    // A smaller font never shrinks the sizes below those drawn.
+    layout.Scale = 0.8;
+    layout.NumberTextWidth = 0;
+    EXPECT_EQ(layout.NumberColumnPixels(), 45);
+}

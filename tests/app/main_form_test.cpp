@@ -456,17 +456,17 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     ASSERT_EQ(form_->width(), 620);
     const int W = Child<QTableView>(*form_, "DataGrid")->width();
     ASSERT_GT(W, 200);
-    const int F = W - 45 - 25;
+    const int F = FreeWidth(form_->Layout, W);   // W - 45 - 25 in pixels of the UI font
     auto share = [F](float s) { return static_cast<int>(static_cast<long double>(F) * static_cast<long double>(s)); };
 
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), 45);
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.7f));
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(2), share(0.15f));
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(3), share(0.15f));
 
     Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
     ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), 8);
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), 45);
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.4f));
     for (int column = 2; column < 8; ++column)
         EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column), share(0.1f)) << column;
@@ -474,7 +474,7 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     // A wider window re-lays the columns.
     form_->resize(900, 490);
     QApplication::processEvents();
-    const int F2 = Child<QTableView>(*form_, "DataGrid")->width() - 70;
+    const int F2 = FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width());
     EXPECT_GT(F2, F);
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
 }
@@ -512,7 +512,7 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
             EXPECT_EQ(grid.cell(1, row), QStringLiteral("c1r%1").arg(row));
         }
         EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1),
-                  static_cast<int>(static_cast<long double>(Child<QTableView>(*form_, "DataGrid")->width() - 70) * 0.7f));
+                  static_cast<int>(static_cast<long double>(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width())) * 0.7f));
     }
 }
 

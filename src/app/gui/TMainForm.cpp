@@ -10,6 +10,7 @@
 #include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "stocklist/gui/StockGridDelegate.h"
+#include "stocklist/GridRowWriter.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QCheckBox>
@@ -38,7 +39,12 @@ namespace tallomir {
 
 namespace {
 
-constexpr int GridRowHeight = 18;
+// Line height of the 8-point Windows UI font the layout's pixel sizes were drawn for.
+constexpr int EightPointFontHeight = 13;
+// What a cell's painter leaves free around a text (2 on the left, 5 on the right, the grid line).
+constexpr int CellMargins = 8;
+// The nomenclature number field IN holds 13 characters.
+constexpr int NomenclatureNumberLength = 13;
 
 // The task table is read into a copy first, so that a view change made by the load runs
 // against the table the window held before, as the settings are applied in file order.
@@ -174,8 +180,6 @@ void TMainForm::buildControls()
     DataGrid->setItemDelegate(DataGridDelegate);
     DataGrid->verticalHeader()->hide();
     DataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DataGrid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    DataGrid->horizontalHeader()->setFixedHeight(GridRowHeight + 2);
     DataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DataGrid->horizontalHeader()->setHighlightSections(false);
     DataGrid->horizontalHeader()->setStretchLastSection(false);
@@ -295,7 +299,71 @@ void TMainForm::attachWindows(const MainFormWindows& windows)
 void TMainForm::FillLayoutTables()
 {
     Layout.FillLayoutTables();
+    applyFontScale();
     FormResize();
+}
+
+void TMainForm::applyFontScale()
+{
+    Layout.Scale = QFontMetrics(DataGrid->font()).height() / double(EightPointFontHeight);
+    DataGrid->verticalHeader()->setDefaultSectionSize(Layout.RowHeight());
+    // The caption row is a row like the others.
+    DataGrid->horizontalHeader()->setFixedHeight(Layout.RowHeight());
+}
+
+int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows) const
+{
+    QFont bold = DataGrid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Numbers are of few lengths: only the longest ones are measured, which keeps this
+    // cheap for a grid of hundreds of thousands of rows.
+    qsizetype longest = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row)
+        if (!rows[row].empty())
+            longest = std::max(longest, rows[row][0].size());
+    int widest = 0, measured = 0;
+    for (std::size_t row = 1; row < rows.size() && measured < 512; ++row) {
+        if (rows[row].empty() || rows[row][0].size() + 1 < longest)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(rows[row][0]));
+        ++measured;
+    }
+    return widest == 0 ? 0 : widest + CellMargins;
+}
+
+QSize TMainForm::firstSize(const QSize& available) const
+{
+    // Cells are drawn bold in the caption row and column 0; a text fits when it leaves
+    // the painter's margins free.
+    QFont bold = DataGrid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const auto drawnWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + CellMargins; };
+
+    ColumnLayout layout = Layout;
+    layout.NumberTextWidth = drawnWidth(QString(NomenclatureNumberLength, u'0'));
+    int free = 0;
+    for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
+        const auto& shares = view == ViewMode::Simple ? std::vector<float>(layout.SimpleColumnShares.begin(),
+                                                                             layout.SimpleColumnShares.end())
+                                                      : std::vector<float>(layout.ExtendedColumnShares.begin(),
+                                                                           layout.ExtendedColumnShares.end());
+        for (int price = PriceList; price <= PriceAverage; ++price)
+            for (int balance = BalanceCurrent; balance <= BalanceFree; ++balance) {
+                const StockGridModel::Row captions = CaptionRow(view, price, balance);
+                for (std::size_t column = 1; column < captions.size() && column - 1 < shares.size(); ++column) {
+                    const int needed = drawnWidth(captions[column]);
+                    while (ShareOf(free, shares[column - 1]) < needed)
+                        free += std::max(1, (needed - ShareOf(free, shares[column - 1])) / 2);
+                }
+            }
+    }
+    const int gridWidth = free + layout.NumberColumnPixels() + layout.Scaled(25);
+    // What the window holds beside the grid, as its layout would place them at any width.
+    const int besides = std::max(0, sizeHint().width() - DataGrid->sizeHint().width());
+    QSize size(std::max(1100, gridWidth + besides), 700);
+    return size.boundedTo(available).expandedTo(minimumSize());
 }
 
 void TMainForm::RunCommand(const std::function<void()>& command)
@@ -335,6 +403,7 @@ void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode 
     const QModelIndex before = DataGrid->currentIndex();
     const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
     const int column = before.isValid() ? before.column() : 1;
+    Layout.NumberTextWidth = widestNumber(rows);
     DataGridModel->replaceAll(std::move(rows), view);
     const int dataRows = DataGridModel->rowCount();
     if (dataRows == 0 || DataGridModel->columnCount() == 0)

@@ -59,6 +59,9 @@ public:
 
     void attachWindows(const MainFormWindows& windows);
     void FillLayoutTables();
+    // The window's size at start: wide enough that no caption of either view and no
+    // nomenclature number is cut, within `available` (the screen), never below the minimum.
+    QSize firstSize(const QSize& available) const;
 
     // Start-up and main-window handlers.
     void FormActivate();
@@ -151,6 +154,10 @@ private:
     void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
     // A view change that asks the database: the columns of `view`, then a refresh.
     void showViewAfterRefresh(ViewMode view);
+    // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.
+    void applyFontScale();
+    // Width of the widest column-0 text of `rows` as drawn, margins included.
+    int widestNumber(const std::vector<std::vector<QString>>& rows) const;
 
     QString programDirOfExecutable_;
     bool activating_ = false;
