@@ -16,6 +16,10 @@
 #include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <map>
+#include <cmath>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -602,6 +606,43 @@ TEST_F(MainFormTest, ShellWindowsCarryTheirCaptions)
     EXPECT_EQ(form_->Windows.HiddenGroupsForm->windowTitle(), QStringLiteral("Выбор скрытых групп"));
     EXPECT_TRUE(form_->Windows.AboutForm->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form_->Windows.ExportForm->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// WCAG's relative luminance of a colour.
+double Luminance(QColor colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// Contrast between the text drawn in `area` and what lies behind it: the background is
+// the area's most frequent colour, the text the pixel furthest from it in luminance.
+double TextContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const double back = Luminance(QColor(background));
+    double text = back;
+    for (const auto& [rgb, count] : counts)
+        if (std::abs(Luminance(QColor(rgb)) - back) > std::abs(text - back))
+            text = Luminance(QColor(rgb));
+    return (std::max(back, text) + 0.05) / (std::min(back, text) + 0.05);
+}
+
+TEST_F(MainFormTest, AboutBoxTextsStandOutFromTheirBackground)
+{
+    create();
+    TAboutForm& about = *form_->Windows.AboutForm;
+    const QImage image = about.grab().toImage();
+    const int w = about.width();
+    // Title, the heading below it, the version lines.
+    for (const QRect& area : {QRect(132, 22, w - 148, 40), QRect(132, 62, w - 148, 40), QRect(24, 120, w - 48, 60)})
+        EXPECT_GE(TextContrast(image, area), 4.5) << area.y();
 }
 
 } // namespace

@@ -29,15 +29,22 @@ void TAboutForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+namespace {
+constexpr int BandHeight = 112;
+} // namespace
+
 void TAboutForm::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, height());
+    // White texts on a dark blue band, dark texts on a light one: each stays readable
+    // wherever the band behind it is darkest or lightest.
+    const QRect band(0, 0, width(), BandHeight);
+    QLinearGradient sky(0, 0, 0, BandHeight);
     sky.setColorAt(0.0, QColor(28, 70, 140));
-    sky.setColorAt(0.55, QColor(80, 140, 205));
-    sky.setColorAt(1.0, QColor(236, 242, 250));
-    p.fillRect(rect(), sky);
+    sky.setColorAt(1.0, QColor(45, 95, 165));
+    p.fillRect(band, sky);
+    p.fillRect(QRect(0, BandHeight, width(), height() - BandHeight), QColor(240, 244, 250));
 
     // Three stacked boxes: a warehouse shelf.
     const QColor box(214, 170, 100);
