@@ -7,6 +7,7 @@
 #include "common/ErrorText.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
@@ -199,10 +200,10 @@ int RunStores(const QString& programDir, EventLog& log, UserMessages& messages)
         return ExitFailed;
     if (!loaded.tasks.holdsTasks())
         return ExitOk;
-    for (int row = 1; row < loaded.tasks.rows(); ++row)
-        PrintLine(stdout, QString::number(row) + u'\t' + loaded.tasks.cell(TaskTable::ColName, row) + u'\t'
-                              + loaded.tasks.cell(TaskTable::ColPath, row) + u'\t'
-                              + loaded.tasks.cell(TaskTable::ColStore, row));
+    for (int row = 1; row < loaded.tasks.rows(); ++row) {
+        const StoreTask task = StoreTaskOf(loaded.tasks, row);
+        PrintLine(stdout, QString::number(row) + u'\t' + task.name + u'\t' + task.accountingDir + u'\t' + task.store);
+    }
     return ExitOk;
 }
 
