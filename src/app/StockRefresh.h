@@ -45,10 +45,10 @@ using PassRunner = std::function<void(const PassFunction& pass)>;
 
 struct RefreshHooks {
     std::function<void()> hideGrid;   // once the checks have passed, before the copy
+    PassRunner runPass;                // runs the pass directly when empty
     // With the task's interval in milliseconds (0 = stop), as soon as it is read and
     // before the copy, so a failed copy has set the timer too.
     std::function<void(int milliseconds)> setTimerInterval;
-    PassRunner runPass;                // runs the pass directly when empty
 };
 
 struct RefreshResult {

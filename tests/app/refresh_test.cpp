@@ -37,7 +37,7 @@ protected:
 TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
 {
     bool hidden = false;
-    const RefreshResult result = refresh({0, true, ViewMode::Extended, false}, RefreshHooks{[&] { hidden = true; }, {}});
+    const RefreshResult result = refresh({0, true, ViewMode::Extended, false}, RefreshHooks{[&] { hidden = true; }, {}, {}});
     ASSERT_TRUE(result.done()) << result.message.toStdString();
     EXPECT_TRUE(hidden);
     EXPECT_EQ(ColumnCountOf(result.view), 8);
@@ -183,7 +183,7 @@ TEST_F(RefreshTest, NoRefreshStartsWhileOneRuns)
 TEST_F(RefreshTest, ChecksBeforeTheRefresh)
 {
     bool hidden = false;
-    const RefreshHooks hooks{[&] { hidden = true; }, {}};
+    const RefreshHooks hooks{[&] { hidden = true; }, {}, {}};
     RefreshResult result = refresh({-1, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
@@ -218,6 +218,27 @@ TEST_F(RefreshTest, RefreshingTwiceGivesTheSameRows)
     const RefreshResult second = refresh();
     ASSERT_TRUE(first.done());
     EXPECT_EQ(GridLines(first.rows), GridLines(second.rows));
+}
+
+TEST_F(RefreshTest, TheTimerHookHearsTheIntervalBeforeTheCopy)
+{
+    chain.tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет такого/"));
+    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
+    std::vector<int> heard;
+    bool hiddenBefore = false;
+    RefreshHooks hooks;
+    hooks.hideGrid = [&] { hiddenBefore = heard.empty(); };
+    hooks.setTimerInterval = [&](int milliseconds) { heard.push_back(milliseconds); };
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false}, hooks);
+    EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
+    EXPECT_EQ(heard, std::vector<int>{2 * 60000});
+    EXPECT_TRUE(hiddenBefore);
+
+    // An interval that cannot be read is never handed on.
+    heard.clear();
+    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("abc"));
+    refresh({0, true, ViewMode::Simple, false}, hooks);
+    EXPECT_TRUE(heard.empty());
 }
 
 } // namespace
