@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "stocklist/gui/TExportForm.h"
 
+#include "support/FindChild.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -13,13 +15,14 @@
 #include <stdexcept>
 
 using namespace tallomir;
+using tallomir::testing::Child;
 
 TEST(ExportFormTest, GeometryAndCaption)
 {
     TExportForm form;
     EXPECT_EQ(form.size(), QSize(438, 91));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Выгрузка данных об остатках"));
-    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(9, 41, 417, 16));
+    EXPECT_EQ(Child<QProgressBar>(form, "ProgressBar1")->geometry(), QRect(9, 41, 417, 16));
 }
 
 TEST(ExportFormTest, ShownInTheMiddleOfTheScreenWhereverTheMainWindowIs)
@@ -48,14 +51,14 @@ TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
             runningDuringPass = form.isPassRunning();
             for (int i = 0; i <= 5000; ++i)
                 progress(i, 5000);
-            lastValue = form.ProgressBar1->value();
+            lastValue = Child<QProgressBar>(form, "ProgressBar1")->value();
         },
         &error);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(shownDuringPass);
     EXPECT_TRUE(runningDuringPass);
     EXPECT_EQ(lastValue, 5000);
-    EXPECT_EQ(form.ProgressBar1->maximum(), 5000);
+    EXPECT_EQ(Child<QProgressBar>(form, "ProgressBar1")->maximum(), 5000);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isPassRunning());
     EXPECT_EQ(error, QStringLiteral("untouched"));

@@ -13,11 +13,12 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
-    QPushButton* OkButton = nullptr;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    QPushButton* OkButton = nullptr;   // objectName "OkButton"
 };
 
 } // namespace tallomir

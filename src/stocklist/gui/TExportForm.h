@@ -24,14 +24,13 @@ public:
     // Escape does not end a pass.
     void reject() override;
 
-    QProgressBar* ProgressBar1 = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QProgressBar* ProgressBar1 = nullptr;   // objectName "ProgressBar1"
     bool passRunning_ = false;
 };
 
