@@ -1,6 +1,7 @@
 #include "workbook/Package.h"
 
 #include "common/Error.h"
+#include "workbook/BufferedFileSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -156,7 +157,7 @@ bool SyncPath(const QByteArray& path, int flags)
 
 Package::Package(Package&& other) noexcept
     : fileName_(std::move(other.fileName_)), source_(std::exchange(other.source_, nullptr)),
-      entries_(std::move(other.entries_))
+      fd_(std::exchange(other.fd_, -1)), entries_(std::move(other.entries_))
 {
 }
 
@@ -165,8 +166,11 @@ Package& Package::operator=(Package&& other) noexcept
     if (this != &other) {
         if (source_)
             zip_discard(source_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fileName_ = std::move(other.fileName_);
         source_ = std::exchange(other.source_, nullptr);
+        fd_ = std::exchange(other.fd_, -1);
         entries_ = std::move(other.entries_);
     }
     return *this;
@@ -176,33 +180,39 @@ Package::~Package()
 {
     if (source_)
         zip_discard(source_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 Package Package::open(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowUnreadable(path, file.exists() ? QStringLiteral("нет права чтения") : QStringLiteral("файл не найден"));
-    const QByteArray magic = file.read(4);
-    file.close();
-    if (magic == QByteArray::fromHex("D0CF11E0"))
+    Package package;
+    package.fileName_ = path;
+    package.fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (package.fd_ < 0)
+        ThrowUnreadable(path, errno == ENOENT ? QStringLiteral("файл не найден") : SystemReason(errno));
+    char magic[4] = {};
+    if (::pread(package.fd_, magic, 4, 0) < 0)
+        ThrowUnreadable(path, SystemReason(errno));
+    if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0)
         throw Error(QStringLiteral("ОШИБКА! Файл %1 — книга Excel старого формата (.xls) или зашифрованная книга; "
                                    "дописать в неё лист нельзя, файл оставлен как есть.")
                         .arg(Quoted(path)));
-    if (magic != QByteArray("PK\x03\x04", 4))
+    if (std::memcmp(magic, "PK\x03\x04", 4) != 0)
         ThrowUnreadable(path, QStringLiteral("файл не является книгой Excel (.xlsx)"));
 
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = CreateBufferedFileSource(package.fd_, false, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        if (source)
+            zip_source_free(source);
         const QString reason = ZipReason(&error);
         zip_error_fini(&error);
         ThrowUnreadable(path, reason);
     }
-    Package package;
-    package.fileName_ = path;
+    zip_error_fini(&error);
     package.source_ = archive;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     package.entries_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
@@ -302,21 +312,24 @@ void Package::saveAs(const QString& path) const
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         ThrowUnsaved(path, SystemReason(errno) + QStringLiteral(" ") + Quoted(targetInfo.absolutePath()));
-    ::close(fd);
     auto fail = [&](const QString& reason) {
+        ::close(fd);
         ::unlink(temporary.constData());
         ThrowUnsaved(path, reason);
     };
 
-    int code = 0;
-    zip_t* out = zip_open(temporary.constData(), ZIP_TRUNCATE, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = CreateBufferedFileSource(fd, true, &error);
+    zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
     if (!out) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        if (file)
+            zip_source_free(file);
         const QString reason = ZipReason(&error);
         zip_error_fini(&error);
         fail(reason);
     }
+    zip_error_fini(&error);
     std::vector<std::unique_ptr<DeflatedSource>> deflatedSources;
     auto abandon = [&](const QString& reason) {
         zip_discard(out);
@@ -354,10 +367,18 @@ void Package::saveAs(const QString& path) const
     for (auto& state : deflatedSources)
         zip_error_fini(&state->error);
 
-    if (::chmod(temporary.constData(), NewFileMode(targetName)) != 0 || !SyncPath(temporary, O_RDONLY))
+    // The commit above flushed the file to disk.
+    if (::fchmod(fd, NewFileMode(targetName)) != 0)
         fail(SystemReason(errno));
-    if (::rename(temporary.constData(), targetName.constData()) != 0)
-        fail(SystemReason(errno));
+    if (::close(fd) != 0) {
+        ::unlink(temporary.constData());
+        ThrowUnsaved(path, SystemReason(errno));
+    }
+    if (::rename(temporary.constData(), targetName.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        ThrowUnsaved(path, SystemReason(code));
+    }
     // The rename itself must reach the disk too, or a crash could bring the old file back.
     SyncPath(QFile::encodeName(targetInfo.absolutePath()), O_RDONLY | O_DIRECTORY);
 }

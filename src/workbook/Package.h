@@ -56,6 +56,7 @@ private:
 
     QString fileName_;
     zip* source_ = nullptr;
+    int fd_ = -1;   // of the opened file, held while source_ reads it
     std::vector<Entry> entries_;
 };
 
