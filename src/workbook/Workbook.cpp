@@ -1,5 +1,6 @@
 #include "workbook/Workbook.h"
 
+#include "common/Error.h"
 #include "workbook/Package.h"
 #include "workbook/SheetName.h"
 #include "workbook/Skeleton.h"
@@ -56,6 +57,8 @@ Worksheet& Workbook::addFirstSheet(const QString& name)
 
 void Workbook::saveAs(const QString& path)
 {
+    if (sheetNames().isEmpty())   // spreadsheet programs refuse a workbook without sheets
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel «%1» не сохранена: в ней нет ни одного листа.").arg(path));
     Package& package = parts_->package;
     StylesPart styles(package, parts_->structure.stylesPartName());
     const std::vector<std::uint32_t> styleOfFormat = styles.resolve(parts_->formats);

@@ -43,7 +43,8 @@ public:
     Worksheet& addFirstSheet(const QString& name);
 
     // Writes the workbook to `path` (a temporary file in its directory, flushed, renamed
-    // into place). May be called again after more changes.
+    // into place). May be called again after more changes. A workbook without sheets is
+    // an error: no spreadsheet program opens one.
     void saveAs(const QString& path);
 
 private:

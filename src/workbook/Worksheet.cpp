@@ -102,6 +102,12 @@ template <typename Change> void CellRange::apply(Change change)
 {
     // A range call sets one property to one value, so each old format maps to one new
     // one: remember the mapping instead of searching the table per cell.
+    // Every cell of a range is stored: a range over a whole sheet would exhaust memory.
+    const std::uint64_t cells = std::uint64_t(rect_.lastRow - rect_.firstRow + 1)
+                                * std::uint64_t(rect_.lastColumn - rect_.firstColumn + 1);
+    if (cells > MaxRangeCells)
+        throw Error(QStringLiteral("Диапазон листа «%1» слишком велик для оформления: %2 ячеек.")
+                        .arg(sheet_->name_).arg(cells));
     FormatTable& formats = *sheet_->formats_;
     std::vector<std::int64_t> mapped;
     for (std::uint32_t row = rect_.firstRow; row <= rect_.lastRow; ++row)

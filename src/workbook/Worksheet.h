@@ -16,6 +16,9 @@ namespace tallomir {
 
 class Worksheet;
 
+// The most cells one range may format (a 54,000-row export formats 270,000 at once).
+inline constexpr std::uint64_t MaxRangeCells = 16u << 20;
+
 // A rectangle of one sheet; each setter changes that property of every cell in it and
 // leaves the cells' other properties as they were (cells without a value are created).
 class CellRange {

@@ -47,8 +47,9 @@ inline QJsonObject ReadWithOpenpyxl(const QString& path)
     return QJsonDocument::fromJson(RunScript(QStringLiteral("read_workbook.py"), {path})).object();
 }
 
-// The first sheet as LibreOffice shows it, exported to CSV (UTF-8, comma separated).
-inline QString ReadWithLibreOffice(const QString& path)
+// LibreOffice's conversion of `path` with `filter` into `outDir`; the converted file.
+inline QString ConvertWithLibreOffice(const QString& path, const QString& filter, const QString& extension,
+                                      const QString& outDir)
 {
     QTemporaryDir home;
     QProcess process;
@@ -58,12 +59,19 @@ inline QString ReadWithLibreOffice(const QString& path)
     process.start(QStringLiteral("soffice"),
                   {QStringLiteral("--headless"), QStringLiteral("--norestore"),
                    QStringLiteral("-env:UserInstallation=file://") + home.path() + QStringLiteral("/profile"),
-                   QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                   QStringLiteral("--outdir"), home.path(), path});
+                   QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, path});
     EXPECT_TRUE(process.waitForFinished(180000)) << "soffice did not finish";
-    const QString csv = home.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
-    EXPECT_TRUE(QFile::exists(csv)) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(FileBytes(csv));
+    const QString converted = outDir + u'/' + QFileInfo(path).completeBaseName() + u'.' + extension;
+    EXPECT_TRUE(QFile::exists(converted)) << process.readAllStandardError().toStdString();
+    return converted;
+}
+
+// The first sheet as LibreOffice shows it, exported to CSV (UTF-8, comma separated).
+inline QString ReadWithLibreOffice(const QString& path)
+{
+    QTemporaryDir out;
+    return QString::fromUtf8(FileBytes(ConvertWithLibreOffice(
+        path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("csv"), out.path())));
 }
 
 // Colour values of the export layout.

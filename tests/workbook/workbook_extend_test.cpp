@@ -113,6 +113,25 @@ TEST_F(UserWorkbook, DailyExportsReuseStyleEntries)
     EXPECT_EQ(CountOf(rels, "worksheets/sheet"), 6);
 }
 
+TEST_F(UserWorkbook, WorkbookSavedByLibreOfficeGetsASheetBothReadersSee)
+{
+    QTemporaryDir out;
+    const QString saved = ConvertWithLibreOffice(original, QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                                                 QStringLiteral("xlsx"), out.path());
+    const QJsonObject before = ReadWithOpenpyxl(saved);
+    const QString extended = addSheet(saved, QStringLiteral("15.03.2026"), dir.filePath(QStringLiteral("lo.xlsx")));
+    const QJsonObject after = ReadWithOpenpyxl(extended);
+    QJsonArray sheets = before[QStringLiteral("sheets")].toArray();
+    sheets.prepend(QStringLiteral("15.03.2026"));
+    EXPECT_EQ(after[QStringLiteral("sheets")].toArray(), sheets);
+    EXPECT_EQ(after[QStringLiteral("names")], before[QStringLiteral("names")]);
+    for (const QString& name : before[QStringLiteral("data")].toObject().keys())
+        EXPECT_EQ(after[QStringLiteral("data")][name], before[QStringLiteral("data")][name]) << name.toStdString();
+    const QStringList lines = ReadWithLibreOffice(extended).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral(",,,Прейск.цена,Норма,Кол-во,Выписано,Свобод.ост."));
+}
+
 TEST(PrefixedWorkbook, SheetAddedInTheFilesOwnSpelling)
 {
     // Some writers prefix the main namespace; the new sheet and styles must use it too.

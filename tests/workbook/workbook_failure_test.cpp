@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/FileSizeLimit.h"
 
+#include <QJsonArray>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +94,11 @@ TEST(FailedSave, ReadOnlyFolderLeavesTheOldFile)
     const QString folder = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/остатки.xlsx");
-    Workbook::createNew().saveAs(path);
+    {
+        Workbook book = Workbook::createNew();
+        book.addFirstSheet(QStringLiteral("14.03.2026"));
+        book.saveAs(path);
+    }
     const QByteArray before = FileBytes(path);
     ::chmod(QFile::encodeName(path).constData(), 0644);
     ::chmod(QFile::encodeName(folder).constData(), 0555);
@@ -122,11 +127,48 @@ TEST(Save, ThroughASymbolicLinkReplacesTheFileItNames)
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.xlsx"));
     const QString link = dir.filePath(QStringLiteral("link.xlsx"));
-    Workbook::createNew().saveAs(real);
+    {
+        Workbook book = Workbook::createNew();
+        book.addFirstSheet(QStringLiteral("A"));
+        book.saveAs(real);
+    }
     ASSERT_TRUE(QFile::link(real, link));
     Workbook book = Workbook::open(link);
-    book.addFirstSheet(QStringLiteral("A"));
+    book.addFirstSheet(QStringLiteral("B"));
     book.saveAs(link);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(Workbook::open(real).sheetNames(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(Workbook::open(real).sheetNames(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+TEST(Save, OverTheFileTheWorkbookWasOpenedFrom)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("остатки.xlsx"));
+    {
+        Workbook book = Workbook::createNew();
+        FillExportSheet(book.addFirstSheet(QStringLiteral("14.03.2026")), 2, 2, 5);
+        book.saveAs(path);
+    }
+    Workbook book = Workbook::open(path);
+    FillExportSheet(book.addFirstSheet(QStringLiteral("15.03.2026")), 2, 2, 5);
+    book.saveAs(path);
+    book.saveAs(path);   // again, after the file it reads from was replaced
+    const QJsonObject read = ReadWithOpenpyxl(path);
+    EXPECT_EQ(read[QStringLiteral("sheets")].toArray().size(), 2);
+    EXPECT_EQ(read[QStringLiteral("data")][QStringLiteral("14.03.2026")], read[QStringLiteral("data")][QStringLiteral("15.03.2026")]);
+    EXPECT_EQ(DirEntries(dir.path()), QStringList{QStringLiteral("остатки.xlsx")});
+}
+
+TEST(Save, WorkbookWithoutSheetsAndHugeRangesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("пусто.xlsx"));
+    EXPECT_THROW(Workbook::createNew().saveAs(path), Error);
+    EXPECT_FALSE(QFile::exists(path));
+    Workbook book = Workbook::createNew();
+    Worksheet& sheet = book.addFirstSheet(QStringLiteral("A"));
+    EXPECT_THROW(sheet.range(u"A1:XFD1048576").setFontBold(true), Error);
+    EXPECT_EQ(sheet.cellCount(), 0u);
+    sheet.range(u"A1:H2").setFontBold(true);
+    EXPECT_EQ(sheet.cellCount(), 16u);
 }
