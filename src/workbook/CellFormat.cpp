@@ -37,6 +37,8 @@ std::string ArgbFromColorValue(int colorValue)
 
 std::string FileNumberFormat(const QString& russianFormat)
 {
+    if (russianFormat.compare(QStringLiteral("Основной"), Qt::CaseInsensitive) == 0)
+        return "General";
     QString out;
     out.reserve(russianFormat.size() + 4);
     bool quoted = false;

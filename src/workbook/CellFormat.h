@@ -32,7 +32,8 @@ std::string ArgbFromColorValue(int colorValue);
 
 // Number formats arrive in the Russian spelling ("0,000" is three decimals); the file
 // holds the en-US syntax ("0.000"). Swaps the decimal comma and the grouping space
-// outside quoted text and escapes, and keeps a literal point a literal.
+// outside quoted text and escapes, and keeps a literal point a literal; "Основной" is
+// the Russian name of General.
 std::string FileNumberFormat(const QString& russianFormat);
 
 struct CellFormat {

@@ -139,8 +139,14 @@ mode_t NewFileMode(const QByteArray& target)
     struct stat st {};
     if (::stat(target.constData(), &st) == 0)
         return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // The umask as the kernel reports it: setting it to read it back would race with
+    // files other threads create meanwhile.
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
     return 0666 & ~mask;
 }
 

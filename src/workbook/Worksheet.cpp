@@ -46,6 +46,8 @@ Worksheet::Cell& Worksheet::cell(std::uint32_t row, int column)
     if (rows_.size() < row)
         rows_.resize(row);
     Row& cells = rows_[row - 1];
+    if (cells.capacity() == 0)
+        cells.reserve(8);   // an export row has at most 8 cells: one allocation per row
     const auto col = static_cast<std::uint16_t>(column);
     // Rows are filled left to right nearly always: look from the end.
     auto it = cells.end();

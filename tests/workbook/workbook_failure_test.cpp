@@ -172,3 +172,22 @@ TEST(Save, WorkbookWithoutSheetsAndHugeRangesAreRefused)
     sheet.range(u"A1:H2").setFontBold(true);
     EXPECT_EQ(sheet.cellCount(), 16u);
 }
+
+TEST(Save, KeepsTheModeOfTheFileItReplaces)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("остатки.xlsx"));
+    const QByteArray name = QFile::encodeName(path);
+    Workbook book = Workbook::createNew();
+    book.addFirstSheet(QStringLiteral("A"));
+    const mode_t mask = ::umask(027);
+    book.saveAs(path);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);   // a new file: 0666 less the umask, not mkstemp's 0600
+    ASSERT_EQ(::chmod(name.constData(), 0604), 0);
+    book.saveAs(path);
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}

@@ -55,6 +55,7 @@ TEST(CellFormat, RussianNumberFormatsBecomeFileSyntax)
         {u"0,0\" шт.,\"", "0.0\" шт.,\""},
         {u"0\\,0", "0\\,0"},
         {u"dd.mm.yyyy", "dd\\.mm\\.yyyy"},
+        {u"Основной", "General"},
     };
     for (const auto& [russian, file] : cases)
         EXPECT_EQ(FileNumberFormat(QString::fromUtf16(russian)), file) << QString::fromUtf16(russian).toStdString();
