@@ -46,7 +46,7 @@ bool NeedsEscaping(std::string_view text)
 {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == '_')
+        if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == '_' || c == 0xEF)
             return true;
     }
     return false;
@@ -69,6 +69,15 @@ void AppendEscapedText(std::string_view text, std::string& out)
             break;
         case '_':
             out += LooksEscaped(text, i) ? "_x005F_" : "_";
+            break;
+        case 0xEF:   // U+FFFE and U+FFFF are no XML characters either
+            if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF
+                && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                out += static_cast<unsigned char>(text[i + 2]) == 0xBE ? "_xFFFE_" : "_xFFFF_";
+                i += 2;
+            } else {
+                out += static_cast<char>(c);
+            }
             break;
         default:
             if (c < 0x20) {

@@ -12,8 +12,8 @@
 
 namespace tallomir {
 
-// `text` (UTF-8) as element content: & < > escaped, control characters that XML cannot
-// carry as _xHHHH_, and a literal "_xHHHH_" protected by escaping its underscore.
+// `text` (UTF-8) as element content: & < > escaped, control characters and the
+// non-characters U+FFFE, U+FFFF that XML cannot carry as _xHHHH_, and a literal "_xHHHH_" protected by escaping its underscore.
 void AppendEscapedText(std::string_view text, std::string& out);
 
 class SheetXml {

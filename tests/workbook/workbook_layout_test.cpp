@@ -161,3 +161,15 @@ TEST(WorkbookValues, SheetsAddedInFrontAndNamesChecked)
               QStringLiteral("old"));
     EXPECT_EQ(Workbook::open(path).sheetNames(), book.sheetNames());
 }
+
+TEST(WorkbookValues, LibreOfficeReadsEscapedTextsBack)
+{
+    // openpyxl keeps _xHHHH_ escapes of inline strings as they are; LibreOffice decodes them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("escaped.xlsx"));
+    const QString text = QString::fromUtf16(u"a\u0001b_x0041_c & <d>");
+    Workbook book = Workbook::createNew();
+    book.addFirstSheet(QStringLiteral("x")).setCellText(1, 1, text);
+    book.saveAs(path);
+    EXPECT_EQ(ReadWithLibreOffice(path).trimmed(), text);
+}

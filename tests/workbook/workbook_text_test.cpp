@@ -109,6 +109,7 @@ TEST(SheetXml, CellTextIsEscaped)
         {"_x0041_ stays", "_x005F_x0041_ stays"},
         {"_x41_ and snake_case", "_x41_ and snake_case"},
         {"ёлка", "ёлка"},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD", "_xFFFE_|_xFFFF_|\xEF\xBF\xBD"},
     };
     for (const auto& [text, escaped] : cases) {
         std::string out;
