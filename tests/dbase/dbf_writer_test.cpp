@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <charconv>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -262,6 +266,59 @@ TEST(DbfWriter, UtfTextIsStoredAsTheSameTextWouldBe)
         }
         EXPECT_EQ(ReadBytes(scratch.file("a.dbf")), ReadBytes(scratch.file("b.dbf")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The writer's message when the place it writes to runs out of room: the cause, in
+// Russian, never "Unknown error.".
+QString FailureWritingRows(const std::filesystem::path& file, int rows)
+{
+    try {
+        DbfWriter writer(file, StockLikeFields);
+        for (int i = 0; i < rows; ++i)
+            writer.append(Row(QStringLiteral("%1").arg(i), std::int64_t(1), QStringLiteral("Товар"), 2.5,
+                              QDate(2024, 1, 1), true));
+        writer.commit();
+    } catch (const DbfError& error) {
+        return error.text();
+    }
+    return QStringLiteral("<written>");
+}
+
+TEST(DbfWriter, AFullDiskIsNamedAsSuch)
+{
+    ScratchDir scratch;
+    const QString expected = QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.");
+    {
+        SCOPED_TRACE("file size limit");
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 256 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(message, expected.arg(QString::fromStdString(scratch.file("limited.dbf").string()),
+                                        QStringLiteral("файл превысил допустимый размер")));
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full file system needs root to mount";
+    const std::filesystem::path full = scratch.file("full");
+    std::filesystem::create_directory(full);
+    ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0);
+    for (const int rows : {20000, 3100}) {   // full while writing rows, and in the last write
+        SCOPED_TRACE(rows);
+        const QString message = FailureWritingRows(full / "alx_ost.dbf", rows);
+        EXPECT_EQ(message, expected.arg(QString::fromStdString((full / "alx_ost.dbf").string()),
+                                        QStringLiteral("нет места на диске")));
+        EXPECT_EQ(EntriesOf(full), QStringList()) << "no temporary file is left";
+    }
+    ::umount2(full.c_str(), MNT_DETACH);
 }
 
 } // namespace
