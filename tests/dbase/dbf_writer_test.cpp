@@ -1,11 +1,10 @@
 #include "DbaseTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "dbase/DbfTable.h"
 
 #include <QDir>
 #include <charconv>
-#include <csignal>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -294,15 +293,12 @@ TEST(DbfWriter, AFullDiskIsNamedAsSuch)
     const QString expected = QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.");
     {
         SCOPED_TRACE("file size limit");
-        struct rlimit saved {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 256 * 1024;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        QString message;
+        {
+            testsupport::FileSizeLimit limit(256 * 1024);
+            ASSERT_TRUE(limit.active());
+            message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
+        }
         EXPECT_EQ(message, expected.arg(QString::fromStdString(scratch.file("limited.dbf").string()),
                                         QStringLiteral("файл превысил допустимый размер")));
     }

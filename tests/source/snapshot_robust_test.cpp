@@ -4,6 +4,7 @@
 
 #include "app/EventLog.h"
 #include "common/Error.h"
+#include "common/FileSizeLimit.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/SnapshotLock.h"
@@ -20,7 +21,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -249,15 +249,12 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
 
     {
         SCOPED_TRACE("file size limit");
-        struct rlimit saved {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool copied = copy();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        bool copied = true;
+        {
+            testsupport::FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.active());
+            copied = copy();
+        }
         EXPECT_FALSE(copied);
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines()[0].endsWith(blamed.arg(u"файл превысил допустимый размер"_s))) << log.lines()[0].toStdString();
