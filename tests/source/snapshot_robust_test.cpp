@@ -330,15 +330,12 @@ TEST_F(Office, UnchangedSourcesAreKeptAndTheWorkingTablesOnceRecorded)
 
 TEST_F(Office, ASourceOrCopyThatMayHaveChangedIsCopiedAgain)
 {
-    const QString ost = accounting + u"dbf_ck/ost_0326.dbf"_s;
     const QString mcGr = accounting + u"dbf_s/mc_gr.dbf"_s;
     ASSERT_TRUE(reuse().copied);
     Write(snapshot + u"alx_ost.dbf"_s, "converted");
     NoteWorkingTablesWritten(snapshot);
 
-    // Written within the last two seconds, with an unchanged time (a coarse clock): copied.
-    Age(ost, 0, 0);
-    Age(ost, 60, 123456789);
+    // Written within the last two seconds (a coarse clock may not show the next write): copied.
     struct timespec now[2] = {{time(nullptr) - 1, 0}, {time(nullptr) - 1, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(mcGr).constData(), now, 0), 0);
     ASSERT_TRUE(reuse().copied);   // records the young time
@@ -412,22 +409,14 @@ TEST_F(Office, ASecondProcessWaitsItsTurnOrSkips)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
-    // Ours now: the other side cannot have it.
-    int childReady = 1;
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
+    // Ours now: another process cannot have it, until we let go.
     const pid_t tryer = ::fork();
-    if (tryer == 0) {
-        const bool got = SnapshotLock::TryAcquire(snapshot).has_value();
-        ::_exit(got ? 1 : 0);
-    }
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
+    if (tryer == 0)
+        ::_exit(SnapshotLock::TryAcquire(snapshot).has_value() ? 1 : 0);
     ASSERT_EQ(::waitpid(tryer, &status, 0), tryer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a held lock was taken by another process";
     lock.release();
     EXPECT_TRUE(SnapshotLock::TryAcquire(snapshot).has_value());
-    (void)childReady;
 }
 
 TEST_F(Office, AKilledHolderLeavesNoLockBehind)
