@@ -306,7 +306,8 @@ TEST(DbfWriter, AFullDiskIsNamedAsSuch)
         GTEST_SKIP() << "a full file system needs root to mount";
     const std::filesystem::path full = scratch.file("full");
     std::filesystem::create_directory(full);
-    ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
     for (const int rows : {20000, 3100}) {   // full while writing rows, and in the last write
         SCOPED_TRACE(rows);
         const QString message = FailureWritingRows(full / "alx_ost.dbf", rows);

@@ -213,7 +213,8 @@ TEST_F(Office, TemporariesOfAKilledCopyAreRemovedByTheNextAndNothingElse)
 
 // --- the snapshot directory at fault ---------------------------------------------------
 
-// A small file system mounted over the snapshot directory (needs root; skipped otherwise).
+// A small file system mounted over the snapshot directory (needs root and the right to
+// mount; the cases that need it are skipped otherwise).
 class Mounted {
 public:
     Mounted(const QString& dir, const char* options)
@@ -271,7 +272,8 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
     {
         SCOPED_TRACE("full disk");
         Mounted small(snapshot, "size=128k");
-        ASSERT_TRUE(small.ok());
+        if (!small.ok())
+            GTEST_SKIP() << "no file system can be mounted here";
         EXPECT_FALSE(copy());
         ASSERT_EQ(log.lines().size(), 2);
         EXPECT_TRUE(log.lines()[1].endsWith(blamed.arg(u"нет места на диске"_s))) << log.lines()[1].toStdString();
@@ -281,7 +283,8 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
         SCOPED_TRACE("read-only");
         Mounted readOnly(snapshot, "size=1m");
         readOnly.remountReadOnly();
-        ASSERT_TRUE(readOnly.ok());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no file system can be remounted read-only here";
         EXPECT_FALSE(copy());
         ASSERT_EQ(log.lines().size(), 3);
         EXPECT_TRUE(log.lines()[2].endsWith(blamed.arg(u"файловая система доступна только для чтения"_s)))
