@@ -1,5 +1,6 @@
 #include "config/Configuration.h"
 
+#include "common/CodePage.h"
 #include "common/EventLog.h"
 #include "common/Error.h"
 #include "common/FileSizeLimit.h"
@@ -131,7 +132,9 @@ TEST_F(ConfigurationTest, FlagsAreSetOnlyByOne)
         const char* value;
         bool on;
     };
-    const Case cases[] = {{"1", true}, {"0", false}, {"", false}, {"2", false}, {" 1", false}, {"да", false}};
+    const Case cases[] = {{"1", true}, {"0", false}, {"", false}, {"2", false}, {" 1 ", true}, {"\" 1\"", false}, {"да", false}};
+    // " 1 " is "1": the blanks around a value do not count, as Windows reads the file;
+    // quotes keep them.
     for (const Case& c : cases) {
         const QByteArray value = QString::fromUtf8(c.value).toLocal8Bit();
         writeConfig("[Settings]\r\nNumberOfStores=0\r\nCurrentViewerMode=" + value + "\r\nShowHidden=" + value
@@ -369,3 +372,52 @@ TEST_F(ConfigurationTest, CharacterOutside1251StopsTheSaveAndKeepsTheOldFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Path"))) << text.toStdString();
     EXPECT_EQ(configBytes(), old);
 }
+
+namespace {
+
+// A file edited by hand on Linux: UTF-8 and blanks around "=". The same tasks and
+// settings as the program's own file, and saved back as the program writes it.
+TEST_F(ConfigurationTest, AHandEditedUtf8FileGivesTheSameTasksAndIsSavedIn1251)
+{
+    const QString text = QStringLiteral(
+        "[Settings]\n"
+        "NumberOfStores = 1\n"
+        "CurrentViewerMode = 1\n"
+        "CurrentBase = 1 \n"
+        "ShowHidden = 1\n"
+        "ShowZero = 0\n"
+        "[Store1]\n"
+        "Name = Склад №1\n"
+        "Path = /data/ФинЭко/ \n"
+        "ExcelFileName =\n"
+        "Interval = 30\n"
+        "Store = 1\n"
+        "PriceType = Средняя\n"
+        "OstType = Свободное\n"
+        "HiddenGroups = 3;4-1;\n");
+    const QByteArray files[] = {text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()};
+    for (const QByteArray& bytes : files) {
+        writeConfig(bytes);
+        tasks_.setRows(2);
+        SetTask(tasks_, 1, {});
+        settings_ = {};
+        ASSERT_EQ(load(), LoadResult::Loaded);
+        EXPECT_EQ(Task(tasks_, 1),
+                  (QStringList{QStringLiteral("Склад №1"), QStringLiteral("/data/ФинЭко/"), QString(),
+                               QStringLiteral("30"), QStringLiteral("1"), QStringLiteral("Средняя"),
+                               QStringLiteral("Свободное"), QStringLiteral("3;4-1;")}));
+        EXPECT_TRUE(settings_.extendedView);
+        EXPECT_TRUE(settings_.showHidden);
+        EXPECT_FALSE(settings_.showZero);
+        EXPECT_EQ(settings_.currentStoreIndex, 0);
+        save();
+        EXPECT_EQ(configBytes(), Encode(CodePage::Cp1251, QStringLiteral(
+                                     "[Settings]\r\nNumberOfStores=1\r\nCurrentViewerMode=1\r\nCurrentBase=1\r\n"
+                                     "ShowHidden=1\r\nShowZero=0\r\n"
+                                     "[Store1]\r\nName=Склад №1\r\nPath=/data/ФинЭко/\r\nExcelFileName=\r\n"
+                                     "Interval=30\r\nStore=1\r\nPriceType=Средняя\r\nOstType=Свободное\r\n"
+                                     "HiddenGroups=3;4-1;\r\n")));
+    }
+}
+
+} // namespace
