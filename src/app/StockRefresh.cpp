@@ -50,6 +50,12 @@ private:
 
 } // namespace
 
+QString SourceCopyFailure(const QString& accountingDir)
+{
+    return QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + accountingDir
+           + QStringLiteral("\"! Обновление данных не произведено!");
+}
+
 std::optional<int> TimerIntervalOf(const QString& minutesText)
 {
     bool ok = false;
@@ -76,6 +82,24 @@ void PrepareStockPass(ExportSession& session, const StoreTask& task, const QStri
     job.View = request.view;
     job.SetKindsOf(task);
     job.ExcelFileName = QStringLiteral("Temp.xls");
+}
+
+PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, const PassRunner& runner,
+                           const QString& notRun)
+{
+    PassOutcome outcome;
+    bool passed = false;
+    const PassFunction pass = [&](const PassProgress& progress) {
+        outcome = session.ConvertButtonClick(targets, progress);
+        passed = true;
+    };
+    if (runner)
+        runner(pass);
+    else
+        pass({});
+    if (!passed)
+        throw Error(notRun);
+    return outcome;
 }
 
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
@@ -142,25 +166,14 @@ void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks,
     const QDate today = context_.today ? context_.today() : QDate::currentDate();
     if (!CopySourceTables(accountingDir, snapshotDir, context_.templateDir, today, context_.log,
                           context_.messages))
-        throw Error(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
-                             + accountingDir + QStringLiteral("\"! Обновление данных не произведено!"));
+        throw Error(SourceCopyFailure(accountingDir));
 
     Disconnect disconnectAtEnd(session);
     PrepareStockPass(session, task, snapshotDir, request);
 
     GridRowWriter grid;
-    PassOutcome outcome;
-    bool passed = false;
-    const PassFunction pass = [&](const PassProgress& progress) {
-        outcome = session.ConvertButtonClick(PassTargets{&grid, nullptr}, progress);
-        passed = true;
-    };
-    if (hooks.runPass)
-        hooks.runPass(pass);
-    else
-        pass({});
-    if (!passed)
-        throw Error(QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
+    const PassOutcome outcome = RunSessionPass(session, PassTargets{&grid, nullptr}, hooks.runPass,
+                                               QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
 
     result.balanceDate = outcome.BalanceDate;
     result.balanceLabel = BalanceDateLabel(outcome.BalanceDate);

@@ -43,6 +43,13 @@ struct RefreshRequest {
 
 using PassRunner = std::function<void(const PassFunction& pass)>;
 
+struct PassTargets;
+
+// The session's pass into `targets`, through `runner` (directly when empty). Throws what
+// the pass throws, and Error(notRun) when the runner came back without having run it.
+PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, const PassRunner& runner,
+                           const QString& notRun);
+
 struct RefreshHooks {
     std::function<void()> hideGrid;   // once the checks have passed, before the copy
     PassRunner runPass;                // runs the pass directly when empty
@@ -70,6 +77,9 @@ struct RefreshResult {
 
     bool done() const { return outcome == Outcome::Done; }
 };
+
+// The refresh's message when the accounting tables could not be copied from `accountingDir`.
+QString SourceCopyFailure(const QString& accountingDir);
 
 // The task's interval in minutes as timer milliseconds (0 stops the timer); nullopt for a
 // text that is not a whole number of minutes a timer can hold.

@@ -9,6 +9,13 @@
 
 namespace tallomir {
 
+// What the export dialog chose: a new workbook left open for the user, or the short form
+// written into a file.
+struct ExcelChoice {
+    bool toFile = false;
+    QString fileName;    // with toFile: the workbook file, never empty
+};
+
 struct ExportJob {
     bool FillGrid = false;       // build the rows of the main window's stock grid
     bool ExcelToFile = false;    // write the workbook file ExcelFileName
@@ -24,6 +31,16 @@ struct ExportJob {
     {
         PriceKind = task.priceKind.value_or(PriceKind);
         BalanceKind = task.balanceKind.value_or(BalanceKind);
+    }
+
+    // The dialog's part of the job: always the simple layout, the grid left alone.
+    void SetExcelChoice(const ExcelChoice& choice)
+    {
+        FillGrid = false;
+        ExcelVisible = !choice.toFile;
+        ExcelToFile = choice.toFile;
+        View = ViewMode::Simple;
+        ExcelFileName = choice.toFile ? choice.fileName : QString();
     }
 };
 

@@ -124,12 +124,12 @@ void GridRowWriter::writeTotal(RowKind kind, const QString& caption, const Runni
 
 void GridRowWriter::WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums)
 {
-    writeTotal(RowKind::SubgroupTotal, QStringLiteral("Итого по подгруппе: \"") + subgroupName + u'"', sums);
+    writeTotal(RowKind::SubgroupTotal, SubgroupTotalCaption(subgroupName), sums);
 }
 
 void GridRowWriter::WriteGroupTotal(const QString& groupName, const RunningSums& sums)
 {
-    writeTotal(RowKind::GroupTotal, QStringLiteral("Итого по группе: \"") + groupName + u'"', sums);
+    writeTotal(RowKind::GroupTotal, GroupTotalCaption(groupName), sums);
 }
 
 void GridRowWriter::abandon()

@@ -51,4 +51,14 @@ double BalanceSum(const RunningSums& sums, int balanceKind)
     }
 }
 
+QString SubgroupTotalCaption(const QString& subgroupName)
+{
+    return QStringLiteral("Итого по подгруппе: \"") + subgroupName + u'"';
+}
+
+QString GroupTotalCaption(const QString& groupName)
+{
+    return QStringLiteral("Итого по группе: \"") + groupName + u'"';
+}
+
 } // namespace tallomir

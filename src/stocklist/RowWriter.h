@@ -43,6 +43,10 @@ QString BalanceText(const ItemTexts& item, int balanceKind);
 double PriceSum(const RunningSums& sums, int priceKind);
 double BalanceSum(const RunningSums& sums, int balanceKind);
 
+// Column 1 of the total rows (without the row kind): "Итого по подгруппе: \"name\"".
+QString SubgroupTotalCaption(const QString& subgroupName);
+QString GroupTotalCaption(const QString& groupName);
+
 // What a target learns when a pass starts.
 struct PassStart {
     ExportJob job;              // the layout: View, PriceKind, BalanceKind, file names

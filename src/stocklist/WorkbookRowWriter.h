@@ -1,0 +1,71 @@
+#pragma once
+// The workbook target of the stock list pass. With ExcelToFile the rows become a new
+// first sheet, named by the balance date, of the file the job names (created when
+// missing); a file that already holds that date's sheet is left exactly as it was. With
+// ExcelVisible they go into a new workbook that is saved beside the snapshot and opened
+// in the desktop's spreadsheet program.
+//
+// The user's file is never lost: it keeps its name the whole time, a backup of it lies
+// beside it while the export runs, the new workbook is written under a temporary name
+// and renamed over it, and whatever fails after the backup was made puts the original
+// back under its own name. The backup goes only after a successful save.
+
+#include "stocklist/RowWriter.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace tallomir {
+
+class UserMessages;
+
+// Opens a saved workbook in the desktop's spreadsheet program; false when nothing did.
+using WorkbookOpener = std::function<bool(const QString& path)>;
+
+struct WorkbookExportResult {
+    QString path;              // the workbook written, or left as it was
+    bool sheetAdded = false;   // a sheet for the balance date was written into `path`
+    bool dateFound = false;    // `path` already had that sheet and was not touched
+    bool opened = false;       // ExcelVisible: the spreadsheet program took the file
+};
+
+class WorkbookRowWriter : public RowWriter {
+public:
+    // `storeName` names a workbook left open for the user, saved in `openDir` (the
+    // store's snapshot directory); `messages` gets the warnings of the export.
+    WorkbookRowWriter(UserMessages& messages, QString storeName, QString openDir, WorkbookOpener opener = {});
+    ~WorkbookRowWriter() override;
+
+    bool begin(const PassStart& start) override;
+    void WriteReportHeader() override;
+    void WriteGroupHeader(const QString& groupName) override;
+    void WriteSubgroupHeader(const QString& subgroupName) override;
+    void WriteItemRow(bool shaded, const ItemTexts& item) override;
+    void WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums) override;
+    void WriteGroupTotal(const QString& groupName, const RunningSums& sums) override;
+    void finish() override;
+    void abandon() override;
+
+    // What the last pass did; `path` is set from begin() on.
+    const WorkbookExportResult& result() const { return result_; }
+
+private:
+    struct Open;
+    void beginFile(const PassStart& start);
+    void makeBackup();
+    // The original back under its own name (when anything replaced it) and no backup left.
+    void restoreOriginal() noexcept;
+    void removeBackup() noexcept;
+
+    UserMessages& messages_;
+    QString storeName_;
+    QString openDir_;
+    WorkbookOpener opener_;
+    bool toFile_ = false;
+    QString backup_;           // set while a backup of result_.path lies beside it
+    std::unique_ptr<Open> open_;
+    WorkbookExportResult result_;
+};
+
+} // namespace tallomir
