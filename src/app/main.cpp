@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     TExportForm exportForm(&mainForm);
     TSetupForm setupForm(tasks, &mainForm);
     TSearchForm searchForm(&mainForm);
-    TExcelForm excelForm(&mainForm);
+    TExcelForm excelForm(programDir, &mainForm);
     TAboutForm aboutForm(&mainForm);
     TGroupForm groupForm(&mainForm);
     THiddenGroupsForm hiddenGroupsForm(&mainForm);

@@ -83,7 +83,7 @@ protected:
         auto exportForm = std::make_unique<TExportForm>(form_.get());
         auto setupForm = std::make_unique<TSetupForm>(tasks_, form_.get());
         auto searchForm = std::make_unique<TSearchForm>(form_.get());
-        auto excelForm = std::make_unique<TExcelForm>(form_.get());
+        auto excelForm = std::make_unique<TExcelForm>(programDir_, form_.get());
         auto aboutForm = std::make_unique<TAboutForm>(form_.get());
         auto groupForm = std::make_unique<TGroupForm>(form_.get());
         auto hiddenForm = std::make_unique<THiddenGroupsForm>(form_.get());

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -92,6 +94,7 @@ TMainForm::TMainForm(QString programDir, TaskTable& tasks, EventLog& log, Messag
       ConfigFileName(QString::fromLatin1(tallomir::ConfigFileName)),
       LogFileName(QString::fromLatin1(tallomir::LogFileName)),
       TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      OpenWorkbook([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
       programDirOfExecutable_(std::move(programDir))
 {
     setObjectName(QStringLiteral("MainForm"));

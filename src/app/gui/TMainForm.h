@@ -1,6 +1,6 @@
 #pragma once
 // The main window: store selector, view mode, the stock grid and the commands.
-// The refresh and export commands live in TMainFormRefresh.cpp.
+// The refresh commands live in TMainFormRefresh.cpp, the export in TMainFormExport.cpp.
 
 #include "app/ColumnLayout.h"
 
@@ -81,7 +81,7 @@ public:
     void TrayIcon1Click();
     void ApplicationEvents1Minimize();
 
-    // Refresh and export commands (TMainFormRefresh.cpp).
+    // Refresh and export commands (TMainFormRefresh.cpp, TMainFormExport.cpp).
     // True when new rows reached the grid.
     bool RefreshBtnClick();
     void Timer1Timer();
@@ -117,6 +117,9 @@ public:
     ColumnLayout Layout;
     // Whether minimising may hide the window to the tray (a test can replace it).
     std::function<bool()> TrayAvailable;
+    // Opens an exported workbook in the desktop's spreadsheet program; false when nothing
+    // took it (a test can replace it).
+    std::function<bool(const QString& path)> OpenWorkbook;
 
 protected:
     bool event(QEvent* event) override;

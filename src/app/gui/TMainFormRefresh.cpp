@@ -110,10 +110,6 @@ void TMainForm::SelectStoreOfSelector()
         CurrentStoreIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
 }
 
-void TMainForm::ExportBtnClick()
-{
-}
-
 void TMainForm::SearchBtnClick()
 {
     SearchStartRow = 0;

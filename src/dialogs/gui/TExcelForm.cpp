@@ -1,7 +1,9 @@
 #include "dialogs/gui/TExcelForm.h"
 
+#include "common/gui/CentreOnScreen.h"
 #include "common/gui/HeadingLabel.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,39 +11,91 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tallomir {
 
-TExcelForm::TExcelForm(QWidget* parent) : QDialog(parent)
+namespace {
+
+QPushButton* ChooserButton(const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
+    button->setObjectName(name);
+    button->setToolTip(QStringLiteral("Выбрать файл"));
+    button->setFixedSize(24, 22);
+    return button;
+}
+
+QLineEdit* FileField(const QString& name, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    return field;
+}
+
+} // namespace
+
+TExcelForm::TExcelForm(QString programDir, QWidget* parent) : QDialog(parent), programDir_(std::move(programDir))
 {
     setObjectName(QStringLiteral("ExcelForm"));
     setWindowTitle(QStringLiteral("Экспорт данных в Microsoft Excel"));
     setFixedSize(432, 294);
 
-    QLabel* heading = MakeHeadingLabel(QStringLiteral("Экспорт данных об остатках в Microsoft Excel"), this);
+    auto* top = new QWidget(this);
+    top->setAutoFillBackground(true);
+    top->setBackgroundRole(QPalette::Base);
+    auto* picture = new QLabel(top);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    Label3 = MakeHeadingLabel(QStringLiteral("Экспорт данных об остатках в Microsoft Excel"), top);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(10, 4, 10, 4);
+    topLayout->addWidget(picture);
+    topLayout->addWidget(Label3, 1);
 
     auto* group = new QGroupBox(QStringLiteral(" Форма выгрузки данных: "), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
     RadioButton3 = new QRadioButton(QStringLiteral("Передать данные об остатках в MS Excel"), group);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     RadioButton3->setChecked(true);
+    Label4 = new QLabel(QStringLiteral("После выгрузки Excel останется активным и Вы можете произвести "
+                                       "необходимые операции с данными."),
+                        group);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
+    QFont italic = Label4->font();
+    italic.setItalic(true);
+    Label4->setFont(italic);
     RadioButton1 = new QRadioButton(QStringLiteral("Краткая форма:"), group);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    EditShortFile = FileField(QStringLiteral("EditShortFile"), group);
+    BitBtn1 = ChooserButton(QStringLiteral("BitBtn1"), group);
     RadioButton2 = new QRadioButton(QStringLiteral("Подробный отчет"), group);
-    RadioButton2->setEnabled(false);
-    EditShortFile = new QLineEdit(group);
-    EditFullFile = new QLineEdit(group);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setEnabled(false);   // what it would produce was never settled
+    EditFullFile = FileField(QStringLiteral("EditFullFile"), group);
     EditFullFile->setEnabled(false);
-    auto* grid = new QGridLayout(group);
-    grid->addWidget(RadioButton3, 0, 0, 1, 3);
-    grid->addWidget(RadioButton1, 1, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 2, 0);
-    grid->addWidget(EditShortFile, 2, 1);
-    grid->addWidget(RadioButton2, 3, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 4, 0);
-    grid->addWidget(EditFullFile, 4, 1);
+    BitBtn2 = ChooserButton(QStringLiteral("BitBtn2"), group);
 
-    BitBtn3 = new QPushButton(QStringLiteral("Экспорт"), this);
-    BitBtn4 = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    auto* grid = new QGridLayout(group);
+    grid->setColumnMinimumWidth(0, 18);
+    grid->addWidget(RadioButton3, 0, 0, 1, 4);
+    grid->addWidget(Label4, 1, 1, 1, 3);
+    grid->addWidget(RadioButton1, 2, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 3, 1);
+    grid->addWidget(EditShortFile, 3, 2);
+    grid->addWidget(BitBtn1, 3, 3);
+    grid->addWidget(RadioButton2, 4, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 5, 1);
+    grid->addWidget(EditFullFile, 5, 2);
+    grid->addWidget(BitBtn2, 5, 3);
+
+    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Экспорт"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setDefault(true);
+    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Отмена"), this);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn3);
@@ -49,12 +103,100 @@ TExcelForm::TExcelForm(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(heading);
+    layout->addWidget(top);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 0, 8, 0);
     body->addWidget(group, 1);
     body->addLayout(buttons);
     layout->addLayout(body, 1);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+
+    connect(RadioButton1, &QRadioButton::clicked, this, &TExcelForm::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TExcelForm::RadioButton2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TExcelForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TExcelForm::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TExcelForm::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TExcelForm::setFiles(const QString& shortFile, const QString& fullFile)
+{
+    EditShortFile->setText(shortFile);
+    EditFullFile->setText(fullFile);
+}
+
+void TExcelForm::run(const ExportRun& exportRun)
+{
+    exportRun_ = exportRun;
+    CentreOnScreen(*this);
+    exec();
+    exportRun_ = nullptr;
+}
+
+QString TExcelForm::defaultFileName() const
+{
+    return programDir_ + QStringLiteral("остатки.xlsx");
+}
+
+ExcelChoice TExcelForm::choice() const
+{
+    ExcelChoice choice;
+    if (RadioButton1->isChecked()) {
+        choice.toFile = true;
+        choice.fileName = EditShortFile->text().isEmpty() ? defaultFileName() : EditShortFile->text();
+    }
+    return choice;
+}
+
+void TExcelForm::enableFiles(bool shortForm)
+{
+    EditShortFile->setEnabled(shortForm);
+    BitBtn1->setEnabled(shortForm);
+    EditFullFile->setEnabled(!shortForm);
+    BitBtn2->setEnabled(!shortForm);
+}
+
+void TExcelForm::RadioButton1Click()
+{
+    enableFiles(RadioButton1->isChecked());
+}
+
+void TExcelForm::RadioButton2Click()
+{
+    enableFiles(!RadioButton2->isChecked());
+}
+
+void TExcelForm::chooseFile(QLineEdit* field, const QString& defaultSuffix)
+{
+    OpenDialog1->setDirectory(programDir_);
+    OpenDialog1->setDefaultSuffix(defaultSuffix);
+    if (!openDialogFileName_.isEmpty())
+        OpenDialog1->selectFile(openDialogFileName_);
+    if (OpenDialog1->exec() == QDialog::Accepted)
+        openDialogFileName_ = OpenDialog1->selectedFiles().value(0);
+    field->setText(openDialogFileName_);
+}
+
+void TExcelForm::BitBtn1Click()
+{
+    chooseFile(EditShortFile, QStringLiteral("xlsx"));
+}
+
+void TExcelForm::BitBtn2Click()
+{
+    chooseFile(EditFullFile, QStringLiteral("rar"));
+}
+
+void TExcelForm::BitBtn3Click()
+{
+    const ExcelChoice chosen = choice();
+    if (exportRun_)
+        exportRun_(chosen);
+    accept();
 }
 
 } // namespace tallomir

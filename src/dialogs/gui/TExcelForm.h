@@ -1,8 +1,15 @@
 #pragma once
-// The Excel export dialog; the export command fills the two file fields before showing it.
+// The Excel export dialog: a workbook left open for the user, or the short form into a
+// file. The export command fills the two file fields before showing it; the dialog keeps
+// its choice between showings.
+
+#include "stocklist/ExportJob.h"
 
 #include <QDialog>
+#include <functional>
 
+class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -12,15 +19,51 @@ namespace tallomir {
 class TExcelForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TExcelForm(QWidget* parent = nullptr);
+    using ExportRun = std::function<void(const ExcelChoice& choice)>;
 
+    // programDir: the program's directory with a trailing "/": where the file chooser
+    // starts and where the short form goes when no file is given.
+    explicit TExcelForm(QString programDir, QWidget* parent = nullptr);
+
+    // The task's workbook file and the detailed report's file.
+    void setFiles(const QString& shortFile, const QString& fullFile);
+    // Shows the dialog modally. "Экспорт" hands the choice to `exportRun` (which runs the
+    // pass) and closes the dialog; "Отмена" closes it without.
+    void run(const ExportRun& exportRun);
+    // What "Экспорт" would hand over now.
+    ExcelChoice choice() const;
+    // The short form's file when its field is empty.
+    QString defaultFileName() const;
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+private:
+    // Runs the chooser; `field` gets its file name, confirmed or not, as the chooser keeps
+    // the last name confirmed in it (none at first).
+    void chooseFile(QLineEdit* field, const QString& defaultSuffix);
+    void enableFiles(bool shortForm);
+
+    QString programDir_;
+    ExportRun exportRun_;
+    QString openDialogFileName_;
+
+    // Controls; each has its own name as objectName, which tests find it by.
+    QLabel* Label3 = nullptr;
     QRadioButton* RadioButton3 = nullptr;   // "Передать данные об остатках в MS Excel"
+    QLabel* Label4 = nullptr;
     QRadioButton* RadioButton1 = nullptr;   // "Краткая форма:"
-    QRadioButton* RadioButton2 = nullptr;   // "Подробный отчет"
     QLineEdit* EditShortFile = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;   // "Подробный отчет", never enabled
     QLineEdit* EditFullFile = nullptr;
+    QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;         // "Экспорт"
     QPushButton* BitBtn4 = nullptr;         // "Отмена"
+    QFileDialog* OpenDialog1 = nullptr;
 };
 
 } // namespace tallomir

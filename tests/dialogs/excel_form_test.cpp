@@ -1,0 +1,168 @@
+// The Excel export dialog offscreen: its first state, the choice it hands over, the file
+// chooser whose cancel empties the field, the default name, the choice kept between showings.
+
+#include "support/FindChild.h"
+
+#include "dialogs/gui/TExcelForm.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace tallomir;
+using namespace tallomir::testing;
+
+namespace {
+
+class ExcelFormTest : public ::testing::Test {
+protected:
+    // Shows the dialog; `act` runs once it is up. The choice "Экспорт" handed over, if any.
+    std::optional<ExcelChoice> show(const std::function<void()>& act)
+    {
+        std::optional<ExcelChoice> chosen;
+        QTimer::singleShot(0, &form, [&] {
+            act();
+            if (form.isVisible())   // an act that did not close it
+                Child<QPushButton>(form, "BitBtn4")->click();
+        });
+        form.run([&](const ExcelChoice& choice) {
+            EXPECT_TRUE(form.isVisible());   // the pass runs before the dialog closes
+            chosen = choice;
+        });
+        EXPECT_FALSE(form.isVisible());
+        return chosen;
+    }
+
+    // Clicks a chooser button; `answer` gets the chooser while it is up.
+    void choose(const char* button, const std::function<void(QFileDialog&)>& answer)
+    {
+        QTimer::singleShot(0, &form, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            answer(*chooser);
+            if (chooser->isVisible())
+                chooser->reject();
+        });
+        Child<QPushButton>(form, button)->click();
+    }
+
+    QLineEdit* shortFile() { return Child<QLineEdit>(form, "EditShortFile"); }
+    QRadioButton* radio(const char* name) { return Child<QRadioButton>(form, name); }
+
+    QTemporaryDir dir;
+    QString programDir = dir.path() + u'/';
+    TExcelForm form{programDir};
+};
+
+TEST_F(ExcelFormTest, FirstStateAndCaptions)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Экспорт данных в Microsoft Excel"));
+    EXPECT_EQ(form.size(), QSize(432, 294));
+    EXPECT_EQ(Child<QLabel>(form, "Label3")->text(), QStringLiteral("Экспорт данных об остатках в Microsoft Excel"));
+    EXPECT_TRUE(Child<QLabel>(form, "Label4")->font().italic());
+    EXPECT_TRUE(radio("RadioButton3")->isChecked());
+    EXPECT_EQ(radio("RadioButton3")->text(), QStringLiteral("Передать данные об остатках в MS Excel"));
+    EXPECT_EQ(radio("RadioButton1")->text(), QStringLiteral("Краткая форма:"));
+    EXPECT_EQ(radio("RadioButton2")->text(), QStringLiteral("Подробный отчет"));
+    EXPECT_FALSE(radio("RadioButton2")->isEnabled());
+    EXPECT_TRUE(shortFile()->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(form, "BitBtn1")->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(form, "EditFullFile")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(form, "BitBtn2")->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(form, "BitBtn3")->text(), QStringLiteral("Экспорт"));
+    EXPECT_EQ(Child<QPushButton>(form, "BitBtn4")->text(), QStringLiteral("Отмена"));
+}
+
+TEST_F(ExcelFormTest, TheInitialChoiceIgnoresBothFiles)
+{
+    form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
+    const auto chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(chosen->toFile);
+    EXPECT_TRUE(chosen->fileName.isEmpty());
+}
+
+TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
+{
+    form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
+    auto chosen = show([&] {
+        radio("RadioButton1")->click();
+        EXPECT_TRUE(shortFile()->isEnabled());
+        EXPECT_FALSE(Child<QLineEdit>(form, "EditFullFile")->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(form, "BitBtn2")->isEnabled());
+        radio("RadioButton2")->click();   // cannot be chosen
+        Child<QPushButton>(form, "BitBtn3")->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->toFile);
+    EXPECT_EQ(chosen->fileName, QStringLiteral("/data/ost.xls"));
+
+    form.setFiles(QString(), QStringLiteral("rar"));
+    chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->toFile);
+    EXPECT_EQ(chosen->fileName, programDir + QStringLiteral("остатки.xlsx"));
+}
+
+TEST_F(ExcelFormTest, TheChooserStartsInTheProgramDirectoryAndACancelEmptiesTheField)
+{
+    form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
+    const QString picked = programDir + QStringLiteral("склад.xlsx");
+    const auto chosen = show([&] {
+        radio("RadioButton1")->click();
+        choose("BitBtn1", [&](QFileDialog& chooser) {
+            EXPECT_EQ(chooser.directory().absolutePath(), dir.path());
+            EXPECT_EQ(chooser.defaultSuffix(), QStringLiteral("xlsx"));
+            chooser.reject();
+        });
+        EXPECT_TRUE(shortFile()->text().isEmpty());
+        choose("BitBtn1", [&](QFileDialog& chooser) {
+            // As a user types the name into the chooser's own field and confirms it.
+            auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("склад"));
+            QMetaObject::invokeMethod(&chooser, "accept");
+            EXPECT_FALSE(chooser.isVisible());
+        });
+        EXPECT_EQ(shortFile()->text(), picked);
+        // A later cancel gives the name confirmed last.
+        shortFile()->clear();
+        choose("BitBtn1", [&](QFileDialog& chooser) { chooser.reject(); });
+        EXPECT_EQ(shortFile()->text(), picked);
+        Child<QPushButton>(form, "BitBtn3")->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->fileName, picked);
+}
+
+TEST_F(ExcelFormTest, TheChoiceStaysForTheNextShowingAndCancelExportsNothing)
+{
+    form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
+    ASSERT_TRUE(show([&] {
+        radio("RadioButton1")->click();
+        Child<QPushButton>(form, "BitBtn3")->click();
+    }));
+    EXPECT_FALSE(show([&] {
+        EXPECT_TRUE(radio("RadioButton1")->isChecked());
+        EXPECT_TRUE(shortFile()->isEnabled());
+        Child<QPushButton>(form, "BitBtn4")->click();
+    }));
+    EXPECT_TRUE(radio("RadioButton1")->isChecked());
+    // The first option back: the fields stay as they were.
+    EXPECT_FALSE(show([&] {
+        radio("RadioButton3")->click();
+        EXPECT_TRUE(shortFile()->isEnabled());
+    }));
+    EXPECT_TRUE(radio("RadioButton3")->isChecked());
+}
+
+} // namespace
