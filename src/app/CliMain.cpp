@@ -1,7 +1,9 @@
 // tallomir-cli: the stock list of a task on a terminal, the same refresh the main window
-// runs, printed as the grid holds it; and the list of configured tasks.
+// runs, printed as the grid holds it; the export of a task into its workbook file; and
+// the list of configured tasks.
 
 #include "common/EventLog.h"
+#include "app/StockExport.h"
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
@@ -31,6 +33,7 @@ const char* const MainHelp =
     "\n"
     "Команды:\n"
     "  show     обновить данные склада и вывести список остатков\n"
+    "  export   выгрузить остатки склада в книгу Excel (краткая форма)\n"
     "  stores   вывести список настроенных складов\n"
     "\n"
     "tallomir-cli КОМАНДА --help выводит параметры команды.\n";
@@ -56,6 +59,22 @@ const char* const ShowHelp =
     "  --show-zero     показывать нулевые остатки\n"
     "Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
     "сохраненные в tallomir.cfg.\n";
+
+const char* const ExportHelp =
+    "Использование: tallomir-cli export [--dir КАТАЛОГ] [--store N] [ФАЙЛ]\n"
+    "\n"
+    "Выгружает остатки склада N (все группы, включая нулевые остатки) в книгу Excel\n"
+    "ФАЙЛ так же, как краткая форма окна \"Экспорт данных\": в начало книги добавляется\n"
+    "лист с датой остатков; если такой лист уже есть, файл не изменяется. Книги нет -\n"
+    "она создается. Имя, оканчивающееся на .xls, заменяется тем же именем с .xlsx\n"
+    "(старый файл .xls не изменяется). Выводит путь к книге и что с ней сделано.\n"
+    "При ошибке файл пользователя остается прежним, код возврата не нулевой.\n"
+    "\n"
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
+    "                  tallomir-cli)\n"
+    "  --store N       номер склада в настройках, с 1 (по умолчанию 1)\n"
+    "  ФАЙЛ            книга Excel (по умолчанию - файл Excel из настроек склада,\n"
+    "                  а если он не задан, остатки.xlsx в каталоге программы)\n";
 
 const char* const StoresHelp =
     "Использование: tallomir-cli stores [--dir КАТАЛОГ]\n"
@@ -102,6 +121,7 @@ struct Options {
     std::optional<ViewMode> view;
     bool showHidden = false;
     bool showZero = false;
+    QString file;   // export: the workbook named on the command line
 };
 
 // Returns the usage error, or "" when the arguments are sound.
@@ -114,9 +134,10 @@ QString ParseArguments(const QStringList& args, Options& options)
         options.help = true;
         return {};
     }
-    if (options.command != u"show" && options.command != u"stores")
+    if (options.command != u"show" && options.command != u"stores" && options.command != u"export")
         return QStringLiteral("неизвестная команда \"") + options.command + u'"';
     const bool show = options.command == u"show";
+    const bool exporting = options.command == u"export";
 
     for (int i = 2; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -131,7 +152,7 @@ QString ParseArguments(const QStringList& args, Options& options)
         } else if (arg == u"--dir") {
             if (!value(options.dir) || options.dir.isEmpty())
                 return QStringLiteral("после --dir нужен каталог");
-        } else if (show && arg == u"--store") {
+        } else if ((show || exporting) && arg == u"--store") {
             QString text;
             bool ok = false;
             if (value(text))
@@ -147,6 +168,8 @@ QString ParseArguments(const QStringList& args, Options& options)
             options.showHidden = true;
         } else if (show && arg == u"--show-zero") {
             options.showZero = true;
+        } else if (exporting && !arg.startsWith(u'-') && options.file.isEmpty() && !arg.isEmpty()) {
+            options.file = arg;
         } else {
             return QStringLiteral("неизвестный параметр \"") + arg + u'"';
         }
@@ -207,9 +230,10 @@ int RunStores(const QString& programDir, EventLog& log, UserMessages& messages)
     return ExitOk;
 }
 
-int RunShow(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+// Reads the tasks and checks that task `options.store` is one of them; ExitOk when it is.
+int LoadStoreTask(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages,
+                  Loaded& loaded)
 {
-    Loaded loaded;
     if (!LoadTasks(programDir, log, messages, loaded))
         return ExitFailed;
     if (!loaded.tasks.holdsTasks()) {
@@ -223,6 +247,14 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
                              + QString::number(loaded.tasks.taskCount()) + u'!');
         return ExitUsage;
     }
+    return ExitOk;
+}
+
+int RunShow(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+{
+    Loaded loaded;
+    if (const int code = LoadStoreTask(options, programDir, log, messages, loaded); code != ExitOk)
+        return code;
 
     ExportSession session;
     StockRefresh refresh(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
@@ -251,6 +283,30 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
     return ExitOk;
 }
 
+int RunExport(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+{
+    Loaded loaded;
+    if (const int code = LoadStoreTask(options, programDir, log, messages, loaded); code != ExitOk)
+        return code;
+
+    ExportSession session;
+    StockExport exporter(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
+                                        session, {}});
+    if (!exporter.prepare(options.store - 1))
+        return ExitFailed;   // the message is on standard error already
+    QString file = options.file.isEmpty() ? exporter.task().excelFileName : options.file;
+    file = file.isEmpty() ? programDir + QStringLiteral("остатки.xlsx") : QDir::current().absoluteFilePath(file);
+    const ExportResult result = exporter.run(ExcelChoice{true, file});
+    if (!result.done)
+        return ExitFailed;
+    PrintLine(stdout, result.workbook.path);
+    if (result.workbook.dateFound)
+        PrintLine(stdout, QStringLiteral("лист ") + result.balanceDate + QStringLiteral(" уже есть в книге, файл не изменен"));
+    else
+        PrintLine(stdout, QStringLiteral("добавлен лист ") + result.balanceDate);
+    return ExitOk;
+}
+
 int Run(const QStringList& args)
 {
     Options options;
@@ -261,6 +317,7 @@ int Run(const QStringList& args)
     }
     if (options.help) {
         const char* help = options.command == u"show"     ? ShowHelp
+                           : options.command == u"export" ? ExportHelp
                            : options.command == u"stores" ? StoresHelp
                                                           : MainHelp;
         Print(stdout, QString::fromUtf8(help));
@@ -277,7 +334,8 @@ int Run(const QStringList& args)
                  [&](const QString& text) { messages.showMessage(text); });
     try {
         const int code = options.command == u"stores" ? RunStores(programDir, log, messages)
-                                                      : RunShow(options, programDir, log, messages);
+                         : options.command == u"export" ? RunExport(options, programDir, log, messages)
+                                                        : RunShow(options, programDir, log, messages);
         if (code == ExitOk && !OutputWritten()) {
             messages.showMessage(OutputFailure());
             return ExitFailed;

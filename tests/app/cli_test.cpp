@@ -220,4 +220,65 @@ TEST_F(CliTest, MissingConfigurationFails)
     EXPECT_TRUE(run.err.contains(QStringLiteral("tallomir.cfg"))) << run.err.toStdString();
 }
 
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(CliTest, ExportAddsTheSheetOfTheDateOnceAndSaysWhatItDid)
+{
+    const CliRun first = RunCli({"export", "--dir", programDir, "--store", "2"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList lines = first.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << first.out.toStdString();
+    const QString book = programDir + QStringLiteral("ostatki_") + QString::number(summary.stores[1].number)
+                         + QStringLiteral(".xlsx");
+    EXPECT_EQ(lines[0], book);
+    const QString date = QFileInfo(summary.currentBalanceFile).lastModified().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(lines[1], QStringLiteral("добавлен лист ") + date);
+    const QByteArray bytes = Bytes(book);
+    ASSERT_TRUE(bytes.startsWith("PK"));
+
+    const CliRun again = RunCli({"export", "--dir", programDir, "--store", "2"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, book + QStringLiteral("\nлист ") + date + QStringLiteral(" уже есть в книге, файл не изменен\n"));
+    EXPECT_EQ(Bytes(book), bytes);
+
+    // A file named on the command line; an old .xls name becomes .xlsx beside it.
+    const QString named = temp.path() + QStringLiteral("/остатки.xls");
+    const CliRun toNamed = RunCli({"export", "--dir", programDir, named});
+    ASSERT_EQ(toNamed.exitCode, 0) << toNamed.err.toStdString();
+    EXPECT_TRUE(toNamed.out.startsWith(named + QStringLiteral("x\n"))) << toNamed.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(named));
+}
+
+TEST_F(CliTest, ExportErrorsNameTheFileAndLeaveItAsItWas)
+{
+    const QString legacy = temp.path() + QStringLiteral("/старая.xlsx");
+    const QByteArray old = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
+    {
+        QFile file(legacy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const CliRun run = RunCli({"export", "--dir", programDir, legacy});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(legacy)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("старого формата"))) << run.err.toStdString();
+    EXPECT_EQ(Bytes(legacy), old);
+    EXPECT_FALSE(QFileInfo::exists(legacy + QStringLiteral("-old.xlsx")));
+
+    const CliRun help = RunCli({"export", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Использование: tallomir-cli export"))) << help.out.toStdString();
+    for (const QStringList& args : {QStringList{"export", "a.xlsx", "b.xlsx"}, QStringList{"export", "--extended"},
+                                    QStringList{"export", "--store", "x"}}) {
+        const CliRun usage = RunCli(args);
+        EXPECT_EQ(usage.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(usage.err.startsWith(QStringLiteral("tallomir-cli: "))) << usage.err.toStdString();
+    }
+}
+
 } // namespace
