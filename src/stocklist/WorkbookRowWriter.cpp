@@ -101,13 +101,15 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
         result_.dateFound = true;
         return;
     }
+    // A link stays a link: the backup and its way back concern the file it names.
+    original_ = file.isSymLink() ? file.canonicalFilePath() : fileName;
     makeBackup();
     open_ = std::make_unique<Open>(std::move(book), balanceDate, start.job);
 }
 
 void WorkbookRowWriter::makeBackup()
 {
-    const QString backup = BackupFileName(result_.path);
+    const QString backup = BackupFileName(original_);
     // A backup left by an export that was cut off is older than the file it backs up.
     if (::unlink(Native(backup).constData()) != 0 && errno != ENOENT) {
         const int error = errno;
@@ -116,8 +118,8 @@ void WorkbookRowWriter::makeBackup()
     }
     // A second name for the same file costs nothing and leaves the original where it is;
     // where the file system has no such names, a copy written as every file is.
-    if (::link(Native(result_.path).constData(), Native(backup).constData()) != 0) {
-        QFile original(result_.path);
+    if (::link(Native(original_).constData(), Native(backup).constData()) != 0) {
+        QFile original(original_);
         QString reason;
         if (!original.open(QIODevice::ReadOnly))
             reason = original.errorString();
@@ -136,7 +138,7 @@ void WorkbookRowWriter::restoreOriginal() noexcept
     if (backup_.isEmpty())
         return;
     // Still the same file under both names: the save never got as far as the rename.
-    if (SameFile(backup_, result_.path) || ::rename(Native(backup_).constData(), Native(result_.path).constData()) == 0)
+    if (SameFile(backup_, original_) || ::rename(Native(backup_).constData(), Native(original_).constData()) == 0)
         removeBackup();
     else
         backup_.clear();   // the original stays under the backup's name, which the error names

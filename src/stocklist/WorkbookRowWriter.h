@@ -63,7 +63,8 @@ private:
     QString openDir_;
     WorkbookOpener opener_;
     bool toFile_ = false;
-    QString backup_;           // set while a backup of result_.path lies beside it
+    QString original_;         // the file result_.path names (a link's target)
+    QString backup_;           // set while a backup of original_ lies beside it
     std::unique_ptr<Open> open_;
     WorkbookExportResult result_;
 };

@@ -183,6 +183,19 @@ TEST_F(ExportTest, AFullDiskAfterTheBackupLeavesTheOriginalUnderItsName)
     EXPECT_EQ(ReadWithOpenpyxl(file)[u"sheets"].toArray().size(), 4);
 }
 
+TEST_F(ExportTest, ALinkToTheWorkbookStaysALink)
+{
+    const QString real = chain.temp.path() + QStringLiteral("/настоящая.xlsx");
+    RunScript(QStringLiteral("make_workbook.py"), {real});
+    ASSERT_TRUE(QFile::link(real, file));
+    const ExportResult result = exportTo(file);
+    ASSERT_TRUE(result.done) << result.message.toStdString();
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(ReadWithOpenpyxl(real)[u"sheets"].toArray().size(), 4);
+    EXPECT_EQ(DirEntries(folder), QStringList{QStringLiteral("остатки.xlsx")});
+    EXPECT_FALSE(QFile::exists(real + QStringLiteral("-old.xlsx")));
+}
+
 TEST_F(ExportTest, AWorkbookOpenInLibreOfficeIsWarnedAbout)
 {
     WriteBytes(folder + QStringLiteral("/.~lock.остатки.xlsx#"), "user,host");
