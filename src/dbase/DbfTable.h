@@ -4,6 +4,7 @@
 
 #include "common/CodePage.h"
 #include "common/Error.h"
+#include "common/ReplaceFile.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -76,12 +77,13 @@ struct NewField {
 };
 
 // Writes a whole table under a temporary name in the target's directory; commit()
-// finishes the header, flushes to disk and renames it into place. Destroyed without
-// commit(), it removes the temporary file and leaves any old table untouched.
+// finishes the header, flushes to disk (unless `sync` says not to) and renames it into
+// place. Destroyed without commit(), it removes the temporary file and leaves any old
+// table untouched.
 class DbfWriter {
 public:
     DbfWriter(std::filesystem::path file, std::vector<NewField> fields,
-              CodePage codePage = CodePage::Cp866);
+              CodePage codePage = CodePage::Cp866, FileSync sync = FileSync::ToDisk);
     ~DbfWriter();
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;

@@ -69,15 +69,9 @@ struct ResultSink {
     void Real(double value)
     {
         if (affinity == Affinity::Numeric) {
-            // The engine's own test: exact, and strictly inside the 64-bit range.
-            constexpr double Limit = 9223372036854775808.0;
-            if (value > -Limit && value < Limit) {
-                const auto whole = std::int64_t(value);
-                if (double(whole) == value && whole != std::numeric_limits<std::int64_t>::min()
-                    && whole != std::numeric_limits<std::int64_t>::max()) {
-                    sqlite3_result_int64(context, whole);
-                    return;
-                }
+            if (const std::optional<std::int64_t> whole = EngineInteger(value)) {
+                sqlite3_result_int64(context, *whole);
+                return;
             }
         } else if (affinity == Affinity::Real && value == 0) {
             value = 0.0;   // a stored zero comes back without its sign

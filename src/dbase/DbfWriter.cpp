@@ -5,7 +5,6 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -156,7 +155,7 @@ struct DbfWriter::State {
     std::filesystem::path path;
     std::vector<NewField> fields;
     CodePage codePage;
-    QSaveFile file;
+    ReplacingFile file;
     std::string pending;   // records not yet written; keeps its capacity between flushes
     std::uint32_t count = 0;
     int recordLength = 1;
@@ -165,8 +164,8 @@ struct DbfWriter::State {
     bool inRecord = false;
     bool committed = false;
 
-    State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page)
-        : path(std::move(target)), fields(std::move(newFields)), codePage(page), file(TablePathText(path))
+    State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page, FileSync sync)
+        : path(std::move(target)), fields(std::move(newFields)), codePage(page), file(TablePathText(path), sync)
     {
     }
 
@@ -219,7 +218,7 @@ struct DbfWriter::State {
 
     void Write(QByteArrayView bytes)
     {
-        if (file.write(bytes.data(), bytes.size()) != bytes.size())
+        if (!file.write(bytes.data(), bytes.size()))
             throw Failure(file.errorString());
     }
 
@@ -369,8 +368,8 @@ struct DbfWriter::State {
     }
 };
 
-DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, CodePage codePage)
-    : s_(std::make_unique<State>(std::move(file), std::move(fields), codePage))
+DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, CodePage codePage, FileSync sync)
+    : s_(std::make_unique<State>(std::move(file), std::move(fields), codePage, sync))
 {
     if (s_->fields.empty())
         throw s_->Failure(QStringLiteral("у таблицы нет полей"));
@@ -385,17 +384,16 @@ DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, C
     }
     if (s_->recordLength > 65535)
         throw s_->Failure(QStringLiteral("запись длиннее 65535 байт"));
-    s_->file.setDirectWriteFallback(false);
-    if (!s_->file.open(QIODevice::WriteOnly))
+    if (!s_->file.open())
         throw s_->Failure(s_->file.errorString());
     s_->Write(s_->Header());
 }
 
 DbfWriter::~DbfWriter()
 {
-    // Not committed: QSaveFile removes its temporary file and the old table stays.
+    // Not committed: the temporary file goes and the old table stays.
     if (s_ && !s_->committed)
-        s_->file.cancelWriting();
+        s_->file.cancel();
 }
 
 void DbfWriter::append(const std::vector<DbfValue>& record)

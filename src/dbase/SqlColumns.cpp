@@ -3,6 +3,8 @@
 #include "dbase/RussianCollation.h"
 #include "dbase/SqlTables.h"
 
+#include <limits>
+
 namespace tallomir::dbase {
 
 QString Quoted(const QString& name)
@@ -55,6 +57,18 @@ QString ColumnDefinitions(const std::vector<DbfField>& fields)
             columns += QStringLiteral(" COLLATE ") + QLatin1StringView(RussianCollationName);
     }
     return columns;
+}
+
+std::optional<std::int64_t> EngineInteger(double value)
+{
+    constexpr double Limit = 9223372036854775808.0;
+    if (!(value > -Limit && value < Limit))
+        return std::nullopt;
+    const auto whole = std::int64_t(value);
+    if (double(whole) != value || whole == std::numeric_limits<std::int64_t>::min()
+        || whole == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return whole;
 }
 
 const Utf8Bytes& Utf8Table(CodePage codePage)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ const char* ColumnTypeOf(const DbfField& field);
 // "\"NAME\" TEXT COLLATE RU, \"QTY\" DOUBLE, ...": the column list of a table of `fields`,
 // the same whichever way the engine holds it, so results are typed and sorted alike.
 QString ColumnDefinitions(const std::vector<DbfField>& fields);
+
+// The whole number a column of integer affinity makes of a stored REAL, as the engine
+// tests it: exact, and strictly inside the 64-bit range; none otherwise (it stays REAL).
+std::optional<std::int64_t> EngineInteger(double value);
 
 // Single-byte code page to UTF-8, one table per code page: texts go to the engine without
 // a detour through UTF-16.

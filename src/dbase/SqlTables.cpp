@@ -3,6 +3,9 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
+#include "dbase/SqlText.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -90,6 +93,24 @@ std::string_view CutToCharacters(std::string_view utf8, int characters)
     return utf8;
 }
 
+// Throws the table's DbfError for the first numeric field that holds no number.
+void CheckNumbers(const DbfTable& table)
+{
+    const FieldDecoding dbf(table);
+    const std::size_t records = dbf.table.recordCount();
+    std::vector<int> numbers;
+    for (int column = 0; column < int(dbf.table.fields().size()); ++column) {
+        const char type = dbf.table.fields()[std::size_t(column)].type;
+        if (type == 'N' || type == 'F')
+            numbers.push_back(column);
+    }
+    for (std::size_t record = 0; record < records && !numbers.empty(); ++record) {
+        const char* bytes = dbf.Record(record);
+        for (const int column : numbers)
+            dbf.Check(record, bytes, column);
+    }
+}
+
 } // namespace
 
 void ThrowSqlite(sqlite3* db, const QString& what)
@@ -98,7 +119,8 @@ void ThrowSqlite(sqlite3* db, const QString& what)
                        .arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
 }
 
-SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop)
+SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory,
+                     std::function<void(const QString& readersOf)> beforeDrop)
     : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop)),
       inPlace_(&InPlaceTables::Register(db))
 {
@@ -106,8 +128,10 @@ SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function
 
 void SqlTables::Drop(const QString& key)
 {
+    // A table read in place goes as soon as no statement reads it; dropping one the engine
+    // holds waits for every statement of the connection.
     if (beforeDrop_)
-        beforeDrop_();
+        beforeDrop_(inPlace_->Holds(key) ? key : QString());
     Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
     inPlace_->Forget(key);
 }
@@ -158,7 +182,7 @@ void SqlTables::Remember(Table& table) const
     table.modified = std::filesystem::last_write_time(table.file, error);
 }
 
-void SqlTables::Prepare(const QStringList& names, const QString& target)
+void SqlTables::Prepare(const QStringList& names, const QString& target, bool checkNumbers)
 {
     std::map<QString, std::filesystem::path> files;
     bool listed = false;
@@ -188,18 +212,34 @@ void SqlTables::Prepare(const QStringList& names, const QString& target)
             Drop(key);
         }
     }
-    const auto reads = std::count_if(found.begin(), found.end(),
-                                     [&targetKey](const auto& table) { return table.first != targetKey; });
+    // Of several tables read together, the one with the most records is read in place: the
+    // engine scans it once in file order and indexes the copied others for the join.
+    std::map<QString, Table> fresh;
+    QString largest;
+    std::size_t most = 0;
     for (const auto& [key, current] : found) {
-        const bool copied = key == targetKey || reads > 1;
+        if (!current)
+            fresh.emplace(key, Read(files.at(key)));
+        const Table& table = current ? tables_.at(key) : fresh.at(key);
+        if (key != targetKey && (largest.isEmpty() || table.records > most)) {
+            largest = key;
+            most = table.records;
+        }
+    }
+    for (const auto& [key, current] : found) {
+        const bool copied = key == targetKey || key != largest;
         if (current) {
             Table& loaded = tables_.at(key);
-            if (loaded.inPlace && copied)
+            if (loaded.inPlace && copied) {
                 Copy(key, loaded);   // its bytes are still those of the file
+            } else if (loaded.inPlace && checkNumbers && !loaded.numbersChecked) {
+                CheckNumbers(*loaded.inPlace);
+                loaded.numbersChecked = true;
+            }
         } else if (copied) {
-            Copy(key, Read(files.at(key)));
+            Copy(key, std::move(fresh.at(key)));
         } else {
-            ReadInPlace(key, Read(files.at(key)));
+            ReadInPlace(key, std::move(fresh.at(key)), checkNumbers);
         }
     }
 }
@@ -218,6 +258,11 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     entry.inPlace = DbfTable::Open(file);
     entry.fields = entry.inPlace->fields();
     entry.codePage = entry.inPlace->codePage();
+    entry.records = entry.inPlace->recordCount();
+    // A table this connection has just written holds only numbers the reader reads back.
+    const auto written = written_.find(file);
+    entry.numbersChecked = written != written_.end() && written->second.first == entry.size
+                           && written->second.second == entry.modified;
     return entry;
 }
 
@@ -229,21 +274,14 @@ void SqlTables::ClearWay(const QString& key)
         Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));   // none, or one left by a failure
 }
 
-void SqlTables::ReadInPlace(const QString& key, Table entry)
+void SqlTables::ReadInPlace(const QString& key, Table entry, bool checkNumbers)
 {
     ClearWay(key);
     // Every number is checked now, so a damaged file fails the statement that first reads
     // it, before any row, as a copied one does; the engine's reads then cannot fail.
-    const FieldDecoding dbf(*entry.inPlace);
-    const std::size_t records = dbf.table.recordCount();
-    std::vector<int> numbers;
-    for (int column = 0; column < int(entry.fields.size()); ++column)
-        if (entry.fields[std::size_t(column)].type == 'N' || entry.fields[std::size_t(column)].type == 'F')
-            numbers.push_back(column);
-    for (std::size_t record = 0; record < records && !numbers.empty(); ++record) {
-        const char* bytes = dbf.Record(record);
-        for (const int column : numbers)
-            dbf.Check(record, bytes, column);
+    if (checkNumbers && !entry.numbersChecked) {
+        CheckNumbers(*entry.inPlace);
+        entry.numbersChecked = true;
     }
     const int id = inPlace_->Add(key, *entry.inPlace);
     try {
@@ -295,13 +333,131 @@ void SqlTables::Copy(const QString& key, Table entry)
         Execute(db_, QStringLiteral("COMMIT"));
     } catch (...) {
         if (beforeDrop_)
-            beforeDrop_();
+            beforeDrop_(QString());
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;
     }
     tables_[key] = std::move(entry);
+}
+
+bool SqlTables::InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite)
+{
+    // The plain form only: a column list, a conflict clause or VALUES go the ordinary way.
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^\s*INSERT\s+INTO\s+(\w+|"[^"]*"|'[^']*'|\[[^\]]*\]|`[^`]*`)\s+(SELECT\b.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = plain.match(statement);
+    if (!match.hasMatch())
+        return false;
+    QString target = match.captured(1);
+    if (target.front() == u'"' || target.front() == u'\'' || target.front() == u'[' || target.front() == u'`')
+        target = target.mid(1, target.size() - 2);
+    const QString key = target.toLower();
+    const QString select = match.captured(2);
+    const StatementShape selectShape = ShapeOf(select);
+    for (const QString& name : selectShape.names)
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return false;   // the statement reads the table it fills
+
+    const std::map<QString, std::filesystem::path> files = DbfFiles();
+    const auto file = files.find(key);
+    if (file == files.end())
+        return false;   // the ordinary way names the missing table
+    Table entry = Read(file->second);
+    if (entry.inPlace->recordCount() != 0)
+        return false;
+    std::vector<NewField> fields;
+    std::vector<bool> realColumn;   // declared DOUBLE: whole numbers are stored as REAL there
+    for (const DbfField& field : entry.fields) {
+        if (field.type != 'C' && field.type != 'N' && field.type != 'F')
+            return false;
+        fields.push_back({field.name, field.type, field.length, field.decimals});
+        realColumn.push_back(std::string_view(ColumnTypeOf(field)) == DoubleColumnType);
+    }
+
+    // Every row is read to the end or the first damaged number stops the statement: the
+    // check before the first row would only read every number once more.
+    std::vector<QString> loadedHere;
+    for (const QString& name : selectShape.names)
+        if (!tables_.count(name.toLower()) && std::find(loadedHere.begin(), loadedHere.end(), name.toLower()) == loadedHere.end())
+            loadedHere.push_back(name.toLower());
+    Prepare(selectShape.names, QString(), false);
+    loadedHere.erase(std::remove_if(loadedHere.begin(), loadedHere.end(),
+                                    [this](const QString& name) { return !tables_.count(name); }),
+                     loadedHere.end());
+    // Whatever does not compile, or is more than one statement, the ordinary way reports.
+    const QByteArray utf8 = select.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
+        return false;
+    const Statement compiled(raw, &sqlite3_finalize);
+    const QByteArrayView rest = QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed();
+    sqlite3_stmt* row = compiled.get();
+    const int columns = int(fields.size());
+    if (!row || !(rest.isEmpty() || rest == ";") || sqlite3_column_count(row) != columns)
+        return false;   // the engine's own message says how many values the table takes
+
+    if (beforeWrite)
+        beforeWrite(key);
+    DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
+    int step;
+    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+        writer.startRecord();
+        for (int i = 0; i < columns; ++i) {
+            const NewField& field = fields[std::size_t(i)];
+            const int stored = sqlite3_column_type(row, i);
+            if (stored == SQLITE_NULL)
+                continue;
+            if (field.type == 'C') {
+                if (stored != SQLITE_TEXT)
+                    return false;
+                const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                                            std::size_t(sqlite3_column_bytes(row, i)));
+                writer.putText(i, CutToCharacters(text, field.length));
+            } else if (stored == SQLITE_INTEGER) {
+                const std::int64_t value = sqlite3_column_int64(row, i);
+                if (realColumn[std::size_t(i)])
+                    writer.putReal(i, double(value));
+                else
+                    writer.putInteger(i, value);
+            } else if (stored == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(row, i);
+                const std::optional<std::int64_t> whole =
+                    realColumn[std::size_t(i)] ? std::nullopt : EngineInteger(value);
+                if (whole)
+                    writer.putInteger(i, *whole);
+                else
+                    writer.putReal(i, value);
+            } else {
+                return false;   // a text into a number: the engine's affinity decides
+            }
+        }
+        writer.finishRecord();
+    }
+    if (step != SQLITE_DONE) {
+        if (std::optional<QString> failure = TakeReadFailure())
+            throw SqlError(*failure);
+        ThrowSqlite(db_, statement);
+    }
+    writer.commit();
+    Table written;
+    written.file = entry.file;
+    Remember(written);
+    written_[written.file] = {written.size, written.modified};
+    // Whatever the connection held of the target is older than its file now; the sources
+    // this statement alone loaded are not kept in memory for statements that will read
+    // new copies of them.
+    if (tables_.erase(key))
+        Drop(key);
+    for (const QString& source : loadedHere) {
+        tables_.erase(source);
+        Drop(source);
+    }
+    return true;
 }
 
 void SqlTables::WriteBack(const QString& key)
@@ -355,7 +511,7 @@ void SqlTables::WriteBack(const QString& key)
         // The file keeps what it had; the connection must not pretend otherwise.
         tables_.erase(found);
         if (beforeDrop_)
-            beforeDrop_();
+            beforeDrop_(QString());
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;
