@@ -111,6 +111,68 @@ void CheckNumbers(const DbfTable& table)
     }
 }
 
+QString Unquoted(const QString& name)
+{
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    if (first == u'"' || first == u'\'' || first == u'[' || first == u'`')
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+struct PlainColumn {
+    QString table;   // the qualifier, empty without one
+    QString name;
+};
+
+struct PlainSelect {
+    QString table;
+    std::vector<PlainColumn> columns;
+};
+
+// "SELECT a, t.b, t.'c' FROM t": columns of one table and nothing else, as names the
+// engine takes for columns whatever the table holds; none for any other statement.
+std::optional<PlainSelect> PlainSelectOf(const QString& select)
+{
+    static const QString name = QStringLiteral(R"((\w+|"[^"]*"|\[[^\]]*\]|`[^`]*`))");
+    static const QRegularExpression whole(
+        QStringLiteral(R"(^SELECT\s+(.*?)\s+FROM\s+)") + name + QStringLiteral(R"(\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    // A single-quoted name is a column only after its table's name; alone it is a text.
+    static const QRegularExpression column(
+        QStringLiteral(R"(^(?:(\w+|"[^"]*"|\[[^\]]*\]|`[^`]*`)\s*\.\s*(\w+|"[^"]*"|'[^']*'|\[[^\]]*\]|`[^`]*`)|)")
+            + name + QStringLiteral(")$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = whole.match(select);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto keyword = [](const QString& word) {
+        const QByteArray bytes = word.toUtf8();
+        return sqlite3_keyword_check(bytes.constData(), int(bytes.size())) != 0;
+    };
+    PlainSelect plain;
+    plain.table = match.captured(2);
+    if (keyword(plain.table))
+        return std::nullopt;
+    plain.table = Unquoted(plain.table);
+    for (const QString& item : match.captured(1).split(u',')) {
+        const QRegularExpressionMatch part = column.match(item.trimmed());
+        if (!part.hasMatch())
+            return std::nullopt;
+        for (int group = 1; group <= 3; ++group)
+            if (!part.captured(group).isEmpty() && part.captured(group).front().isLetterOrNumber()
+                && keyword(part.captured(group)))
+                return std::nullopt;
+        if (part.hasCaptured(3) && !part.captured(3).isEmpty())
+            plain.columns.push_back({QString(), Unquoted(part.captured(3))});
+        else
+            plain.columns.push_back({Unquoted(part.captured(1)), Unquoted(part.captured(2))});
+        if (plain.columns.back().name.isEmpty())
+            return std::nullopt;
+    }
+    return plain;
+}
+
 } // namespace
 
 void ThrowSqlite(sqlite3* db, const QString& what)
@@ -352,10 +414,7 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
     const QRegularExpressionMatch match = plain.match(statement);
     if (!match.hasMatch())
         return false;
-    QString target = match.captured(1);
-    if (target.front() == u'"' || target.front() == u'\'' || target.front() == u'[' || target.front() == u'`')
-        target = target.mid(1, target.size() - 2);
-    const QString key = target.toLower();
+    const QString key = Unquoted(match.captured(1)).toLower();
     const QString select = match.captured(2);
     const StatementShape selectShape = ShapeOf(select);
     for (const QString& name : selectShape.names)
@@ -370,93 +429,176 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
     if (entry.inPlace->recordCount() != 0)
         return false;
     std::vector<NewField> fields;
-    std::vector<bool> realColumn;   // declared DOUBLE: whole numbers are stored as REAL there
+    std::vector<Affinity> affinities;
     for (const DbfField& field : entry.fields) {
         if (field.type != 'C' && field.type != 'N' && field.type != 'F')
             return false;
         fields.push_back({field.name, field.type, field.length, field.decimals});
-        realColumn.push_back(std::string_view(ColumnTypeOf(field)) == DoubleColumnType);
+        affinities.push_back(AffinityOf(field));
     }
-
-    // Every row is read to the end or the first damaged number stops the statement: the
-    // check before the first row would only read every number once more.
-    std::vector<QString> loadedHere;
-    for (const QString& name : selectShape.names)
-        if (!tables_.count(name.toLower()) && std::find(loadedHere.begin(), loadedHere.end(), name.toLower()) == loadedHere.end())
-            loadedHere.push_back(name.toLower());
-    Prepare(selectShape.names, QString(), false);
-    loadedHere.erase(std::remove_if(loadedHere.begin(), loadedHere.end(),
-                                    [this](const QString& name) { return !tables_.count(name); }),
-                     loadedHere.end());
-    // Whatever does not compile, or is more than one statement, the ordinary way reports.
-    const QByteArray utf8 = select.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
-        return false;
-    const Statement compiled(raw, &sqlite3_finalize);
-    const QByteArrayView rest = QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed();
-    sqlite3_stmt* row = compiled.get();
     const int columns = int(fields.size());
-    if (!row || !(rest.isEmpty() || rest == ";") || sqlite3_column_count(row) != columns)
-        return false;   // the engine's own message says how many values the table takes
 
-    if (beforeWrite)
-        beforeWrite(key);
-    DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
-    int step;
-    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
-        writer.startRecord();
-        for (int i = 0; i < columns; ++i) {
-            const NewField& field = fields[std::size_t(i)];
-            const int stored = sqlite3_column_type(row, i);
-            if (stored == SQLITE_NULL)
-                continue;
-            if (field.type == 'C') {
-                if (stored != SQLITE_TEXT)
-                    return false;
-                const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
-                                            std::size_t(sqlite3_column_bytes(row, i)));
-                writer.putText(i, CutToCharacters(text, field.length));
-            } else if (stored == SQLITE_INTEGER) {
-                const std::int64_t value = sqlite3_column_int64(row, i);
-                if (realColumn[std::size_t(i)])
-                    writer.putReal(i, double(value));
-                else
-                    writer.putInteger(i, value);
-            } else if (stored == SQLITE_FLOAT) {
-                const double value = sqlite3_column_double(row, i);
-                const std::optional<std::int64_t> whole =
-                    realColumn[std::size_t(i)] ? std::nullopt : EngineInteger(value);
-                if (whole)
-                    writer.putInteger(i, *whole);
-                else
-                    writer.putReal(i, value);
-            } else {
-                return false;   // a text into a number: the engine's affinity decides
-            }
+    // One value as the target's column stores it and as the write-back would put it; false
+    // for a value whose conversion is the engine's own (a text into a number, a number
+    // into a text).
+    struct Put {
+        DbfWriter* writer;
+        const std::vector<NewField>& fields;
+        const std::vector<Affinity>& affinities;
+        int column = 0;
+        bool Number(const EngineNumber& number)
+        {
+            if (fields[std::size_t(column)].type == 'C')
+                return false;
+            const EngineNumber stored = number.isInteger ? StoredNumber(affinities[std::size_t(column)], number.integer)
+                                                         : StoredNumber(affinities[std::size_t(column)], number.real);
+            if (stored.isInteger)
+                writer->putInteger(column, stored.integer);
+            else
+                writer->putReal(column, stored.real);
+            return true;
         }
-        writer.finishRecord();
+        bool Text(const char* text, std::size_t length)
+        {
+            const NewField& field = fields[std::size_t(column)];
+            if (field.type != 'C')
+                return false;
+            writer->putText(column, CutToCharacters(std::string_view(text, length), field.length));
+            return true;
+        }
+    };
+
+    if (const std::optional<PlainSelect> direct = PlainSelectOf(select)) {
+        // Columns straight from one table: its records are decoded here as the engine would
+        // read them in place, without the engine.
+        const auto source = files.find(direct->table.toLower());
+        if (source == files.end() || int(direct->columns.size()) != columns)
+            return false;
+        const auto loaded = tables_.find(source->first);
+        const bool current = loaded != tables_.end() && loaded->second.inPlace && Current(loaded->second);
+        const DbfTable dbf = current ? *loaded->second.inPlace : *Read(source->second).inPlace;
+        const std::vector<QString> names = ColumnNames(dbf.fields());
+        std::vector<int> picked;
+        for (const PlainColumn& column : direct->columns) {
+            if (!column.table.isEmpty() && column.table.compare(direct->table, Qt::CaseInsensitive) != 0)
+                return false;
+            const auto found = std::find_if(names.begin(), names.end(), [&column](const QString& name) {
+                return name.compare(column.name, Qt::CaseInsensitive) == 0;
+            });
+            if (found == names.end())
+                return false;
+            picked.push_back(int(found - names.begin()));
+        }
+        if (beforeWrite)
+            beforeWrite(key);
+        const FieldDecoding decoding(dbf);
+        std::vector<Affinity> sourceAffinities;
+        for (const DbfField& field : dbf.fields())
+            sourceAffinities.push_back(AffinityOf(field));
+        DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
+        struct Sink {
+            Put& put;
+            Affinity affinity;
+            bool ok = true;
+            void Null() {}
+            void Integer(std::int64_t value) { ok = put.Number(StoredNumber(affinity, value)); }
+            void Real(double value) { ok = put.Number(StoredNumber(affinity, value)); }
+            void Text(const char* text, int length) { ok = put.Text(text, std::size_t(length)); }
+        };
+        Put put{&writer, fields, affinities};
+        std::string buffer;
+        const std::size_t records = dbf.recordCount();
+        for (std::size_t record = 0; record < records; ++record) {
+            const char* bytes = decoding.Record(record);
+            writer.startRecord();
+            for (int i = 0; i < columns; ++i) {
+                put.column = i;
+                const int from = picked[std::size_t(i)];
+                Sink sink{put, sourceAffinities[std::size_t(from)]};
+                decoding.Decode(record, bytes, from, buffer, sink);
+                if (!sink.ok)
+                    return false;
+            }
+            writer.finishRecord();
+        }
+        writer.commit();
+    } else {
+        std::vector<QString> loadedHere;
+        for (const QString& name : selectShape.names)
+            if (!tables_.count(name.toLower())
+                && std::find(loadedHere.begin(), loadedHere.end(), name.toLower()) == loadedHere.end())
+                loadedHere.push_back(name.toLower());
+        // Every row is read to the end or the first damaged number stops the statement: the
+        // check before the first row would only read every number once more.
+        Prepare(selectShape.names, QString(), false);
+        loadedHere.erase(std::remove_if(loadedHere.begin(), loadedHere.end(),
+                                        [this](const QString& name) { return !tables_.count(name); }),
+                         loadedHere.end());
+
+        // Whatever does not compile, or is more than one statement, the ordinary way reports.
+        const QByteArray utf8 = select.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
+            return false;
+        const Statement compiled(raw, &sqlite3_finalize);
+        const QByteArrayView rest = QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed();
+        sqlite3_stmt* row = compiled.get();
+        if (!row || !(rest.isEmpty() || rest == ";") || sqlite3_column_count(row) != columns)
+            return false;   // the engine's own message says how many values the table takes
+
+        if (beforeWrite)
+            beforeWrite(key);
+        DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
+        Put put{&writer, fields, affinities};
+        int step;
+        while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+            writer.startRecord();
+            for (int i = 0; i < columns; ++i) {
+                put.column = i;
+                bool ok = true;
+                switch (sqlite3_column_type(row, i)) {
+                case SQLITE_NULL:
+                    break;
+                case SQLITE_TEXT:
+                    ok = put.Text(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                                  std::size_t(sqlite3_column_bytes(row, i)));
+                    break;
+                case SQLITE_INTEGER:
+                    ok = put.Number({true, sqlite3_column_int64(row, i), 0});
+                    break;
+                case SQLITE_FLOAT:
+                    ok = put.Number({false, 0, sqlite3_column_double(row, i)});
+                    break;
+                default:
+                    ok = false;
+                }
+                if (!ok)
+                    return false;
+            }
+            writer.finishRecord();
+        }
+        if (step != SQLITE_DONE) {
+            if (std::optional<QString> failure = TakeReadFailure())
+                throw SqlError(*failure);
+            ThrowSqlite(db_, statement);
+        }
+        writer.commit();
+        // The sources this statement alone loaded are not kept in memory for statements
+        // that will read new copies of them.
+        for (const QString& source : loadedHere) {
+            tables_.erase(source);
+            Drop(source);
+        }
     }
-    if (step != SQLITE_DONE) {
-        if (std::optional<QString> failure = TakeReadFailure())
-            throw SqlError(*failure);
-        ThrowSqlite(db_, statement);
-    }
-    writer.commit();
+
     Table written;
     written.file = entry.file;
     Remember(written);
     written_[written.file] = {written.size, written.modified};
-    // Whatever the connection held of the target is older than its file now; the sources
-    // this statement alone loaded are not kept in memory for statements that will read
-    // new copies of them.
+    // Whatever the connection held of the target is older than its file now.
     if (tables_.erase(key))
         Drop(key);
-    for (const QString& source : loadedHere) {
-        tables_.erase(source);
-        Drop(source);
-    }
     return true;
 }
 
