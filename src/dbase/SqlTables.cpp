@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
@@ -171,6 +173,75 @@ std::optional<PlainSelect> PlainSelectOf(const QString& select)
             return std::nullopt;
     }
     return plain;
+}
+
+// One value as the target's column stores it and as the write-back would put it into
+// `Out` (the writer or a block of it); false for a value whose conversion is the engine's
+// own (a text into a number, a number into a text).
+template <typename Out>
+struct Put {
+    Out* out;
+    const std::vector<NewField>& fields;
+    const std::vector<Affinity>& affinities;
+    int column = 0;
+
+    bool Number(const EngineNumber& number)
+    {
+        if (fields[std::size_t(column)].type == 'C')
+            return false;
+        const EngineNumber stored = number.isInteger ? StoredNumber(affinities[std::size_t(column)], number.integer)
+                                                     : StoredNumber(affinities[std::size_t(column)], number.real);
+        if (stored.isInteger)
+            out->putInteger(column, stored.integer);
+        else
+            out->putReal(column, stored.real);
+        return true;
+    }
+    bool Text(const char* text, std::size_t length)
+    {
+        const NewField& field = fields[std::size_t(column)];
+        if (field.type != 'C')
+            return false;
+        out->putText(column, CutToCharacters(std::string_view(text, length), field.length));
+        return true;
+    }
+};
+
+// A value of a table read in place as the engine would hand it on, into a Put.
+template <typename Out>
+struct DecodedValue {
+    Put<Out>& put;
+    Affinity affinity;
+    bool ok = true;
+    void Null() {}
+    void Integer(std::int64_t value) { ok = put.Number(StoredNumber(affinity, value)); }
+    void Real(double value) { ok = put.Number(StoredNumber(affinity, value)); }
+    void Text(const char* text, int length) { ok = put.Text(text, std::size_t(length)); }
+};
+
+// Records [first, end) of `decoding`, columns `picked` of each, into `block`. Returns
+// false at the first value that needs the engine; a damaged value throws.
+bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::size_t first, std::size_t end,
+                const std::vector<int>& picked, const std::vector<Affinity>& sourceAffinities,
+                const std::vector<NewField>& fields, const std::vector<Affinity>& affinities)
+{
+    Put<DbfWriter::Block> put{&block, fields, affinities};
+    std::string buffer;
+    const int columns = int(picked.size());
+    for (std::size_t record = first; record < end; ++record) {
+        const char* bytes = decoding.Record(record);
+        block.startRecord();
+        for (int i = 0; i < columns; ++i) {
+            put.column = i;
+            const int from = picked[std::size_t(i)];
+            DecodedValue<DbfWriter::Block> value{put, sourceAffinities[std::size_t(from)]};
+            decoding.Decode(record, bytes, from, buffer, value);
+            if (!value.ok)
+                return false;
+        }
+        block.finishRecord();
+    }
+    return true;
 }
 
 } // namespace
@@ -438,36 +509,6 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
     }
     const int columns = int(fields.size());
 
-    // One value as the target's column stores it and as the write-back would put it; false
-    // for a value whose conversion is the engine's own (a text into a number, a number
-    // into a text).
-    struct Put {
-        DbfWriter* writer;
-        const std::vector<NewField>& fields;
-        const std::vector<Affinity>& affinities;
-        int column = 0;
-        bool Number(const EngineNumber& number)
-        {
-            if (fields[std::size_t(column)].type == 'C')
-                return false;
-            const EngineNumber stored = number.isInteger ? StoredNumber(affinities[std::size_t(column)], number.integer)
-                                                         : StoredNumber(affinities[std::size_t(column)], number.real);
-            if (stored.isInteger)
-                writer->putInteger(column, stored.integer);
-            else
-                writer->putReal(column, stored.real);
-            return true;
-        }
-        bool Text(const char* text, std::size_t length)
-        {
-            const NewField& field = fields[std::size_t(column)];
-            if (field.type != 'C')
-                return false;
-            writer->putText(column, CutToCharacters(std::string_view(text, length), field.length));
-            return true;
-        }
-    };
-
     if (const std::optional<PlainSelect> direct = PlainSelectOf(select)) {
         // Columns straight from one table: its records are decoded here as the engine would
         // read them in place, without the engine.
@@ -496,30 +537,41 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         for (const DbfField& field : dbf.fields())
             sourceAffinities.push_back(AffinityOf(field));
         DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
-        struct Sink {
-            Put& put;
-            Affinity affinity;
-            bool ok = true;
-            void Null() {}
-            void Integer(std::int64_t value) { ok = put.Number(StoredNumber(affinity, value)); }
-            void Real(double value) { ok = put.Number(StoredNumber(affinity, value)); }
-            void Text(const char* text, int length) { ok = put.Text(text, std::size_t(length)); }
-        };
-        Put put{&writer, fields, affinities};
-        std::string buffer;
+        // Several cores decode a round of consecutive blocks at once; the blocks are written
+        // in file order, so the file is the same as from one core, and a round's blocks are
+        // all the memory it takes.
+        constexpr std::size_t BlockRecords = 8192;
         const std::size_t records = dbf.recordCount();
-        for (std::size_t record = 0; record < records; ++record) {
-            const char* bytes = decoding.Record(record);
-            writer.startRecord();
-            for (int i = 0; i < columns; ++i) {
-                put.column = i;
-                const int from = picked[std::size_t(i)];
-                Sink sink{put, sourceAffinities[std::size_t(from)]};
-                decoding.Decode(record, bytes, from, buffer, sink);
-                if (!sink.ok)
+        const std::size_t threads =
+            records < 2 * BlockRecords ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<DbfWriter::Block> blocks(threads, DbfWriter::Block(writer));
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<char> decoded(threads);
+        for (std::size_t round = 0; round < records; round += threads * BlockRecords) {
+            const auto work = [&](std::size_t i) {
+                const std::size_t first = std::min(records, round + i * BlockRecords);
+                const std::size_t end = std::min(records, first + BlockRecords);
+                try {
+                    decoded[i] = DecodeInto(blocks[i], decoding, first, end, picked, sourceAffinities, fields,
+                                            affinities);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t i = 1; i < threads; ++i)
+                helpers.emplace_back(work, i);
+            work(0);
+            for (std::thread& helper : helpers)
+                helper.join();
+            // The first block in file order that stopped says how the statement ends.
+            for (std::size_t i = 0; i < threads; ++i) {
+                if (failures[i])
+                    std::rethrow_exception(failures[i]);
+                if (!decoded[i])
                     return false;
+                writer.append(blocks[i]);
             }
-            writer.finishRecord();
         }
         writer.commit();
     } else {
@@ -550,7 +602,7 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         if (beforeWrite)
             beforeWrite(key);
         DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
-        Put put{&writer, fields, affinities};
+        Put<DbfWriter> put{&writer, fields, affinities};
         int step;
         while ((step = sqlite3_step(row)) == SQLITE_ROW) {
             writer.startRecord();
