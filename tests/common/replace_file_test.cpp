@@ -31,30 +31,34 @@ TEST(ReplaceFile, CreatesAndReplacesTheWholeFile)
 
 TEST(ReplaceFile, WriteFailingMidwayLeavesTheOldFileWhole)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.txt"));
-    const QByteArray old(100, 'o');
-    ASSERT_TRUE(ReplaceFile(path, old));
+    for (const FileSync sync : {FileSync::ToDisk, FileSync::None}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        const QByteArray old(100, 'o');
+        ASSERT_TRUE(ReplaceFile(path, old));
 
-    QString reason;
-    bool replaced = true;
-    {
-        testsupport::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.active());
-        replaced = ReplaceFile(path, QByteArray(100000, 'n'), &reason);
+        QString reason;
+        bool replaced = true;
+        {
+            testsupport::FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            replaced = ReplaceFile(path, QByteArray(100000, 'n'), &reason, sync);
+        }
+        EXPECT_FALSE(replaced);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
     }
-    EXPECT_FALSE(replaced);
-    EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(ReadAll(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
 }
 
 TEST(ReplaceFile, MissingDirectoryFailsWithAReason)
 {
-    QTemporaryDir dir;
-    QString reason;
-    EXPECT_FALSE(ReplaceFile(dir.filePath(QStringLiteral("absent/out.txt")), QByteArray("x"), &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    for (const FileSync sync : {FileSync::ToDisk, FileSync::None}) {
+        QTemporaryDir dir;
+        QString reason;
+        EXPECT_FALSE(ReplaceFile(dir.filePath(QStringLiteral("absent/out.txt")), QByteArray("x"), &reason, sync));
+        EXPECT_FALSE(reason.isEmpty());
+    }
 }
 
 TEST(ReplacingFile, WithoutSyncReplacesInOneRenameAndLeavesNothingBehind)
@@ -83,24 +87,4 @@ TEST(ReplacingFile, WithoutSyncReplacesInOneRenameAndLeavesNothingBehind)
     }
     EXPECT_EQ(ReadAll(path), QByteArray("New, longer"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("table.dbf")});
-}
-
-TEST(ReplacingFile, WithoutSyncAFailedWriteKeepsTheOldFile)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.txt"));
-    const QByteArray old(100, 'o');
-    ASSERT_TRUE(ReplaceFile(path, old));
-    QString reason;
-    bool replaced = true;
-    {
-        testsupport::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.active());
-        replaced = ReplaceFile(path, QByteArray(100000, 'n'), &reason, FileSync::None);
-    }
-    EXPECT_FALSE(replaced);
-    EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(ReadAll(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
-    EXPECT_FALSE(ReplaceFile(dir.filePath(QStringLiteral("absent/out.txt")), QByteArray("x"), &reason, FileSync::None));
 }
