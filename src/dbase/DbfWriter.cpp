@@ -5,8 +5,11 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
 
+#include "common/SystemErrorText.h"
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -171,6 +174,14 @@ struct DbfWriter::State {
         return DbfError(QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.").arg(TablePathText(path), what));
     }
 
+    // A failed call of the file: the system's cause in Russian ("нет места на диске")
+    // where there is one, since Qt's text is often only "Unknown error". `error` is
+    // errno as the failing call left it (cleared before the call).
+    DbfError FileFailure(int error) const
+    {
+        return Failure(error != 0 ? SystemErrorText(error) : file.errorString());
+    }
+
     QByteArray Header() const
     {
         const int headerLength = HeaderSize + DescriptorSize * int(fields.size()) + 1;
@@ -200,8 +211,9 @@ struct DbfWriter::State {
 
     void Write(QByteArrayView bytes)
     {
+        errno = 0;
         if (!file.write(bytes.data(), bytes.size()))
-            throw Failure(file.errorString());
+            throw FileFailure(errno);
     }
 
     void PutInteger(char* out, const NewField& field, std::int64_t value) const
@@ -360,8 +372,9 @@ DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, C
     }
     if (s_->recordLength > 65535)
         throw s_->Failure(QStringLiteral("запись длиннее 65535 байт"));
+    errno = 0;
     if (!s_->file.open())
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->Write(s_->Header());
 }
 
@@ -434,11 +447,13 @@ void DbfWriter::commit()
         return;
     Flush();
     s_->Write(QByteArrayView("\x1A", 1));
+    errno = 0;
     if (!s_->file.seek(0))
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->Write(s_->Header());
+    errno = 0;
     if (!s_->file.commit())
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->committed = true;
 }
 

@@ -3,6 +3,7 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
+#include "dbase/SqlEngineMessage.h"
 #include "dbase/SqlText.h"
 
 #include <QRegularExpression>
@@ -248,8 +249,7 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
 
 void ThrowSqlite(sqlite3* db, const QString& what)
 {
-    throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2")
-                       .arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
+    throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(EngineMessage(db), what));
 }
 
 SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory,
@@ -389,6 +389,9 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     entry.file = file;
     Remember(entry);
     entry.inPlace = DbfTable::Open(file);
+    const QString tooWide = ColumnLimitProblem(db_, TablePathText(file), int(entry.inPlace->fields().size()));
+    if (!tooWide.isEmpty())
+        throw SqlError(tooWide);
     entry.fields = entry.inPlace->fields();
     entry.codePage = entry.inPlace->codePage();
     entry.records = entry.inPlace->recordCount();
