@@ -33,6 +33,12 @@ namespace {
 constexpr int BandHeight = 112;
 } // namespace
 
+void TAboutForm::setConfigFile(const QString& path)
+{
+    ConfigFile = path;
+    update();
+}
+
 void TAboutForm::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -71,6 +77,13 @@ void TAboutForm::paintEvent(QPaintEvent*)
                    .arg(QCoreApplication::applicationVersion().isEmpty()
                             ? QStringLiteral("0.1")
                             : QCoreApplication::applicationVersion()));
+    if (!ConfigFile.isEmpty()) {
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        p.setFont(small);
+        p.drawText(QRect(24, 168, width() - 120, 56), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWrapAnywhere,
+                   QStringLiteral("Файл настроек: ") + ConfigFile);
+    }
     p.setPen(QColor(120, 130, 150));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
