@@ -1,6 +1,7 @@
 #include "app/gui/TAboutForm.h"
 #include "common/gui/CentreOnScreen.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -81,8 +82,10 @@ void TAboutForm::paintEvent(QPaintEvent*)
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         p.setFont(small);
-        p.drawText(QRect(24, 168, width() - 120, 56), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWrapAnywhere,
-                   QStringLiteral("Файл настроек: ") + ConfigFile);
+        // One line for the path, shortened in the middle: its end names the file.
+        const QRect line(24, 180, width() - 130, 40);
+        const QString path = QFontMetrics(small).elidedText(ConfigFile, Qt::ElideMiddle, line.width());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Файл настроек:\n") + path);
     }
     p.setPen(QColor(120, 130, 150));
     p.setBrush(Qt::NoBrush);
