@@ -42,25 +42,27 @@ if [ ! -x "$base/usr/bin/apt-get" ]; then
   mv "$base.tmp" "$base"
 fi
 
-mounted=()
-cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" || true; done
+# Everything mounted below the test root, deepest first. A run that was killed may have
+# left its mounts behind: the root is never deleted while /dev is bound inside it.
+mounts_below() {
+  awk -v r="$root/" 'index($2 "/", r) == 1 {print $2}' /proc/self/mounts | sort -r
+}
+remove_root() {
+  local m
+  for m in $(mounts_below); do umount "$m" 2>/dev/null || umount -l "$m"; done
+  if [ -n "$(mounts_below)" ]; then
+    echo "package-test.sh: still mounted below $root, not removing it" >&2
+    return 1
+  fi
   rm -rf "$root"
 }
-trap cleanup EXIT
+trap remove_root EXIT
 
-rm -rf "$root"
+remove_root
 cp -a "$base" "$root"
-for dir in proc dev; do
-  case $dir in
-    proc) mount -t proc proc "$root/proc" ;;
-    *) mount --bind "/$dir" "$root/$dir" ;;
-  esac
-  mounted+=("$root/$dir")
-done
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
 mount --bind "$archives" "$root/var/cache/apt/archives"
-mounted+=("$root/var/cache/apt/archives")
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/"
 
