@@ -2,6 +2,7 @@
 // configuration directory, the snapshot in the cache directory, the templates where the
 // package put them; nothing is written beside the program or among the templates.
 
+#include "support/FindChild.h"
 #include "support/TinyTree.h"
 
 #include "app/gui/MessageBoxes.h"
@@ -73,19 +74,19 @@ TEST(MainFormPlaces, AnInstalledWindowKeepsItsFilesInTheUsersDirectories)
     windows.Session = &session;
     form.attachWindows(windows);
     form.FillLayoutTables();
-    form.Timer1->stop();
+    Child<QTimer>(form, "Timer1")->stop();
     form.show();
     QApplication::setActiveWindow(&form);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 
     EXPECT_TRUE(messages.recordedTexts().isEmpty()) << messages.recordedTexts().join(u'\n').toStdString();
-    EXPECT_FALSE(form.DataGrid->isHidden());
-    EXPECT_EQ(form.DataGridModel->cell(1, 1), QStringLiteral("1Краски"));
+    EXPECT_FALSE(Child<QTableView>(form, "DataGrid")->isHidden());
+    EXPECT_EQ(Child<StockGridModel>(form, "DataGridModel")->cell(1, 1), QStringLiteral("1Краски"));
     EXPECT_TRUE(QFile::exists(places.snapshotBase + QStringLiteral("Temp1/alx_ost.dbf")));
     EXPECT_EQ(log.filePath(), places.configDir + QStringLiteral("tallomir.log"));
 
-    form.BitBtn1->click();   // exit: the configuration is saved where it was read
+    Child<QPushButton>(form, "BitBtn1")->click();   // exit: the configuration is saved where it was read
     TaskTable reread;
     ViewSettings settings;
     EventLog rereadLog(temp.filePath(QStringLiteral("reread.log")));
