@@ -6,6 +6,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
 #include "app/gui/TMainForm.h"
+#include "common/ProgramPlaces.h"
 #include "config/Configuration.h"
 #include "config/gui/THiddenGroupsForm.h"
 #include "config/gui/TSetupForm.h"
@@ -67,18 +68,20 @@ int main(int argc, char** argv)
 
     using namespace tallomir;
     MessageBoxes messages;
-    const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+    const ProgramPlaces places = PlacesOfThisProgram();
+    const QString placesError = CreateUserDirectories(places);
+    EventLog log(places.logDir + QString::fromLatin1(LogFileName), {},
                  [&messages](const QString& text) { messages.showMessage(text); });
     TaskTable tasks;
     ExportSession session;
 
-    TMainForm mainForm(programDir, tasks, log, messages);
+    TMainForm mainForm(places, tasks, log, messages);
     TExportForm exportForm(&mainForm);
     TSetupForm setupForm(tasks, &mainForm);
     TSearchForm searchForm(&mainForm);
     TExcelForm excelForm(&mainForm);
     TAboutForm aboutForm(&mainForm);
+    aboutForm.setConfigFile(places.configDir + QString::fromLatin1(ConfigFileName));
     TGroupForm groupForm(&mainForm);
     THiddenGroupsForm hiddenGroupsForm(&mainForm);
     mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
@@ -88,6 +91,8 @@ int main(int argc, char** argv)
     StartSize(mainForm);
     CentreOnScreen(mainForm);
     mainForm.show();
+    if (!placesError.isEmpty())
+        messages.showMessage(placesError);
     // Ask for the focus as well: without a window manager nobody else gives it, and the
     // activation is what reads the configuration.
     mainForm.activateWindow();
