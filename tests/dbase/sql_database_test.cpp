@@ -712,4 +712,3 @@ TEST_F(Sql, ATableWithMoreFieldsThanTheEngineHoldsIsARussianMessage)
     }
 }
 
-} // namespace
