@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Tallomir needs to build, test and run on Debian 12 (with --package also what
-# the Debian package is built and tested with). Safe to run again: packages already present
+# Installs what Tallomir needs to build, test and run on Debian 12; with --package instead
+# only the tools that build, check and try the Debian package (its build dependencies come
+# from debian/control, see scripts/package.sh). Safe to run again: packages already present
 # are left alone and apt is not asked at all.
 set -euo pipefail
 
@@ -17,7 +18,7 @@ for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # The Debian package: its build, its checks and the clean root its test installs into.
-    --package) packages+=(debhelper dpkg-dev lintian desktop-file-utils librsvg2-bin debootstrap) ;;
+    --package) packages=(build-essential debhelper dpkg-dev git lintian desktop-file-utils debootstrap) ;;
   esac
 done
 

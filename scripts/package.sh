@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/package/tallomir_<version>_<arch>.deb from a clean copy
 # of the source tree (nothing of build/ goes in) and checks it with lintian. Installs what
-# it needs first. The last line it prints is the path of the package.
+# it needs first: the packaging tools, then the build dependencies that debian/control names. The last line it prints is the path of the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --package >&2
+if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "Installing the build dependencies of debian/control" >&2
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq --no-install-recommends ./ >&2
+fi
 
 version=$(dpkg-parsechangelog -S Version)
 cmake_version=$(sed -n 's/^project(Tallomir VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
