@@ -1,14 +1,12 @@
 // The hidden-groups editor's own snapshot and its unfiltered group directory.
 
 #include "app/EventLog.h"
-#include "common/UserMessages.h"
 #include "source/GroupDirectory.h"
 #include "source/WholeGroupDirectory.h"
-#include "support/TinyTree.h"
+#include "support/ScriptedUser.h"
+#include "support/TinyProgram.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tallomir;
@@ -16,63 +14,46 @@ using namespace tallomir::testing;
 
 namespace {
 
-struct Said : UserMessages {
-    void showMessage(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
-
-const QDate Month{2024, 3, 15};
-
 class WholeGroupDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        programDir_ = temp_.path() + QStringLiteral("/prog/");
-        accountingDir_ = temp_.path() + QStringLiteral("/fin1/");
-        QDir().mkpath(programDir_);
-        WriteTemplates(programDir_);
-        WriteTinyTree(accountingDir_, SampleTree(), Month);
-        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
-    }
-
     WholeGroupDirectoryRequest request(int taskNumber, const QString& basePath) const
     {
-        return {programDir_, programDir_, taskNumber, basePath, Month};
+        return {tiny_.programDir, tiny_.programDir, taskNumber, basePath, tiny_.month};
+    }
+    bool load(int taskNumber, const QString& basePath)
+    {
+        return LoadWholeGroupDirectory(request(taskNumber, basePath), *tiny_.log, user_, directory_);
     }
 
-    QTemporaryDir temp_;
-    QString programDir_;
-    QString accountingDir_;
-    std::unique_ptr<EventLog> log_;
-    Said said_;
+    TinyProgram tiny_;
+    ScriptedUser user_;
     GroupDirectory directory_;
 };
 
 TEST_F(WholeGroupDirectoryTest, LoadsEveryGroupFromTheTasksOwnSnapshot)
 {
-    ASSERT_TRUE(LoadWholeGroupDirectory(request(2, accountingDir_), *log_, said_, directory_));
-    EXPECT_TRUE(said_.texts.isEmpty()) << said_.texts.join(u'\n').toStdString();
+    ASSERT_TRUE(load(2, tiny_.accountingDir));
+    EXPECT_TRUE(user_.messages.isEmpty()) << user_.messages.join(u'\n').toStdString();
     ASSERT_EQ(directory_.tree().size(), 3u);
     EXPECT_EQ(directory_.tree()[0].caption, QStringLiteral("Краски"));
     EXPECT_EQ(directory_.tree()[0].children, (QStringList{QStringLiteral("Белые"), QStringLiteral("Цветные")}));
     EXPECT_EQ(directory_.SubgroupNumberOf(QStringLiteral("2"), QStringLiteral("Цветные")), QStringLiteral("1"));
-    EXPECT_TRUE(QFileInfo::exists(programDir_ + QStringLiteral("Temp2/mc_gr.dbf")));
+    EXPECT_TRUE(QFileInfo::exists(tiny_.programDir + QStringLiteral("Temp2/mc_gr.dbf")));
 }
 
 TEST_F(WholeGroupDirectoryTest, ATaskBeingAddedCopiesIntoTempZero)
 {
-    ASSERT_TRUE(LoadWholeGroupDirectory(request(0, accountingDir_), *log_, said_, directory_));
-    EXPECT_TRUE(QFileInfo::exists(programDir_ + QStringLiteral("Temp0/mc_pgr.dbf")));
+    ASSERT_TRUE(load(0, tiny_.accountingDir));
+    EXPECT_TRUE(QFileInfo::exists(tiny_.programDir + QStringLiteral("Temp0/mc_pgr.dbf")));
 }
 
 TEST_F(WholeGroupDirectoryTest, ACopyThatFailsIsToldAndLeavesTheDirectoryAsItWas)
 {
     directory_.assign({{QStringLiteral("9"), QStringLiteral("Прежняя")}}, {});
-    const QString missing = temp_.path() + QStringLiteral("/none/");
-    EXPECT_FALSE(LoadWholeGroupDirectory(request(1, missing), *log_, said_, directory_));
-    ASSERT_FALSE(said_.texts.isEmpty());
-    EXPECT_EQ(said_.texts.back(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
+    const QString missing = tiny_.temp.path() + QStringLiteral("/none/");
+    EXPECT_FALSE(load(1, missing));
+    ASSERT_FALSE(user_.messages.isEmpty());
+    EXPECT_EQ(user_.messages.back(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                                       + QStringLiteral("\"! Обновление данных не произведено!"));
     EXPECT_EQ(directory_.GroupNameOf(QStringLiteral("9")), QStringLiteral("Прежняя"));
 }
