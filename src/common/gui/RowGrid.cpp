@@ -9,7 +9,7 @@ void SetUpRowGrid(QTableView& grid)
 {
     grid.verticalHeader()->hide();
     grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid.verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    grid.verticalHeader()->setDefaultSectionSize(RowGridHeight);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -6,7 +6,7 @@ class QTableView;
 
 namespace tallomir {
 
-inline constexpr int GridRowHeight = 18;
+inline constexpr int RowGridHeight = 18;
 
 void SetUpRowGrid(QTableView& grid);
 

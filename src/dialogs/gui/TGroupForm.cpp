@@ -13,7 +13,7 @@
 
 namespace tallomir {
 
-TGroupForm::TGroupForm(UserMessages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
+TGroupForm::TGroupForm(QWidget* parent, UserMessages* messages) : QDialog(parent), messages_(messages)
 {
     setObjectName(QStringLiteral("GroupForm"));
     setWindowTitle(QStringLiteral("Просмотр групп и подгрупп"));
@@ -76,7 +76,8 @@ void TGroupForm::TreeView1DblClick()
 void TGroupForm::choose(const QTreeWidgetItem* node)
 {
     if (IsNoSubgroupNode(node)) {
-        messages_.showMessage(QStringLiteral("Невозможно выбирать не определенную группу!"));
+        if (messages_)
+            messages_->showMessage(QStringLiteral("Невозможно выбирать не определенную группу!"));
         return;
     }
     chosen_ = node->text(0);

@@ -18,7 +18,9 @@ class UserMessages;
 class TGroupForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TGroupForm(UserMessages& messages, QWidget* parent = nullptr);
+    // `messages` tells why the placeholder node cannot be chosen; without them (a window
+    // built only to hold a tree) that double click does nothing.
+    explicit TGroupForm(QWidget* parent = nullptr, UserMessages* messages = nullptr);
 
     // A copy of the tree the last pass built; the viewer never changes it.
     void setTree(const GroupTree& tree);
@@ -35,7 +37,7 @@ private:
     void TreeView1DblClick();
     void choose(const QTreeWidgetItem* node);
 
-    UserMessages& messages_;
+    UserMessages* messages_ = nullptr;
     QTreeWidgetItem* pressedNode_ = nullptr;
     std::optional<QString> chosen_;
 

@@ -22,7 +22,7 @@ class GroupFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form_ = std::make_unique<TGroupForm>(said_);
+        form_ = std::make_unique<TGroupForm>(nullptr, &said_);
         form_->setTree({{QStringLiteral("Краски"), {QStringLiteral("Белые"), QStringLiteral("Лаки")}},
                         {QStringLiteral("Лаки"), {QStringLiteral("<Подгруппа не определена>")}}});
     }
@@ -92,7 +92,7 @@ TEST_F(GroupFormTest, EnterChoosesTheCurrentNode)
 
 TEST_F(GroupFormTest, BeforeTheFirstRefreshTheTreeIsEmpty)
 {
-    TGroupForm fresh(said_);
+    TGroupForm fresh(nullptr, &said_);
     EXPECT_EQ(fresh.findChild<QTreeWidget*>(QStringLiteral("TreeView1"))->topLevelItemCount(), 0);
     form_->setTree({});
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
