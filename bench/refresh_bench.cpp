@@ -6,7 +6,7 @@
 // PROGRAMDIR holds tallomir.cfg (tallomir-demo --config writes one); the templates are
 // taken from beside this program unless --templates says otherwise.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "app/StockRefresh.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
@@ -81,13 +81,13 @@ int main(int argc, char** argv)
             });
             passEnd = timer.nsecsElapsed() / 1e9;
         };
-        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, true, false}, hooks);
+        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
             return 1;
         }
         rows = result.rows.size();
-        model.replaceAll(std::move(result.rows), result.columns);
+        model.replaceAll(std::move(result.rows), result.view);
         refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
         beforePassTimes.push_back(passStart);
         queryTimes.push_back(walkStart - passStart);

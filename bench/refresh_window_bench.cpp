@@ -6,14 +6,14 @@
 //
 // PROGRAMDIR holds tallomir.cfg and, as the window wants them, the two templates.
 
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TMainForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TMainForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/TGroupForm.h"
+#include "dialogs/gui/TGroupForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include "BenchSupport.h"
 
@@ -58,12 +58,12 @@ int main(int argc, char** argv)
     QApplication::setActiveWindow(&form);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();   // the activation loads tallomir.cfg and refreshes store 1
-    form.Timer1->stop();
+    form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     if (store > tasks.taskCount()) {
         std::fprintf(stderr, "no task %d in %stallomir.cfg\n", store, qPrintable(programDir));
         return 1;
     }
-    form.ComboBox1->setCurrentIndex(store - 1);
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(store - 1);
     form.ComboBox1Change();
 
     const QStringList files = SourceFiles(tasks.cell(TaskTable::ColPath, store), programDir, QDate::currentDate());
@@ -74,18 +74,18 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         form.RefreshBtnClick();
-        form.DataGrid->repaint();
+        form.findChild<QTableView*>(QStringLiteral("DataGrid"))->repaint();
         QApplication::processEvents();
         refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
-        form.Timer1->stop();
+        form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     }
-    if (!messages.recordedTexts().isEmpty() || form.DataGrid->isHidden()) {
+    if (!messages.recordedTexts().isEmpty() || form.findChild<QTableView*>(QStringLiteral("DataGrid"))->isHidden()) {
         std::fprintf(stderr, "refresh failed: %s\n", qPrintable(messages.recordedTexts().join(u'\n')));
         return 1;
     }
 
     const double refreshSeconds = Median(refreshTimes), cpSeconds = Median(cpTimes);
-    std::printf("grid rows of store %d:     %d\n", store, form.DataGridModel->rows());
+    std::printf("grid rows of store %d:     %d\n", store, form.findChild<StockGridModel*>(QStringLiteral("DataGridModel"))->rows());
     std::printf("window refresh (median of %d): %.3f s\n", repeat, refreshSeconds);
     std::printf("cp of the same files:     %.4f s\n", cpSeconds);
     std::printf("ratio refresh / cp:       %.1f\n", refreshSeconds / cpSeconds);

@@ -4,8 +4,9 @@
 //   tallomir-bench-snapshot --tree DIR --date YYYY-MM-DD [--store N] [--reps R] [--work DIR]
 //                           [--templates DIR]
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "dbase/SqlDatabase.h"
 #include "source/Conversion.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
         ToAlxConvertClick(query3);
         const double convert = Seconds(t) - copy;
 
-        const StockQuery stock = BuildStockQuery(tasks, 1, true, u"Свободное"_s, true, false);
+        tasks.setCell(TaskTable::ColOstType, 1, u"Свободное"_s);
+        const StockQuery stock = BuildStockQuery(StoreTaskOf(tasks, 1), true, ViewMode::Simple, false);
         dbase::Query query1(database);
         query1.sql().append(stock.sql);
         query1.open();

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-gtk-platformtheme
   libsqlite3-dev libicu-dev
+  libzip-dev libpugixml-dev zlib1g-dev libxlsxwriter-dev libreoffice-calc-nogui
   libgtest-dev googletest
   python3 python3-dbf python3-dbfread python3-openpyxl
   xvfb xauth imagemagick fonts-dejavu-core

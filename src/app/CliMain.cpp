@@ -1,11 +1,13 @@
 // tallomir-cli: the stock list of a task on a terminal, the same refresh the main window
 // runs, printed as the grid holds it; and the list of configured tasks.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "app/StockRefresh.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
@@ -97,7 +99,7 @@ struct Options {
     bool help = false;
     QString dir;
     int store = 1;
-    std::optional<bool> simpleView;
+    std::optional<ViewMode> view;
     bool showHidden = false;
     bool showZero = false;
 };
@@ -137,10 +139,10 @@ QString ParseArguments(const QStringList& args, Options& options)
             if (!ok || options.store < 1)
                 return QStringLiteral("после --store нужен номер склада, начиная с 1");
         } else if (show && (arg == u"--extended" || arg == u"--simple")) {
-            const bool simple = arg == u"--simple";
-            if (options.simpleView && *options.simpleView != simple)
+            const ViewMode view = arg == u"--simple" ? ViewMode::Simple : ViewMode::Extended;
+            if (options.view && *options.view != view)
                 return QStringLiteral("--extended и --simple исключают друг друга");
-            options.simpleView = simple;
+            options.view = view;
         } else if (show && arg == u"--show-hidden") {
             options.showHidden = true;
         } else if (show && arg == u"--show-zero") {
@@ -198,10 +200,10 @@ int RunStores(const QString& programDir, EventLog& log, UserMessages& messages)
         return ExitFailed;
     if (!loaded.tasks.holdsTasks())
         return ExitOk;
-    for (int row = 1; row < loaded.tasks.rows(); ++row)
-        PrintLine(stdout, QString::number(row) + u'\t' + loaded.tasks.cell(TaskTable::ColName, row) + u'\t'
-                              + loaded.tasks.cell(TaskTable::ColPath, row) + u'\t'
-                              + loaded.tasks.cell(TaskTable::ColStore, row));
+    for (int row = 1; row < loaded.tasks.rows(); ++row) {
+        const StoreTask task = StoreTaskOf(loaded.tasks, row);
+        PrintLine(stdout, QString::number(row) + u'\t' + task.name + u'\t' + task.accountingDir + u'\t' + task.store);
+    }
     return ExitOk;
 }
 
@@ -227,7 +229,7 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
                                         session, {}});
     RefreshRequest request;
     request.currentStoreIndex = options.store - 1;
-    request.simpleView = options.simpleView.value_or(!loaded.settings.extendedView);
+    request.view = options.view.value_or(loaded.settings.view);
     request.showHidden = options.showHidden || loaded.settings.showHidden;
     request.showZero = options.showZero || loaded.settings.showZero;
 
@@ -237,7 +239,7 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
 
     QString text;
     for (const auto& row : result.rows) {
-        for (int column = 0; column < result.columns; ++column) {
+        for (int column = 0; column < ColumnCountOf(result.view); ++column) {
             if (column > 0)
                 text += u'\t';
             if (column < static_cast<int>(row.size()))
@@ -281,10 +283,8 @@ int Run(const QStringList& args)
             return ExitFailed;
         }
         return code;
-    } catch (const Error& error) {
-        messages.showMessage(error.text());
-    } catch (const std::exception& error) {
-        messages.showMessage(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        messages.showMessage(CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
     }
     return ExitFailed;
 }

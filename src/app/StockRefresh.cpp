@@ -1,6 +1,8 @@
 #include "app/StockRefresh.h"
 
 #include "common/Error.h"
+#include "common/ErrorText.h"
+#include "config/StoreTask.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "source/SourceSnapshot.h"
@@ -57,15 +59,13 @@ std::optional<int> TimerIntervalOf(const QString& minutesText)
     return static_cast<int>(minutes * MillisecondsPerMinute);
 }
 
-void PrepareStockPass(ExportSession& session, const TaskTable& tasks, int row, const QString& snapshotDir,
+void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
                       const RefreshRequest& request)
 {
     session.connectTo(snapshotDir);
     session.ToAlxConvertClick();
 
-    const QString balanceKindText = tasks.cell(TaskTable::ColOstType, row);
-    const StockQuery query = BuildStockQuery(tasks, row, request.showHidden, balanceKindText,
-                                             request.simpleView, request.showZero);
+    const StockQuery query = BuildStockQuery(task, request.showHidden, request.view, request.showZero);
     session.setStockQuery(query.sql);
 
     ExportJob& job = session.job();
@@ -73,9 +73,8 @@ void PrepareStockPass(ExportSession& session, const TaskTable& tasks, int row, c
     job.FillGrid = true;
     job.ExcelToFile = false;
     job.ExcelVisible = false;
-    job.SimpleView = request.simpleView;
-    job.PriceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceType, row), job.PriceKind);
-    job.BalanceKind = BalanceKindOf(balanceKindText, job.BalanceKind);
+    job.View = request.view;
+    job.SetKindsOf(task);
     job.ExcelFileName = QStringLiteral("Temp.xls");
 }
 
@@ -86,32 +85,34 @@ bool StockRefresh::busy() const
     return context_.session.busy();
 }
 
+bool StockRefresh::StoreChosen(const TaskTable& tasks, int currentStoreIndex, UserMessages& messages)
+{
+    if (!tasks.holdsTasks())
+        return false;
+    // An index saved in the configuration may point past the last task: no store then.
+    if (currentStoreIndex < 0 || currentStoreIndex >= tasks.taskCount()) {
+        messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
+        return false;
+    }
+    return true;
+}
+
 RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks)
 {
     RefreshResult result;
-    if (busy() || !context_.tasks.holdsTasks())
+    if (busy() || !StoreChosen(context_.tasks, request.currentStoreIndex, context_.messages))
         return result;
-    // An index saved in the configuration may point past the last task: no store then.
-    if (request.currentStoreIndex < 0 || request.currentStoreIndex >= context_.tasks.taskCount()) {
-        context_.messages.showMessage(QStringLiteral("Необходимо выбрать склад!"));
-        return result;
-    }
 
     Busy inUse(context_.session);
     try {
         run(request, hooks, result);
         result.outcome = RefreshResult::Outcome::Done;
         return result;
-    } catch (const Error& error) {
-        result.message = error.text();
-    } catch (const std::exception& error) {
-        result.message = QString::fromLocal8Bit(error.what());
     } catch (...) {
-        result.message = QStringLiteral("ОШИБКА! Непредвиденная ошибка при обновлении данных!");
+        result.message = CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка при обновлении данных!"));
     }
     result.outcome = RefreshResult::Outcome::Failed;
     result.rows.clear();
-    result.columns = 0;
     result.groupTree.clear();
     context_.messages.showMessage(result.message);
     return result;
@@ -119,25 +120,25 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
 
 void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result)
 {
-    TaskTable& tasks = context_.tasks;
     ExportSession& session = context_.session;
-    const int row = request.currentStoreIndex + 1;
+    const StoreTask task = StoreTaskOf(context_.tasks, request.currentStoreIndex + 1);
 
     if (hooks.hideGrid)
         hooks.hideGrid();
     const QString snapshotDir = PrepareSnapshotDir(
         SnapshotDirOf(context_.programDir, request.currentStoreIndex), context_.programDir, context_.log);
 
-    const QString intervalText = tasks.cell(TaskTable::ColInterval, row);
-    result.timerInterval = TimerIntervalOf(intervalText);
+    result.timerInterval = TimerIntervalOf(task.interval);
     if (!result.timerInterval)
-        throw Error(QStringLiteral("ОШИБКА! Интервал обновления \"") + intervalText
-                             + QStringLiteral("\" склада \"") + tasks.cell(TaskTable::ColName, row)
+        throw Error(QStringLiteral("ОШИБКА! Интервал обновления \"") + task.interval
+                             + QStringLiteral("\" склада \"") + task.name
                              + QStringLiteral("\" не является допустимым числом минут (от 0 до ")
                              + QString::number(INT_MAX / MillisecondsPerMinute)
                              + QStringLiteral(")! Обновление данных не произведено!"));
+    if (hooks.setTimerInterval)
+        hooks.setTimerInterval(*result.timerInterval);
 
-    const QString accountingDir = tasks.cell(TaskTable::ColPath, row);
+    const QString& accountingDir = task.accountingDir;
     const QDate today = context_.today ? context_.today() : QDate::currentDate();
     if (!CopySourceTables(accountingDir, snapshotDir, context_.templateDir, today, context_.log,
                           context_.messages))
@@ -145,7 +146,7 @@ void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks,
                              + accountingDir + QStringLiteral("\"! Обновление данных не произведено!"));
 
     Disconnect disconnectAtEnd(session);
-    PrepareStockPass(session, tasks, row, snapshotDir, request);
+    PrepareStockPass(session, task, snapshotDir, request);
 
     GridRowWriter grid;
     PassOutcome outcome;
@@ -163,7 +164,7 @@ void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks,
 
     result.balanceDate = outcome.BalanceDate;
     result.balanceLabel = BalanceDateLabel(outcome.BalanceDate);
-    result.columns = grid.columns();
+    result.view = grid.view();
     result.rows = grid.takeRows();
     result.groupTree = session.groups().tree();
 }

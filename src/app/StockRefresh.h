@@ -4,6 +4,7 @@
 // start-up) and the command-line view. Nothing here touches a widget: the caller gets
 // the finished rows and swaps them into its grid model.
 
+#include "common/ViewMode.h"
 #include "source/GroupDirectory.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/StockListPass.h"
@@ -18,6 +19,7 @@ namespace tallomir {
 
 class EventLog;
 class ExportSession;
+struct StoreTask;
 class TaskTable;
 class UserMessages;
 
@@ -35,18 +37,18 @@ struct RefreshContext {
 struct RefreshRequest {
     int currentStoreIndex = -1;    // task row - 1; negative (or past the last task) = no store chosen
     bool showHidden = false;       // ShowHiddenCheckBox
-    bool simpleView = true;        // RadioButton1
+    ViewMode view = ViewMode::Simple;   // RadioButton1 / RadioButton2
     bool showZero = false;         // ShowZeroCheckBox
 };
 
-// The pass as a function of its progress callback. A runner calls it once, possibly
-// inside a progress window or on a worker thread, and lets its exceptions through.
-using PassFunction = std::function<void(const PassProgress& progress)>;
 using PassRunner = std::function<void(const PassFunction& pass)>;
 
 struct RefreshHooks {
     std::function<void()> hideGrid;   // once the checks have passed, before the copy
     PassRunner runPass;                // runs the pass directly when empty
+    // With the task's interval in milliseconds (0 = stop), as soon as it is read and
+    // before the copy, so a failed copy has set the timer too.
+    std::function<void(int milliseconds)> setTimerInterval;
 };
 
 struct RefreshResult {
@@ -63,7 +65,7 @@ struct RefreshResult {
     QString balanceDate;               // "dd.mm.yyyy"
     QString balanceLabel;              // Label2: "Остатки на " + balanceDate
     std::vector<StockGridModel::Row> rows;   // caption row first, for StockGridModel::replaceAll
-    int columns = 0;
+    ViewMode view = ViewMode::Simple;  // the view the rows were laid out for
     GroupTree groupTree;               // for the group tree viewer
 
     bool done() const { return outcome == Outcome::Done; }
@@ -74,19 +76,25 @@ struct RefreshResult {
 std::optional<int> TimerIntervalOf(const QString& minutesText);
 
 // The refresh from the connection on, once the snapshot is in place in `snapshotDir`:
-// connect the session there, convert, set the stock query of task `row` and the job
-// that fills the grid. Throws tallomir::Error (engine errors, unsafe query values).
-void PrepareStockPass(ExportSession& session, const TaskTable& tasks, int row, const QString& snapshotDir,
+// connect the session there, convert, set the stock query of `task` and the job that
+// fills the grid. Throws tallomir::Error (engine errors, unsafe query values).
+void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
                       const RefreshRequest& request);
 
 class StockRefresh {
 public:
     explicit StockRefresh(RefreshContext context);
 
+    // The one guard of a refresh: nothing happens while another refresh runs or when the
+    // table holds no tasks; a missing store choice is said once and nothing else changes.
     // Every message goes through the context's UserMessages exactly once, failures
     // included; `result.message` repeats the failure's text for callers that log or exit
     // on it. Never throws. The database connection is closed at the end, also on failure.
     RefreshResult RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks = {});
+
+    // Steps 2 and 3 of the guard, which need no session: the table holds tasks and
+    // `currentStoreIndex` names one of them ("Необходимо выбрать склад!" otherwise).
+    static bool StoreChosen(const TaskTable& tasks, int currentStoreIndex, UserMessages& messages);
 
     // True while a refresh runs on the context's session, through this object or another
     // one (a timer tick then starts no second one).

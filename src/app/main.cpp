@@ -1,18 +1,15 @@
 // Program entry: the eight windows, created once in this order, live for the whole run.
 
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TAboutForm.h"
-#include "app/TMainForm.h"
+#include "common/gui/CentreOnScreen.h"
+#include "common/ErrorText.h"
+#include "common/EventLog.h"
+#include "common/gui/FileDialogs.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/ProgramWindows.h"
+#include "app/gui/TMainForm.h"
 #include "config/Configuration.h"
-#include "config/THiddenGroupsForm.h"
-#include "config/TSetupForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/TExcelForm.h"
-#include "dialogs/TGroupForm.h"
-#include "dialogs/TSearchForm.h"
 #include "stocklist/ExportSession.h"
-#include "stocklist/TExportForm.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -32,22 +29,13 @@ bool DisplayAvailable()
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-// Room for the extended view's eight columns where the screen has it, never below the minimum.
-void StartSize(QWidget& window)
+// Room for every caption of both views where the screen has it, never below the minimum.
+void StartSize(tallomir::TMainForm& window)
 {
-    QSize size(1100, 700);
+    QSize available(4096, 4096);
     if (const QScreen* screen = window.screen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
-    window.resize(size.expandedTo(window.minimumSize()));
-}
-
-void CentreOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = window.screen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
+        available = screen->availableGeometry().size() * 0.95;
+    window.resize(window.firstSize(available));
 }
 
 } // namespace
@@ -81,15 +69,9 @@ int main(int argc, char** argv)
     ExportSession session;
 
     TMainForm mainForm(programDir, tasks, log, messages);
-    TExportForm exportForm(&mainForm);
-    TSetupForm setupForm(tasks, &mainForm);
-    TSearchForm searchForm(&mainForm);
-    TExcelForm excelForm(&mainForm);
-    TAboutForm aboutForm(&mainForm);
-    TGroupForm groupForm(&mainForm);
-    THiddenGroupsForm hiddenGroupsForm(&mainForm);
-    mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
-                            &hiddenGroupsForm, &session});
+    FileDialogs fileDialogs;
+    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs, programDir, programDir});
+    mainForm.attachWindows(windows.handles());
     mainForm.FillLayoutTables();
 
     StartSize(mainForm);
@@ -100,8 +82,9 @@ int main(int argc, char** argv)
     mainForm.activateWindow();
     try {
         return app.exec();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Просмотр остатков"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Просмотр остатков"),
+                              CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
         return 1;
     }
 }

@@ -1,6 +1,6 @@
 #include "config/Configuration.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/CodePage.h"
 #include "common/Error.h"
 #include "common/ReplaceFile.h"
@@ -74,7 +74,7 @@ LoadResult LoadConfiguration(const QString& programDir, TaskTable& tasks, ViewSe
 
     // Each setting takes effect as soon as it is read: a bad key further down leaves
     // the ones before it applied.
-    settings.extendedView = ini.value(SettingsSection, u"CurrentViewerMode") == u"1";
+    settings.view = ini.value(SettingsSection, u"CurrentViewerMode") == u"1" ? ViewMode::Extended : ViewMode::Simple;
     settings.showHidden = ini.value(SettingsSection, u"ShowHidden") == u"1";
     settings.showZero = ini.value(SettingsSection, u"ShowZero") == u"1";
 
@@ -124,7 +124,7 @@ void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const 
 
     const int taskCount = tasks.holdsTasks() ? tasks.taskCount() : 0;
     put(SettingsSection, QStringLiteral("NumberOfStores"), QString::number(taskCount));
-    put(SettingsSection, QStringLiteral("CurrentViewerMode"), Flag(settings.extendedView));
+    put(SettingsSection, QStringLiteral("CurrentViewerMode"), Flag(settings.view == ViewMode::Extended));
     put(SettingsSection, QStringLiteral("CurrentBase"),
         QString::number(settings.currentStoreIndex < 0 ? 0 : qint64(settings.currentStoreIndex) + 1));
     put(SettingsSection, QStringLiteral("ShowHidden"), Flag(settings.showHidden));

@@ -1,6 +1,8 @@
 #pragma once
 // tallomir.cfg: the Settings section and one Store<r> section per task.
 
+#include "common/ViewMode.h"
+
 #include <QString>
 
 namespace tallomir {
@@ -10,7 +12,7 @@ class TaskTable;
 
 // The main window's settings that live in the Settings section.
 struct ViewSettings {
-    bool extendedView = false;   // CurrentViewerMode "1"
+    ViewMode view = ViewMode::Simple;   // CurrentViewerMode "1" = extended
     bool showHidden = false;     // ShowHidden "1"
     bool showZero = false;       // ShowZero "1"
     int currentStoreIndex = 0;   // CurrentStoreIndex, 0-based; negative = none

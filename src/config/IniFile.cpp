@@ -3,6 +3,7 @@
 #include "common/CodePage.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace tallomir {
@@ -23,13 +24,64 @@ QString OneLineValue(const QString& value)
     return line;
 }
 
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QStringView WithoutBlanks(QStringView text)
+{
+    while (!text.isEmpty() && IsBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && IsBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool IsQuoted(QStringView text) { return text.size() >= 2 && text.front() == u'"' && text.back() == u'"'; }
+
+// As the Windows profile functions read it: without the blanks around it, and without
+// one pair of quotes around the whole (which is how a value that has such blanks is
+// written).
+QString ValueOfLine(QStringView afterEquals)
+{
+    QStringView value = WithoutBlanks(afterEquals);
+    if (IsQuoted(value))
+        value = value.sliced(1, value.size() - 2);
+    return value.toString();
+}
+
+// A value that reading would change is written in quotes.
+QString WrittenValue(const QString& value)
+{
+    const QString line = OneLineValue(value);
+    if (WithoutBlanks(line).size() != line.size() || IsQuoted(line))
+        return u'"' + line + u'"';
+    return line;
+}
+
+// The file as a Linux editor may have saved it: UTF-8, with or without a byte-order mark.
+// Russian text in Windows-1251 is practically never valid UTF-8, so a file that is valid
+// UTF-8 and not plain ASCII is taken as UTF-8; anything else as Windows-1251.
+QString DecodeText(QByteArrayView bytes)
+{
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    if (marked)
+        bytes = bytes.sliced(3);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return Decode(CodePage::Cp1251, bytes);
+}
+
 } // namespace
 
 IniFile IniFile::fromBytes(QByteArrayView bytes)
 {
     IniFile ini;
     Section* current = nullptr;
-    const QString text = Decode(CodePage::Cp1251, bytes);
+    const QString text = DecodeText(bytes);
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
@@ -55,7 +107,7 @@ IniFile IniFile::fromBytes(QByteArrayView bytes)
         const bool known = std::any_of(current->entries.begin(), current->entries.end(),
                                        [&](const Entry& entry) { return SameName(entry.key, key); });
         if (!known)
-            current->entries.push_back({key.toString(), line.mid(equals + 1).toString()});
+            current->entries.push_back({key.toString(), ValueOfLine(line.mid(equals + 1))});
     }
     return ini;
 }
@@ -112,7 +164,7 @@ QByteArray IniFile::toBytes(bool* lossless) const
             continue;
         text += u'[' + section.name + QStringLiteral("]\r\n");
         for (const Entry& entry : section.entries)
-            text += entry.key + u'=' + OneLineValue(entry.value) + QStringLiteral("\r\n");
+            text += entry.key + u'=' + WrittenValue(entry.value) + QStringLiteral("\r\n");
     }
     return Encode(CodePage::Cp1251, text, lossless);
 }

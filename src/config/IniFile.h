@@ -13,9 +13,13 @@ namespace tallomir {
 // Sections of "key=value" lines in Windows-1251. Section and key names are matched
 // without regard to case; a section counts as present only when it holds a key.
 // Reading accepts CR LF or LF line ends, ignores blank lines, lines starting with ";"
-// and lines outside any section, trims names, and takes the value as the whole rest of
-// the line after the first "=" (blanks included). When a key occurs twice, the first
-// one counts.
+// and lines outside any section, trims names, and takes the value as the rest of the
+// line after the first "=" without the blanks around it and without one pair of quotes
+// around the whole, as the Windows profile functions do (a hand-edited "Path = /data/ "
+// is "/data/"); a value that has such blanks or quotes is written in quotes, so it
+// reads back as written. A file that is valid UTF-8 and not plain ASCII (a Linux
+// editor's, with or without a byte-order mark) is read as UTF-8. When a key occurs
+// twice, the first one counts.
 class IniFile {
 public:
     static constexpr qsizetype MaxValueLength = 2047;
@@ -30,7 +34,7 @@ public:
     // file), or replaces the value of a key already there.
     void setValue(const QString& section, const QString& key, const QString& value);
 
-    // CR LF lines in Windows-1251. A line break cannot live inside an INI value, so each
+    // CR LF lines in Windows-1251, whatever the file read was. A line break cannot live inside an INI value, so each
     // CR LF, CR or LF inside a value is written as one blank. *lossless (when given) is
     // false if some character has no place in Windows-1251 and was written as '?'.
     QByteArray toBytes(bool* lossless = nullptr) const;

@@ -14,11 +14,14 @@
 
 #include "dbase/DbfFormat.h"
 
+#include "common/RegularFile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace tallomir::dbase {
 
@@ -353,9 +356,16 @@ void LayOut(const std::filesystem::path& file, std::vector<DbfField>& fields, qs
 
 DbfTable DbfTable::Open(const std::filesystem::path& file)
 {
-    QFile input(TablePathText(file));
-    if (!input.open(QIODevice::ReadOnly))
+    int error = 0;
+    QString why;
+    const int fd = OpenRegularFile(file, nullptr, &error, &why);
+    if (fd < 0)
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), why));
+    QFile input;
+    if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input.errorString()));
+    }
     QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input.errorString()));
@@ -396,15 +406,28 @@ DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes
         data->kinds.push_back(KindOf(field));
     }
 
-    // The committed view: what the header counts, as far as whole records are present.
-    // A 0x1A where a record would start is the end mark.
+    // What the header counts. Whole records past the count belong to a writer that has not
+    // yet counted them and are not seen; fewer than counted is a file cut short (by a
+    // writer caught midway or a network share), and the list made from it would silently
+    // lack rows.
     const qsizetype whole = (size - data->headerLength) / data->recordLength;
-    const qsizetype count = std::min<qsizetype>(whole, promised);
+    if (whole < qsizetype(promised))
+        throw Damaged(file, QStringLiteral("файл обрезан: записей по заголовку %1, полных записей в файле %2 "
+                                           "(%3 байт при длине записи %4)")
+                                .arg(promised)
+                                .arg(whole)
+                                .arg(size)
+                                .arg(data->recordLength));
+    const qsizetype count = promised;
     data->live.reserve(std::size_t(count));
     for (qsizetype record = 0; record < count; ++record) {
         const unsigned char flag = bytes[data->headerLength + record * data->recordLength];
+        // The end mark belongs after the last counted record; inside them it means the
+        // rest of the table was never written.
         if (flag == 0x1A)
-            break;
+            throw Damaged(file, QStringLiteral("запись %1 из %2 начинается с признака конца данных (0x1A)")
+                                    .arg(record + 1)
+                                    .arg(promised));
         if (flag != '*')
             data->live.push_back(std::uint32_t(record));
     }

@@ -5,10 +5,13 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/DbfTable.h"
 
+#include "common/SystemErrorText.h"
+
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -175,6 +178,14 @@ struct DbfWriter::State {
         return DbfError(QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.").arg(TablePathText(path), what));
     }
 
+    // A failed call of the file: the system's cause in Russian ("нет места на диске")
+    // where there is one, since Qt's text is often only "Unknown error". `error` is
+    // errno as the failing call left it (cleared before the call).
+    DbfError FileFailure(int error) const
+    {
+        return Failure(error != 0 ? SystemErrorText(error) : file.errorString());
+    }
+
     // Runs one put into the open record; a failure drops the record.
     template <typename Put>
     void PutField(int field, Put put)
@@ -219,8 +230,9 @@ struct DbfWriter::State {
 
     void Write(QByteArrayView bytes)
     {
+        errno = 0;
         if (file.write(bytes.data(), bytes.size()) != bytes.size())
-            throw Failure(file.errorString());
+            throw FileFailure(errno);
     }
 
     void Flush()
@@ -386,8 +398,9 @@ DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, C
     if (s_->recordLength > 65535)
         throw s_->Failure(QStringLiteral("запись длиннее 65535 байт"));
     s_->file.setDirectWriteFallback(false);
+    errno = 0;
     if (!s_->file.open(QIODevice::WriteOnly))
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->Write(s_->Header());
 }
 
@@ -475,11 +488,13 @@ void DbfWriter::commit()
     }
     s_->pending.push_back(char(0x1A));
     s_->Flush();
+    errno = 0;
     if (!s_->file.seek(0))
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->Write(s_->Header());
+    errno = 0;
     if (!s_->file.commit())
-        throw s_->Failure(s_->file.errorString());
+        throw s_->FileFailure(errno);
     s_->committed = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dbase/DbfFormat.h"
 #include "dbase/RussianCollation.h"
+#include "dbase/SqlEngineMessage.h"
 #include "dbase/SqlTables.h"
 #include "dbase/SqlText.h"
 
@@ -130,7 +131,7 @@ struct Query::Impl {
             return;
         }
         if (step != SQLITE_ROW) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(row)));
+            const QString message = EngineMessage(sqlite3_db_handle(row));
             statement.reset();
             // A damaged field of a table read in place: the table's own message, as when
             // it is copied.

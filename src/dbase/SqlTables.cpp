@@ -3,6 +3,7 @@
 #include "dbase/DbfFormat.h"
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
+#include "dbase/SqlEngineMessage.h"
 
 #include <algorithm>
 #include <memory>
@@ -94,8 +95,7 @@ std::string_view CutToCharacters(std::string_view utf8, int characters)
 
 void ThrowSqlite(sqlite3* db, const QString& what)
 {
-    throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2")
-                       .arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
+    throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(EngineMessage(db), what));
 }
 
 SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop)
@@ -216,6 +216,9 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     entry.file = file;
     Remember(entry);
     entry.inPlace = DbfTable::Open(file);
+    const QString tooWide = ColumnLimitProblem(db_, TablePathText(file), int(entry.inPlace->fields().size()));
+    if (!tooWide.isEmpty())
+        throw SqlError(tooWide);
     entry.fields = entry.inPlace->fields();
     entry.codePage = entry.inPlace->codePage();
     return entry;

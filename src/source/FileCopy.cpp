@@ -1,10 +1,17 @@
 #include "source/FileCopy.h"
 
+#include "common/RegularFile.h"
+#include "common/SystemErrorText.h"
+
+#include <QRegularExpression>
+#include <QString>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,9 +39,18 @@ private:
     int fd_;
 };
 
-// Everything up to the end of the file as it is while we read, so a table the
-// accounting program is still appending to is copied as far as it goes.
-bool CopyContents(int from, int to)
+// Which side of a copy failed, with its errno.
+struct StreamFailure {
+    bool ok = true;
+    bool writeSide = false;
+    int error = 0;
+};
+
+StreamFailure Failed(bool writeSide, int error) { return {false, writeSide, error}; }
+
+// Everything up to the end of the file as it is while we read; whether that is one
+// version of the file is checked by the caller.
+StreamFailure CopyContents(int from, int to)
 {
     bool kernelCopy = true;
     std::vector<char> buffer;
@@ -44,79 +60,192 @@ bool CopyContents(int from, int to)
             if (n > 0)
                 continue;
             if (n == 0)
-                return true;
+                return {};
             if (errno == EINTR)
                 continue;
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                return false;
+                return Failed(IsWriteSideError(errno), errno);
             kernelCopy = false;
             buffer.resize(1 << 20);
         }
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n == 0)
-            return true;
+            return {};
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Failed(false, errno);
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                return false;
+                return Failed(true, errno);
             }
             done += w;
         }
     }
 }
 
-} // namespace
-
-bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
-                       QString* why)
+// SMB clients without server inode numbers make them up, and they may differ between
+// two looks at the same file: there a changed inode alone is no change.
+bool InodesAreStable(int fd)
 {
-    std::string temporary;
-    const auto fail = [&](int error) {
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
-        if (why)
-            *why = QString::fromLocal8Bit(std::strerror(error));
-        return false;
-    };
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type != 0xFF534D42UL && type != 0xFE534D42UL && type != 0x517BUL;
+}
 
-    Descriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!from.valid())
-        return fail(errno);
-    struct stat fromStat {};
-    if (::fstat(from.get(), &fromStat) != 0)
-        return fail(errno);
-    if (!S_ISREG(fromStat.st_mode))
-        return fail(EISDIR);
+bool SameVersion(const FileIdentity& a, const FileIdentity& b, bool compareInodes)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs
+           && (!compareInodes || (a.device == b.device && a.inode == b.inode));
+}
 
+// The kernel stamps writes with a clock that advances a few milliseconds at a time: a
+// file last written within that tick may be written again without its time changing, so
+// a copy of it proves nothing. (A share whose clock runs ahead of ours shows times in the
+// future; those are taken as they are rather than refused for ever.)
+bool WrittenThisTick(const FileIdentity& id)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return id.modifiedNs <= nowNs && nowNs - id.modifiedNs < 25'000'000;
+}
+
+QString Temporary(const std::filesystem::path& target)
+{
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path()
                                                                      : std::filesystem::path(".");
-    temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    return QString::fromStdString((directory / ("." + target.filename().string() + ".XXXXXX")).string());
+}
+
+// One attempt; Changing when the source is not the same file after the copy as before.
+CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    CopyReport report;
+    std::string temporary;
+    const auto fail = [&](CopyFailure failure, int error, const QString& why = QString()) {
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
+        report.failure = failure;
+        report.why = why.isEmpty() ? SystemErrorText(error) : why;
+        return report;
+    };
+
+    struct stat before {};
+    int openError = 0;
+    QString why;
+    Descriptor from(OpenRegularFile(source, &before, &openError, &why));
+    if (!from.valid())
+        return fail(CopyFailure::Source, openError, why);
+    report.source = IdentityOf(before);
+    const bool young = WrittenThisTick(report.source);
+
+    temporary = Temporary(target).toStdString();
     Descriptor to(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!to.valid()) {
         const int error = errno;
         temporary.clear();
-        return fail(error);
+        return fail(CopyFailure::Target, error);
     }
 
-    if (!CopyContents(from.get(), to.get()))
-        return fail(errno);
+    const StreamFailure streamed = CopyContents(from.get(), to.get());
+    if (!streamed.ok)
+        return fail(streamed.writeSide ? CopyFailure::Target : CopyFailure::Source, streamed.error);
+
+    // The same file, through the descriptor, and still the file of that name.
+    struct stat afterOpen {};
+    struct stat afterName {};
+    const bool compareInodes = InodesAreStable(from.get());
+    if (::fstat(from.get(), &afterOpen) != 0)
+        return fail(CopyFailure::Source, errno);
+    const bool named = ::stat(source.c_str(), &afterName) == 0;
+    if (!SameVersion(IdentityOf(afterOpen), report.source, true)
+        || !named || !SameVersion(IdentityOf(afterName), report.source, compareInodes) || young)
+        return fail(CopyFailure::Changing, 0, QStringLiteral("файл изменяется во время копирования"));
+
     if (::fchmod(to.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0)
-        return fail(errno);
-    const struct timespec times[2] = {fromStat.st_atim, fromStat.st_mtim};
+        return fail(CopyFailure::Target, errno);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
     if (::futimens(to.get(), times) != 0)
-        return fail(errno);
+        return fail(CopyFailure::Target, errno);
+    struct stat copied {};
+    if (::fstat(to.get(), &copied) != 0)
+        return fail(CopyFailure::Target, errno);
     if (!to.reset())
-        return fail(errno);
+        return fail(CopyFailure::Target, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(errno);
-    return true;
+        return fail(CopyFailure::Target, errno);
+    report.copy = IdentityOf(copied);
+    return report;
+}
+
+} // namespace
+
+FileIdentity IdentityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.device = std::uint64_t(status.st_dev);
+    identity.inode = std::uint64_t(status.st_ino);
+    identity.size = std::int64_t(status.st_size);
+    identity.modifiedNs = std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return identity;
+}
+
+FileIdentity IdentityOfFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return IdentityOf(status);
+}
+
+CopyReport CopyFileConsistently(const std::filesystem::path& source, const std::filesystem::path& target,
+                                CopyAttempts attempts)
+{
+    CopyReport report;
+    for (int attempt = 0; attempt < std::max(attempts.attempts, 1); ++attempt) {
+        // The first pause only lets a file written just now age past the clock's tick;
+        // a file still being written gets the longer ones.
+        if (attempt > 0)
+            std::this_thread::sleep_for(attempt == 1 ? std::min(attempts.pause, std::chrono::milliseconds(30))
+                                                     : attempts.pause);
+        report = CopyOnce(source, target);
+        if (report.failure != CopyFailure::Changing)
+            break;
+    }
+    return report;
+}
+
+bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target, QString* why)
+{
+    const CopyReport report = CopyFileConsistently(source, target);
+    if (!report.ok() && why)
+        *why = report.why;
+    return report.ok();
+}
+
+int RemoveStaleCopies(const std::filesystem::path& directory)
+{
+    // The name Temporary() gives: a hidden copy of a table with mkostemp's six characters.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.dbf\\.[A-Za-z0-9]{6}$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const QString name = QString::fromStdString(it->path().filename().string());
+        std::error_code kind;
+        if (!pattern.match(name).hasMatch() || !it->is_regular_file(kind) || kind)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace tallomir

@@ -74,8 +74,6 @@ public:
     QString GroupNumberOf(const QString& groupName) const;
     QString SubgroupNumberOf(const QString& group, const QString& subgroupName) const;
 
-    // The calculated fields of the stock query's current record (it reads NG, NPG and ED).
-    StockRowNames Query1CalcFields(const dbase::Query& query1) const;
     StockRowNames NamesOf(const QString& group, const QString& subgroup, const QString& unit) const;
 
     const std::vector<GroupRow>& groups() const { return groups_; }

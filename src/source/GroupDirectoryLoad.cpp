@@ -49,10 +49,4 @@ void GroupDirectory::TakeGroupsButtonClick(dbase::Query& query2, const QString& 
     assign(std::move(groups), std::move(subgroups));
 }
 
-StockRowNames GroupDirectory::Query1CalcFields(const dbase::Query& query1) const
-{
-    return NamesOf(NumberText(query1.fieldByName(u"NG")), NumberText(query1.fieldByName(u"NPG")),
-                   query1.fieldByName(u"ED").toString());
-}
-
 } // namespace tallomir

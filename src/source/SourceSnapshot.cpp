@@ -1,7 +1,8 @@
 #include "source/SourceSnapshot.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/CaseInsensitivePath.h"
+#include "common/ReplaceFile.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <map>
+#include <vector>
 
 namespace tallomir {
 
@@ -87,6 +91,162 @@ struct Copy {
     bool tellUser;
 };
 
+std::vector<Copy> CopiesOf(const QString& accountingDir, const QString& templateDir, const QDate& today,
+                           UserMessages& messages)
+{
+    const QString lost = QStringLiteral(" выделение остатков невозможно!");
+    return {
+        {ChooseBalanceFile(accountingDir, today, messages), QStringLiteral("ost.dbf"),
+         QStringLiteral(" (Остатки)") + lost, false},
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/sc_pdr.dbf")), QStringLiteral("sc_pdr.dbf"),
+         QStringLiteral(" (Список подразделений)") + lost, false},
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_gr.dbf")), QStringLiteral("mc_gr.dbf"),
+         QStringLiteral(" (Список групп)") + lost, false},
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_pgr.dbf")), QStringLiteral("mc_pgr.dbf"),
+         QStringLiteral(" (Список подгрупп)") + lost, false},
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_ck/ck_nspr.dbf")), QStringLiteral("ck_nspr.dbf"),
+         QStringLiteral(" (Номенкулатурный справочник)") + lost, false},
+        {Join(templateDir, QString::fromLatin1(StockTemplateName)), QStringLiteral("alx_ost.dbf"), lost, true},
+        {Join(templateDir, QString::fromLatin1(UnitTemplateName)), QStringLiteral("alx_edizm.dbf"), lost, true},
+    };
+}
+constexpr std::size_t SourceCount = 5;   // the accounting tables; the templates follow
+
+// The line a failed copy logs: the place at fault and why. A copy that cannot be written
+// is the snapshot directory's fault, not the accounting directory's.
+QString FailureLine(const Copy& copy, const CopyReport& report, const QString& snapshotDir)
+{
+    switch (report.failure) {
+    case CopyFailure::Target:
+        return QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! Немогу записать копию файла ") + copy.source
+               + QStringLiteral(" в каталог ") + snapshotDir + QStringLiteral(": ") + report.why + u'!' + copy.suffix;
+    case CopyFailure::Changing:
+        return QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! Файл ") + copy.source
+               + QStringLiteral(" изменяется во время копирования, повторите обновление позже!") + copy.suffix;
+    default:
+        return QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл ") + copy.source + copy.suffix
+               + QStringLiteral(" Причина: ") + report.why + u'.';
+    }
+}
+
+// What was copied last time, one line per table:
+// target, source, device, inode, size, time (ns) of the source, then of the copy.
+struct Recorded {
+    QString source;
+    FileIdentity sourceIdentity;
+    FileIdentity copyIdentity;
+};
+using Records = std::map<QString, Recorded>;
+
+QString SourcesFile(const QString& snapshotDir) { return Join(snapshotDir, QLatin1StringView(SnapshotSourcesFileName)); }
+
+QString IdentityText(const FileIdentity& id)
+{
+    return QStringLiteral("%1\t%2\t%3\t%4").arg(id.device).arg(id.inode).arg(id.size).arg(id.modifiedNs);
+}
+
+bool ParseIdentity(const QList<QStringView>& parts, qsizetype at, FileIdentity& id)
+{
+    bool ok[4] = {};
+    id.device = parts[at].toULongLong(&ok[0]);
+    id.inode = parts[at + 1].toULongLong(&ok[1]);
+    id.size = parts[at + 2].toLongLong(&ok[2]);
+    id.modifiedNs = parts[at + 3].toLongLong(&ok[3]);
+    return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+Records ReadRecords(const QString& snapshotDir)
+{
+    Records records;
+    QFile file(SourcesFile(snapshotDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const QList<QStringView> parts = line.split(u'\t');
+        Recorded entry;
+        if (parts.size() != 10 || !ParseIdentity(parts, 2, entry.sourceIdentity)
+            || !ParseIdentity(parts, 6, entry.copyIdentity))
+            continue;
+        entry.source = parts[1].toString();
+        records[parts[0].toString()] = entry;
+    }
+    return records;
+}
+
+// A record that cannot be written only costs a full copy next time.
+void WriteRecords(const QString& snapshotDir, const Records& records)
+{
+    QString text;
+    for (const auto& [target, entry] : records)
+        text += target + u'\t' + entry.source + u'\t' + IdentityText(entry.sourceIdentity) + u'\t'
+                + IdentityText(entry.copyIdentity) + u'\n';
+    ReplaceFile(SourcesFile(snapshotDir), text.toUtf8());
+}
+
+// Timestamps of the last two seconds may be coarse ones that a write within the same
+// tick leaves unchanged.
+bool OldEnough(const FileIdentity& id)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return id.modifiedNs < now - 2'000'000'000LL;
+}
+
+bool Keepable(const Copy& copy, const Records& records, const QString& snapshotDir, FileIdentity& sourceNow)
+{
+    const auto found = records.find(copy.target);
+    sourceNow = IdentityOfFile(NativePath(copy.source));
+    if (found == records.end() || sourceNow.size < 0)
+        return false;
+    const Recorded& entry = found->second;
+    return entry.source == copy.source && entry.sourceIdentity == sourceNow && OldEnough(sourceNow)
+           && IdentityOfFile(NativePath(Join(snapshotDir, copy.target))) == entry.copyIdentity;
+}
+
+SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
+                        const QDate& today, EventLog& log, UserMessages& messages, bool reuse)
+{
+    RemoveStaleCopies(NativePath(snapshotDir));
+    const std::vector<Copy> copies = CopiesOf(accountingDir, templateDir, today, messages);
+    Records records = reuse ? ReadRecords(snapshotDir) : Records();
+    SnapshotCopy result;
+    bool allKept = reuse;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const Copy& copy = copies[i];
+        FileIdentity sourceNow;
+        const bool sourcesKept = i < SourceCount || allKept;
+        if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
+            result.tables.push_back({copy.target, true});
+            continue;
+        }
+        allKept = false;
+        const CopyReport report = CopyFileConsistently(NativePath(copy.source), NativePath(Join(snapshotDir, copy.target)));
+        if (!report.ok()) {
+            records.erase(copy.target);
+            if (reuse)
+                WriteRecords(snapshotDir, records);
+            const QString line = FailureLine(copy, report, snapshotDir);
+            log.WriteLog(line);
+            if (copy.tellUser)
+                messages.showMessage(line);
+            return result;
+        }
+        // A fresh template is not yet a working table: kept only once a conversion has
+        // written it and NoteWorkingTablesWritten recorded that.
+        records[copy.target] = {copy.source, report.source, i < SourceCount ? report.copy : FileIdentity()};
+        result.tables.push_back({copy.target, false});
+    }
+    // Without reuse nothing is recorded: whatever an earlier record says, the copies it
+    // describes have been replaced, and it no longer matches them.
+    if (reuse)
+        WriteRecords(snapshotDir, records);
+    result.copied = true;
+    result.unchanged = allKept;
+    return result;
+}
+
 } // namespace
 
 QString SnapshotDirOf(const QString& programDir, int storeIndex)
@@ -105,31 +265,25 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
                       const QDate& today, EventLog& log, UserMessages& messages)
 {
-    const QString lost = QStringLiteral(" выделение остатков невозможно!");
-    const Copy copies[] = {
-        {ChooseBalanceFile(accountingDir, today, messages), QStringLiteral("ost.dbf"),
-         QStringLiteral(" (Остатки)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/sc_pdr.dbf")), QStringLiteral("sc_pdr.dbf"),
-         QStringLiteral(" (Список подразделений)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_gr.dbf")), QStringLiteral("mc_gr.dbf"),
-         QStringLiteral(" (Список групп)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_pgr.dbf")), QStringLiteral("mc_pgr.dbf"),
-         QStringLiteral(" (Список подгрупп)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_ck/ck_nspr.dbf")), QStringLiteral("ck_nspr.dbf"),
-         QStringLiteral(" (Номенкулатурный справочник)") + lost, false},
-        {Join(templateDir, QString::fromLatin1(StockTemplateName)), QStringLiteral("alx_ost.dbf"), lost, true},
-        {Join(templateDir, QString::fromLatin1(UnitTemplateName)), QStringLiteral("alx_edizm.dbf"), lost, true},
-    };
-    for (const Copy& copy : copies) {
-        if (CopyFileReplacing(NativePath(copy.source), NativePath(Join(snapshotDir, copy.target))))
-            continue;
-        const QString line = QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл ") + copy.source + copy.suffix;
-        log.WriteLog(line);
-        if (copy.tellUser)
-            messages.showMessage(line);
-        return false;
+    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false).copied;
+}
+
+SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
+                                     const QString& templateDir, const QDate& today, EventLog& log,
+                                     UserMessages& messages)
+{
+    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true);
+}
+
+void NoteWorkingTablesWritten(const QString& snapshotDir)
+{
+    Records records = ReadRecords(snapshotDir);
+    for (const char* name : {"alx_ost.dbf", "alx_edizm.dbf"}) {
+        const auto found = records.find(QString::fromLatin1(name));
+        if (found != records.end())
+            found->second.copyIdentity = IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))));
     }
-    return true;
+    WriteRecords(snapshotDir, records);
 }
 
 } // namespace tallomir

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <vector>
 
 namespace tallomir {
 
@@ -21,10 +22,46 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 // store, group, subgroup and nomenclature tables from `accountingDir`, and the two
 // working-table templates from `templateDir` (normally the program directory), into
 // `snapshotDir`. Names inside the accounting tree are found without regard to case.
-// `today` chooses the month. Stops at the first copy that fails, logs it and returns
-// false; the copies made before it stay.
+// `today` chooses the month. Every copy holds one version of its source (see
+// CopyFileConsistently). Stops at the first copy that fails, logs it (naming the
+// directory at fault and why) and returns false; the copies made before it stay. Copies
+// everything every time; temporaries a killed copy left behind are removed. The caller
+// holds the directory's SnapshotLock.
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir,
                       const QString& templateDir, const QDate& today, EventLog& log,
                       UserMessages& messages);
+
+// What one copy of the snapshot did, table by table.
+struct SnapshotTable {
+    QString target;        // the name in the snapshot directory ("ost.dbf", ...)
+    bool unchanged = false;  // the copy from the last time was kept: the source is the same
+};
+
+struct SnapshotCopy {
+    bool copied = false;     // all seven are in place (what CopySourceTables returns)
+    // Every table is the one of the last copy and the working tables are still those the
+    // last conversion wrote (see NoteWorkingTablesWritten): the conversion may be skipped.
+    bool unchanged = false;
+    std::vector<SnapshotTable> tables;   // in the order of copying, up to the one that failed
+};
+
+// CopySourceTables, keeping the copy of a source whose identity (size, last-write time to
+// the nanosecond, device and inode) is the one recorded at its last copy when that copy is
+// still intact in the snapshot directory. A last-write time of the last two seconds (or
+// one in the future) proves nothing on shares with coarse timestamps: such a file is
+// copied. The two templates are kept only when all five sources are, and the working
+// tables are those recorded by NoteWorkingTablesWritten. Also removes temporaries a killed
+// copy left behind. The caller holds the directory's SnapshotLock.
+SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
+                                     const QString& templateDir, const QDate& today, EventLog& log,
+                                     UserMessages& messages);
+
+// Records the working tables "alx_ost.dbf" and "alx_edizm.dbf" of `snapshotDir` as the
+// conversion has just written them, so that the next CopySourceTablesReusing over
+// unchanged sources keeps them. Call it after a conversion that succeeded, under the lock.
+void NoteWorkingTablesWritten(const QString& snapshotDir);
+
+// The file that holds the identities of the copied sources.
+inline constexpr const char* SnapshotSourcesFileName = "tallomir.sources";
 
 } // namespace tallomir

@@ -32,12 +32,23 @@ QString BalanceCaption(int balanceKind)
 
 } // namespace
 
+StockGridModel::Row CaptionRow(ViewMode view, int priceKind, int balanceKind)
+{
+    PassStart start;
+    start.job.View = view;
+    start.job.PriceKind = priceKind;
+    start.job.BalanceKind = balanceKind;
+    GridRowWriter writer;
+    writer.begin(start);
+    writer.WriteReportHeader();
+    return writer.takeRows().front();
+}
+
 bool GridRowWriter::begin(const PassStart& start)
 {
-    simple_ = start.job.SimpleView;
+    view_ = start.job.View;
     priceKind_ = start.job.PriceKind;
     balanceKind_ = start.job.BalanceKind;
-    columns_ = simple_ ? SimpleGridColumns : ExtendedGridColumns;
     rows_.clear();
     // Captions, items, and room for a few header and total rows without regrowing.
     rows_.reserve(static_cast<std::size_t>(start.recordCount) + start.recordCount / 8 + 8);
@@ -46,7 +57,7 @@ bool GridRowWriter::begin(const PassStart& start)
 
 StockGridModel::Row& GridRowWriter::newRow()
 {
-    return rows_.emplace_back(static_cast<std::size_t>(columns_));
+    return rows_.emplace_back(static_cast<std::size_t>(ColumnCountOf(view_)));
 }
 
 void GridRowWriter::WriteReportHeader()
@@ -54,7 +65,7 @@ void GridRowWriter::WriteReportHeader()
     auto& row = newRow();
     row[0] = QStringLiteral("Номенкл.N");
     row[1] = QStringLiteral("Наименование");
-    if (simple_) {
+    if (view_ == ViewMode::Simple) {
         row[2] = QStringLiteral("Ед.Изм.");
         row[3] = BalanceCaption(balanceKind_);
     } else {
@@ -69,20 +80,20 @@ void GridRowWriter::WriteReportHeader()
 
 void GridRowWriter::WriteGroupHeader(const QString& groupName)
 {
-    newRow()[1] = u'1' + groupName;
+    newRow()[1] = KindText(RowKind::GroupHeader, groupName);
 }
 
 void GridRowWriter::WriteSubgroupHeader(const QString& subgroupName)
 {
-    newRow()[1] = u'2' + subgroupName;
+    newRow()[1] = KindText(RowKind::SubgroupHeader, subgroupName);
 }
 
 void GridRowWriter::WriteItemRow(bool /*shaded: the grid draws every item alike*/, const ItemTexts& item)
 {
     auto& row = newRow();
     row[0] = item.number;
-    row[1] = u'0' + item.name;
-    if (simple_) {
+    row[1] = KindText(RowKind::Item, item.name);
+    if (view_ == ViewMode::Simple) {
         row[2] = item.unit;
         row[3] = BalanceText(item, balanceKind_);
     } else {
@@ -95,11 +106,11 @@ void GridRowWriter::WriteItemRow(bool /*shaded: the grid draws every item alike*
     }
 }
 
-void GridRowWriter::writeTotal(QChar kind, const QString& caption, const RunningSums& sums)
+void GridRowWriter::writeTotal(RowKind kind, const QString& caption, const RunningSums& sums)
 {
     auto& row = newRow();
-    row[1] = kind + caption;
-    if (simple_) {
+    row[1] = KindText(kind, caption);
+    if (view_ == ViewMode::Simple) {
         if (IsBalanceKind(balanceKind_))
             row[3] = FormatThreeDecimals(BalanceSum(sums, balanceKind_));
     } else {
@@ -113,12 +124,12 @@ void GridRowWriter::writeTotal(QChar kind, const QString& caption, const Running
 
 void GridRowWriter::WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums)
 {
-    writeTotal(u'3', QStringLiteral("Итого по подгруппе: \"") + subgroupName + u'"', sums);
+    writeTotal(RowKind::SubgroupTotal, QStringLiteral("Итого по подгруппе: \"") + subgroupName + u'"', sums);
 }
 
 void GridRowWriter::WriteGroupTotal(const QString& groupName, const RunningSums& sums)
 {
-    writeTotal(u'4', QStringLiteral("Итого по группе: \"") + groupName + u'"', sums);
+    writeTotal(RowKind::GroupTotal, QStringLiteral("Итого по группе: \"") + groupName + u'"', sums);
 }
 
 void GridRowWriter::abandon()

@@ -3,6 +3,8 @@
 // text rows. Nothing reaches a model while the pass runs, so a failed pass leaves the
 // grid on screen as it was, and the rows can be built on any thread.
 
+#include "common/ViewMode.h"
+#include "stocklist/RowKind.h"
 #include "stocklist/RowWriter.h"
 #include "stocklist/StockGridModel.h"
 
@@ -10,8 +12,8 @@
 
 namespace tallomir {
 
-inline constexpr int SimpleGridColumns = 4;
-inline constexpr int ExtendedGridColumns = 8;
+// The caption row a pass writes for `view` and the two kinds.
+StockGridModel::Row CaptionRow(ViewMode view, int priceKind, int balanceKind);
 
 class GridRowWriter : public RowWriter {
 public:
@@ -25,19 +27,18 @@ public:
     void finish() override {}
     void abandon() override;
 
-    int columns() const { return columns_; }
+    ViewMode view() const { return view_; }
     const std::vector<StockGridModel::Row>& rows() const { return rows_; }
     // The finished grid, for StockGridModel::replaceAll; leaves the writer empty.
     std::vector<StockGridModel::Row> takeRows();
 
 private:
     StockGridModel::Row& newRow();
-    void writeTotal(QChar kind, const QString& caption, const RunningSums& sums);
+    void writeTotal(RowKind kind, const QString& caption, const RunningSums& sums);
 
-    bool simple_ = true;
+    ViewMode view_ = ViewMode::Simple;
     int priceKind_ = 0;
     int balanceKind_ = 0;
-    int columns_ = SimpleGridColumns;
     std::vector<StockGridModel::Row> rows_;
 };
 

@@ -45,7 +45,7 @@ double BalanceSum(const RunningSums& sums, int balanceKind);
 
 // What a target learns when a pass starts.
 struct PassStart {
-    ExportJob job;              // the layout: SimpleView, PriceKind, BalanceKind, file names
+    ExportJob job;              // the layout: View, PriceKind, BalanceKind, file names
     int recordCount = 0;        // items that will follow
     QString balanceDate;        // "dd.mm.yyyy"
 };

@@ -12,17 +12,12 @@ constexpr int EmptyGridRows = 2;   // the caption row and one empty data row
 
 StockGridModel::StockGridModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    rows_.assign(EmptyGridRows, Row(static_cast<std::size_t>(columns_)));
+    rows_.assign(EmptyGridRows, Row(static_cast<std::size_t>(columns())));
 }
 
 int StockGridModel::rows() const
 {
     return static_cast<int>(rows_.size());
-}
-
-int StockGridModel::columns() const
-{
-    return columns_;
 }
 
 void StockGridModel::setRows(int rows)
@@ -31,32 +26,31 @@ void StockGridModel::setRows(int rows)
     if (rows == this->rows())
         return;
     beginResetModel();
-    rows_.resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(columns_)));
+    rows_.resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(columns())));
     endResetModel();
 }
 
-void StockGridModel::setColumns(int columns)
+void StockGridModel::setView(ViewMode view)
 {
-    columns = std::max(columns, 1);
-    if (columns == columns_)
+    if (view == view_)
         return;
     beginResetModel();
-    columns_ = columns;
+    view_ = view;
     for (auto& row : rows_)
-        row.resize(static_cast<std::size_t>(columns_));
+        row.resize(static_cast<std::size_t>(columns()));
     endResetModel();
 }
 
 QString StockGridModel::cell(int column, int row) const
 {
-    if (row < 0 || row >= rows() || column < 0 || column >= columns_)
+    if (row < 0 || row >= rows() || column < 0 || column >= columns())
         return {};
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 void StockGridModel::setCell(int column, int row, const QString& text)
 {
-    if (row < 0 || row >= rows() || column < 0 || column >= columns_)
+    if (row < 0 || row >= rows() || column < 0 || column >= columns())
         return;
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
     if (row == 0) {
@@ -67,24 +61,24 @@ void StockGridModel::setCell(int column, int row, const QString& text)
     }
 }
 
-void StockGridModel::replaceAll(std::vector<Row> rows, int columns)
+void StockGridModel::replaceAll(std::vector<Row> rows, ViewMode view)
 {
     beginResetModel();
     rows_ = std::move(rows);
-    columns_ = std::max(columns, 1);
+    view_ = view;
     if (rows_.empty())
         rows_.emplace_back();
     // Every row as wide as the grid, so cell() and data() never look past a row's end.
     for (auto& row : rows_)
-        if (row.size() != static_cast<std::size_t>(columns_))
-            row.resize(static_cast<std::size_t>(columns_));
+        if (row.size() != static_cast<std::size_t>(columns()))
+            row.resize(static_cast<std::size_t>(columns()));
     endResetModel();
 }
 
 void StockGridModel::clear()
 {
     beginResetModel();
-    rows_.assign(EmptyGridRows, Row(static_cast<std::size_t>(columns_)));
+    rows_.assign(EmptyGridRows, Row(static_cast<std::size_t>(columns())));
     endResetModel();
 }
 
@@ -95,7 +89,7 @@ int StockGridModel::rowCount(const QModelIndex& parent) const
 
 int StockGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : columns_;
+    return parent.isValid() ? 0 : columns();
 }
 
 QVariant StockGridModel::data(const QModelIndex& index, int role) const
@@ -104,7 +98,7 @@ QVariant StockGridModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = gridRow(index);
     const int column = index.column();
-    if (!index.isValid() || row >= rows() || column < 0 || column >= columns_)
+    if (!index.isValid() || row >= rows() || column < 0 || column >= columns())
         return {};
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
@@ -113,7 +107,7 @@ QVariant StockGridModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (section < 0 || section >= columns_)
+    if (section < 0 || section >= columns())
         return {};
     return rows_.front()[static_cast<std::size_t>(section)];
 }

@@ -4,6 +4,8 @@
 // nomenclature-number column. As a Qt model, grid row 0 is the horizontal header and
 // grid row r > 0 is model row r - 1, so a view never has to special-case the captions.
 
+#include "common/ViewMode.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <vector>
@@ -18,14 +20,15 @@ public:
     explicit StockGridModel(QObject* parent = nullptr);
 
     int rows() const;                       // grid rows, caption row included
-    int columns() const;
+    int columns() const { return ColumnCountOf(view_); }
+    ViewMode view() const { return view_; }
     void setRows(int rows);                 // new rows are empty
-    void setColumns(int columns);           // keeps the cells of the remaining columns
+    void setView(ViewMode view);            // keeps the cells of the remaining columns
     QString cell(int column, int row) const;        // "" outside the grid
     void setCell(int column, int row, const QString& text);
 
     // Swaps in a whole grid at once (caption row first), e.g. rows a pass built.
-    void replaceAll(std::vector<Row> rows, int columns);
+    void replaceAll(std::vector<Row> rows, ViewMode view);
     void clear();                           // two empty rows, as an empty grid
 
     // QAbstractTableModel
@@ -39,7 +42,7 @@ public:
 
 private:
     std::vector<Row> rows_;   // [grid row][column]
-    int columns_ = 4;
+    ViewMode view_ = ViewMode::Simple;
 };
 
 } // namespace tallomir

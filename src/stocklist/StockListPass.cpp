@@ -4,6 +4,7 @@
 #include "common/TextHelpers.h"
 #include "dbase/SqlDatabase.h"
 #include "source/GroupDirectory.h"
+#include "source/StockQueryColumns.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,11 +14,6 @@
 namespace tallomir {
 
 namespace {
-
-// What each position of the stock query must hold, as the select list names it.
-constexpr const char* ExpectedFieldNames[StockQueryFieldCount] = {
-    "NP", "NG", "NPG", "NAME", "PRREAL", "KOLNORM", "KOLVS", "KOLPRIH", "KOLRASH",
-    "KOLSH", "PRICE_IZG", "PRICE", "ED", "NN_NSPR", "NN", "IN"};
 
 // "alx_ost.'IN'" and "IN" name the same field: drop the table and the quoting.
 QString BareFieldName(QString name)
@@ -42,7 +38,7 @@ void CheckStockQueryFields(const dbase::Query& query)
                     + QStringLiteral(" полей вместо ") + QString::number(StockQueryFieldCount)
                     + QStringLiteral("! Список остатков не построен."));
     for (int position = 0; position < StockQueryFieldCount; ++position) {
-        const QString expected = QString::fromLatin1(ExpectedFieldNames[position]);
+        const QString expected = StockQueryFieldName(StockQueryField(position));
         const QString found = query.fieldName(position);
         if (BareFieldName(found).compare(expected, Qt::CaseInsensitive) != 0)
             throw Error(QStringLiteral("ОШИБКА! В запросе остатков на месте поля \"") + expected

@@ -18,29 +18,12 @@ namespace dbase {
 class Query;
 }
 
-// Positions of the stock query's select list, the order the stock query builder writes it.
-enum StockQueryField {
-    FieldNP = 0,
-    FieldNG,
-    FieldNPG,
-    FieldNAME,
-    FieldPRREAL,
-    FieldKOLNORM,
-    FieldKOLVS,
-    FieldKOLPRIH,
-    FieldKOLRASH,
-    FieldKOLSH,
-    FieldPRICE_IZG,
-    FieldPRICE,
-    FieldED,
-    FieldNN_NSPR,
-    FieldNN,
-    FieldIN,
-    StockQueryFieldCount
-};
-
 // Called before every record with (records done, record count); a window throttles it.
 using PassProgress = std::function<void(int position, int maximum)>;
+
+// A pass as a function of its progress callback. A runner calls it once, possibly
+// inside a progress window or on a worker thread, and lets its exceptions through.
+using PassFunction = std::function<void(const PassProgress& progress)>;
 
 struct PassOutcome {
     QString BalanceDate;        // "dd.mm.yyyy"

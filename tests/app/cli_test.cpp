@@ -78,7 +78,7 @@ protected:
         const RefreshResult result = refresh.RefreshBtnClick(request);
         EXPECT_TRUE(result.done()) << result.message.toStdString();
         StockGridModel model;
-        model.replaceAll(result.rows, result.columns);
+        model.replaceAll(result.rows, result.view);
         QStringList lines;
         for (int row = 0; row < model.rows(); ++row) {
             QStringList cells;
@@ -109,9 +109,9 @@ TEST_F(CliTest, ShowPrintsTheRowsTheGridHolds)
         RefreshRequest request;
     };
     const Case cases[] = {
-        {{}, {0, false, true, false}},
-        {{"--store", "2", "--extended", "--show-zero"}, {1, false, false, true}},
-        {{"--store", "3", "--simple", "--show-hidden"}, {2, true, true, false}},
+        {{}, {0, false, ViewMode::Simple, false}},
+        {{"--store", "2", "--extended", "--show-zero"}, {1, false, ViewMode::Extended, true}},
+        {{"--store", "3", "--simple", "--show-hidden"}, {2, true, ViewMode::Simple, false}},
     };
     for (const Case& c : cases) {
         const CliRun run = RunCli(QStringList{"show", "--dir", programDir} << c.flags);
@@ -129,13 +129,13 @@ TEST_F(CliTest, ViewAndCheckBoxesDefaultToTheSavedSettings)
     ViewSettings settings;
     EventLog log(temp.path() + QStringLiteral("/settings.log"));
     LoadConfiguration(programDir, tasks, settings, log);
-    settings.extendedView = true;
+    settings.view = ViewMode::Extended;
     settings.showZero = true;
     SaveConfiguration(programDir, tasks, settings);
 
     const CliRun saved = RunCli({"show", "--dir", programDir});
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
-    EXPECT_EQ(OutputLines(saved.out), GridAfterRefresh({0, false, false, true}));
+    EXPECT_EQ(OutputLines(saved.out), GridAfterRefresh({0, false, ViewMode::Extended, true}));
     EXPECT_EQ(OutputLines(saved.out).first().count(u'\t'), 7);
 
     const CliRun simple = RunCli({"show", "--dir", programDir, "--simple"});

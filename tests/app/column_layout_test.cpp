@@ -19,14 +19,11 @@ ColumnLayout Filled()
 TEST(ColumnLayoutTest, TablesHoldTheFixedValues)
 {
     const ColumnLayout layout = Filled();
-    EXPECT_EQ(layout.QueryFieldPositions[0], 18);
-    for (int i = 1; i < 19; ++i)
-        EXPECT_EQ(layout.QueryFieldPositions[static_cast<std::size_t>(i)], i - 1);
     EXPECT_EQ(layout.SimpleColumns, (std::array<std::uint8_t, 4>{0, 1, 2, 3}));
     EXPECT_EQ(layout.ExtendedColumns, (std::array<std::uint8_t, 6>{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(layout.NumberColumnWidth, 45);
-    EXPECT_EQ(layout.SimpleColumnCount, 4);
-    EXPECT_EQ(layout.ExtendedColumnCount, 8);
+    EXPECT_EQ(ColumnCountOf(ViewMode::Simple), 4);
+    EXPECT_EQ(ColumnCountOf(ViewMode::Extended), 8);
     // Each view's shares divide the whole free width.
     EXPECT_NEAR(std::accumulate(layout.SimpleColumnShares.begin(), layout.SimpleColumnShares.end(), 0.0), 1.0, 1e-6);
     EXPECT_NEAR(std::accumulate(layout.ExtendedColumnShares.begin(), layout.ExtendedColumnShares.end(), 0.0), 1.0, 1e-6);
@@ -48,24 +45,43 @@ TEST(ColumnLayoutTest, WidthsOfBothViews)
     const ColumnLayout layout = Filled();
     struct Case {
         int gridWidth;
-        int columns;
+        ViewMode view;
         std::vector<int> widths;
     };
     const Case cases[] = {
-        {470, 4, {45, 279, 60, 60}},                     // F = 400
-        {470, 8, {45, 160, 40, 40, 40, 40, 40, 40}},
-        {620, 4, {45, 384, 82, 82}},                     // F = 550: 384.99.., 82.50..
-        {620, 8, {45, 220, 55, 55, 55, 55, 55, 55}},
-        {70, 4, {45, 0, 0, 0}},                          // nothing left over
+        {470, ViewMode::Simple, {45, 279, 60, 60}},                     // F = 400
+        {470, ViewMode::Extended, {45, 160, 40, 40, 40, 40, 40, 40}},
+        {620, ViewMode::Simple, {45, 384, 82, 82}},                     // F = 550: 384.99.., 82.50..
+        {620, ViewMode::Extended, {45, 220, 55, 55, 55, 55, 55, 55}},
+        {70, ViewMode::Simple, {45, 0, 0, 0}},                          // nothing left over
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ColumnWidths(layout, c.gridWidth, c.columns), c.widths) << c.gridWidth << " / " << c.columns;
+        EXPECT_EQ(ColumnWidths(layout, c.gridWidth, c.view), c.widths) << c.gridWidth << " / " << ColumnCountOf(c.view);
 }
 
 TEST(ColumnLayoutTest, UnfilledTablesGiveNoWidths)
 {
     const ColumnLayout layout;
-    const std::vector<int> widths = ColumnWidths(layout, 620, 4);
+    const std::vector<int> widths = ColumnWidths(layout, 620, ViewMode::Simple);
     // Before start-up filled the tables every share is zero.
     EXPECT_EQ(widths, (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(ColumnLayoutTest, PixelSizesFollowTheUiFont)
+{
+    ColumnLayout layout = Filled();
+    EXPECT_EQ(layout.NumberColumnPixels(), 45);
+    EXPECT_EQ(layout.RowHeight(), 18);
+    layout.Scale = 1.5;   // a UI font half as tall again as the 8-point one
+    EXPECT_EQ(layout.NumberColumnPixels(), 68);
+    EXPECT_EQ(layout.RowHeight(), 27);
+    EXPECT_EQ(FreeWidth(layout, 600), 600 - 68 - 38);
+    // The widest number shown wins over the scaled width, and the others share what is left.
+    layout.NumberTextWidth = 90;
+    EXPECT_EQ(ColumnWidths(layout, 600, ViewMode::Simple),
+              (std::vector<int>{90, ShareOf(472, 0.7f), ShareOf(472, 0.15f), ShareOf(472, 0.15f)}));
+    // A smaller font never shrinks the sizes below those drawn.
+    layout.Scale = 0.8;
+    layout.NumberTextWidth = 0;
+    EXPECT_EQ(layout.NumberColumnPixels(), 45);
 }

@@ -1,7 +1,9 @@
 // The progress window of the stock list pass.
 
 #include "common/Error.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
+
+#include "support/FindChild.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,13 +15,14 @@
 #include <stdexcept>
 
 using namespace tallomir;
+using tallomir::testing::Child;
 
 TEST(ExportFormTest, GeometryAndCaption)
 {
     TExportForm form;
     EXPECT_EQ(form.size(), QSize(438, 91));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Выгрузка данных об остатках"));
-    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(9, 41, 417, 16));
+    EXPECT_EQ(Child<QProgressBar>(form, "ProgressBar1")->geometry(), QRect(9, 41, 417, 16));
 }
 
 TEST(ExportFormTest, ShownInTheMiddleOfTheScreenWhereverTheMainWindowIs)
@@ -30,7 +33,7 @@ TEST(ExportFormTest, ShownInTheMiddleOfTheScreenWhereverTheMainWindowIs)
     TExportForm form(&mainWindow);
     QPoint centre;
     QString error;
-    ASSERT_TRUE(form.runPass([&](const TExportForm::Progress&) { centre = form.geometry().center(); }, &error));
+    ASSERT_TRUE(form.runPass([&](const PassProgress&) { centre = form.geometry().center(); }, &error));
     const QPoint screenCentre = mainWindow.screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
 }
@@ -43,19 +46,19 @@ TEST(ExportFormTest, PassRunsWhileTheWindowIsShownAndItClosesAfter)
     int lastValue = -1;
     QString error = QStringLiteral("untouched");
     const bool ok = form.runPass(
-        [&](const TExportForm::Progress& progress) {
+        [&](const PassProgress& progress) {
             shownDuringPass = form.isVisible() && QApplication::activeModalWidget() == &form;
             runningDuringPass = form.isPassRunning();
             for (int i = 0; i <= 5000; ++i)
                 progress(i, 5000);
-            lastValue = form.ProgressBar1->value();
+            lastValue = Child<QProgressBar>(form, "ProgressBar1")->value();
         },
         &error);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(shownDuringPass);
     EXPECT_TRUE(runningDuringPass);
     EXPECT_EQ(lastValue, 5000);
-    EXPECT_EQ(form.ProgressBar1->maximum(), 5000);
+    EXPECT_EQ(Child<QProgressBar>(form, "ProgressBar1")->maximum(), 5000);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isPassRunning());
     EXPECT_EQ(error, QStringLiteral("untouched"));
@@ -65,7 +68,7 @@ TEST(ExportFormTest, EventsRunDuringALongPass)
 {
     TExportForm form;
     bool timerRan = false;
-    form.runPass([&](const TExportForm::Progress& progress) {
+    form.runPass([&](const PassProgress& progress) {
         QTimer::singleShot(0, &form, [&] { timerRan = true; });
         QElapsedTimer busy;
         busy.start();
@@ -87,7 +90,7 @@ TEST(ExportFormTest, FailedPassClosesTheWindowAndReportsTheText)
     };
     for (const auto& c : cases) {
         QString error;
-        const bool ok = form.runPass([&](const TExportForm::Progress& progress) {
+        const bool ok = form.runPass([&](const PassProgress& progress) {
             progress(1, 10);
             c.fail();
         }, &error);
@@ -102,7 +105,7 @@ TEST(ExportFormTest, TheUserCannotCloseItDuringThePass)
 {
     TExportForm form;
     bool stillOpen = false;
-    const bool ok = form.runPass([&](const TExportForm::Progress&) {
+    const bool ok = form.runPass([&](const PassProgress&) {
         form.reject();
         form.close();
         stillOpen = form.isVisible();
@@ -117,8 +120,8 @@ TEST(ExportFormTest, NoSecondPassInsideARunningOne)
     TExportForm form;
     bool innerOk = true;
     QString innerError;
-    form.runPass([&](const TExportForm::Progress&) {
-        innerOk = form.runPass([](const TExportForm::Progress&) {}, &innerError);
+    form.runPass([&](const PassProgress&) {
+        innerOk = form.runPass([](const PassProgress&) {}, &innerError);
     }, nullptr);
     EXPECT_FALSE(innerOk);
     EXPECT_FALSE(innerError.isEmpty());

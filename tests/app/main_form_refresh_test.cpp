@@ -6,15 +6,15 @@
 #include "support/TinyTree.h"
 
 #include "app/ColumnLayout.h"
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TMainForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TMainForm.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
-#include "dialogs/TGroupForm.h"
+#include "dialogs/gui/TGroupForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
+#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,8 +27,12 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include "support/FindChild.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,22 +108,22 @@ protected:
     std::vector<int> shownWidths() const
     {
         std::vector<int> widths;
-        for (int column = 0; column < form_->DataGridModel->columns(); ++column)
-            widths.push_back(form_->DataGrid->columnWidth(column));
+        for (int column = 0; column < Child<StockGridModel>(*form_, "DataGridModel")->columns(); ++column)
+            widths.push_back(Child<QTableView>(*form_, "DataGrid")->columnWidth(column));
         return widths;
     }
 
     void expectFilledGrid(int columns)
     {
-        EXPECT_FALSE(form_->DataGrid->isHidden());
-        EXPECT_EQ(form_->Label2->text(), QStringLiteral("Остатки на 07.11.2023"));
-        const StockGridModel& model = *form_->DataGridModel;
+        EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+        EXPECT_EQ(Child<QLabel>(*form_, "Label2")->text(), QStringLiteral("Остатки на 07.11.2023"));
+        const StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
         EXPECT_EQ(model.columns(), columns);
         EXPECT_EQ(model.rows(), 26);
         EXPECT_EQ(model.cell(1, 1), QStringLiteral("1Краски"));
         EXPECT_EQ(model.cell(0, 3), QStringLiteral("A001"));
         EXPECT_EQ(model.cell(1, 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
-        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, form_->DataGrid->width(), columns));
+        EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width(), model.view()));
         EXPECT_FALSE(exportForm_->isVisible());
         EXPECT_FALSE(session_.Database1.connected());
     }
@@ -138,50 +142,50 @@ protected:
 TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 {
     start();
-    expectFilledGrid(SimpleColumnCount);   // the start-up refresh
-    EXPECT_EQ(form_->DataGridModel->cell(3, 0), QStringLiteral("Тек.кол-во"));
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));   // the start-up refresh
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(3, 0), QStringLiteral("Тек.кол-во"));
 
-    form_->DataGridModel->clear();
-    form_->Label2->setText(QString());
-    form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
+    Child<StockGridModel>(*form_, "DataGridModel")->clear();
+    Child<QLabel>(*form_, "Label2")->setText(QString());
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
-    EXPECT_TRUE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->Timer1->interval(), 5 * 60000);
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 5 * 60000);
 
-    const QTreeWidget& tree = *groupForm_->TreeView1;
+    const QTreeWidget& tree = *Child<QTreeWidget>(*groupForm_, "TreeView1");
     ASSERT_EQ(tree.topLevelItemCount(), 3);
     EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Краски"));
     ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), QStringLiteral("Цветные"));
 
     // The extended view refreshes into eight columns with their own widths.
-    form_->RadioButton2->click();
-    expectFilledGrid(ExtendedColumnCount);
-    EXPECT_EQ(form_->DataGridModel->cell(2, 0), QStringLiteral("Прейск.цена"));
+    Child<QRadioButton>(*form_, "RadioButton2")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(2, 0), QStringLiteral("Прейск.цена"));
 }
 
 TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
 {
     start();
-    ASSERT_FALSE(form_->DataGrid->isHidden());
+    ASSERT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     messages_.clearRecorded();
 
     const QString missing = dir_.path() + QStringLiteral("/нет такого/");
     tasks_.setCell(TaskTable::ColPath, 1, missing);
-    form_->RefreshBtn->click();
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                              + QStringLiteral("\"! Обновление данных не произведено!");
     EXPECT_EQ(messages_.recordedTexts().count(expected), 1) << messages_.recordedTexts().join(u'\n').toStdString();
     EXPECT_EQ(messages_.recordedTexts().last(), expected);
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_FALSE(exportForm_->isVisible());
     EXPECT_FALSE(session_.Database1.connected());
 
     // A later refresh that succeeds shows the grid again.
     tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
-    form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
 }
 
 // The grid row that is current, and whether the whole row is shown selected.
@@ -192,10 +196,10 @@ struct CurrentRow {
 
 CurrentRow CurrentRowOf(const TMainForm& form)
 {
-    const QModelIndex current = form.DataGrid->currentIndex();
+    const QModelIndex current = Child<QTableView>(form, "DataGrid")->currentIndex();
     if (!current.isValid())
         return {};
-    return {StockGridModel::gridRow(current), form.DataGrid->selectionModel()->isRowSelected(current.row())};
+    return {StockGridModel::gridRow(current), Child<QTableView>(form, "DataGrid")->selectionModel()->isRowSelected(current.row())};
 }
 
 TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
@@ -205,19 +209,19 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 1);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
-    const QModelIndex row12 = form_->DataGridModel->index(11, 1);
-    form_->DataGrid->setCurrentIndex(row12);
+    const QModelIndex row12 = Child<StockGridModel>(*form_, "DataGridModel")->index(11, 1);
+    Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(row12);
     ASSERT_EQ(CurrentRowOf(*form_).gridRow, 12);
     // The timer's refresh does what the button does.
     form_->Timer1Timer();
-    expectFilledGrid(SimpleColumnCount);
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 12);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
     // Past the end of a shorter grid the last row becomes current.
-    form_->DataGridModel->setRows(40);
-    form_->DataGrid->setCurrentIndex(form_->DataGridModel->index(37, 1));
-    form_->RefreshBtn->click();
+    Child<StockGridModel>(*form_, "DataGridModel")->setRows(40);
+    Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(Child<StockGridModel>(*form_, "DataGridModel")->index(37, 1));
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 25);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 }
@@ -226,8 +230,8 @@ TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)
 {
     writeTask(accountingDir_, QStringLiteral("0"));
     start();
-    expectFilledGrid(SimpleColumnCount);
-    EXPECT_FALSE(form_->Timer1->isActive());
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 }
 
 TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
@@ -236,17 +240,71 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
     start();
     ASSERT_EQ(messages_.recordedTexts().size(), 1);
     EXPECT_TRUE(messages_.recordedTexts().first().contains(QStringLiteral("полчаса")));
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     // The interval was never read, and the timer does not repeat the error every second.
-    EXPECT_EQ(form_->Timer1->interval(), 1000);
-    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 1000);
+    EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 
     // Once the task has a good interval, a refresh by the button starts the timer again.
     tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
-    form_->RefreshBtn->click();
-    expectFilledGrid(SimpleColumnCount);
-    EXPECT_TRUE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->Timer1->interval(), 2 * 60000);
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 2 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, AnUnchangedIntervalKeepsTheRunningCountdown)
+{
+    start();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    QTimer& timer = *Child<QTimer>(*form_, "Timer1");
+    ASSERT_TRUE(timer.isActive());
+    QThread::msleep(120);
+    const int before = timer.remainingTime();
+    ASSERT_LT(before, 5 * 60000 - 100);
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    // A restarted countdown would be back at five minutes.
+    EXPECT_LE(timer.remainingTime(), before);
+    EXPECT_EQ(timer.interval(), 5 * 60000);
+
+    // A new interval starts a new countdown.
+    tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("7"));
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    EXPECT_EQ(timer.interval(), 7 * 60000);
+    EXPECT_GT(timer.remainingTime(), 5 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, TheIntervalIsSetBeforeTheCopy)
+{
+    writeTask(dir_.path() + QStringLiteral("/нет такого/"), QStringLiteral("3"));
+    start();
+    ASSERT_FALSE(messages_.recordedTexts().isEmpty());
+    EXPECT_TRUE(messages_.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные")));
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 3 * 60000);
+}
+
+TEST_F(MainFormRefreshTest, AViewChangeWhoseRefreshDoesNotRunShowsNoRowsOfTheOtherView)
+{
+    start();
+    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
+    // No store chosen: the refresh of the view change stops at its checks, with the grid on screen.
+    form_->CurrentStoreIndex = -1;
+    Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+    EXPECT_EQ(model.view(), ViewMode::Extended);
+    EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    for (int row = 0; row < model.rows(); ++row)
+        for (int column = 0; column < model.columns(); ++column)
+            EXPECT_EQ(model.cell(column, row), QString()) << row << "/" << column;
+
+    // The store back: the extended view gets its own rows.
+    form_->CurrentStoreIndex = 0;
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
+    EXPECT_EQ(model.cell(5, 0), QStringLiteral("Кол-во"));
 }
 
 } // namespace

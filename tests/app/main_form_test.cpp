@@ -2,20 +2,20 @@
 // exit, tray and keyboard. Message boxes record instead of showing.
 
 #include "app/ColumnLayout.h"
-#include "app/EventLog.h"
-#include "app/MessageBoxes.h"
-#include "app/TAboutForm.h"
-#include "app/TMainForm.h"
-#include "config/THiddenGroupsForm.h"
-#include "config/TSetupForm.h"
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/ProgramWindows.h"
+#include "app/gui/TMainForm.h"
+#include "common/gui/FileDialogs.h"
 #include "config/TaskTable.h"
-#include "dialogs/TExcelForm.h"
-#include "dialogs/TGroupForm.h"
-#include "dialogs/TSearchForm.h"
+#include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/TExportForm.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <map>
+#include <cmath>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,11 +32,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "support/WidgetLookup.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace tallomir;
+using tallomir::testing::Child;
 
 namespace {
 
@@ -65,30 +68,21 @@ protected:
 
     void TearDown() override
     {
-        windows_.clear();
+        windows_.reset();
         form_.reset();
     }
 
     void create(const QString& programDir = {})
     {
         form_ = std::make_unique<TMainForm>(programDir.isEmpty() ? programDir_ : programDir, tasks_, *log_, messages_);
-        form_->Timer1->stop();   // the refresh timer would fire in the middle of a test
-        auto exportForm = std::make_unique<TExportForm>(form_.get());
-        auto setupForm = std::make_unique<TSetupForm>(tasks_, form_.get());
-        auto searchForm = std::make_unique<TSearchForm>(form_.get());
-        auto excelForm = std::make_unique<TExcelForm>(form_.get());
-        auto aboutForm = std::make_unique<TAboutForm>(form_.get());
-        auto groupForm = std::make_unique<TGroupForm>(form_.get());
-        auto hiddenForm = std::make_unique<THiddenGroupsForm>(form_.get());
-        form_->attachWindows({exportForm.get(), setupForm.get(), searchForm.get(), excelForm.get(),
-                              aboutForm.get(), groupForm.get(), hiddenForm.get()});
-        windows_.push_back(std::move(exportForm));
-        windows_.push_back(std::move(setupForm));
-        windows_.push_back(std::move(searchForm));
-        windows_.push_back(std::move(excelForm));
-        windows_.push_back(std::move(aboutForm));
-        windows_.push_back(std::move(groupForm));
-        windows_.push_back(std::move(hiddenForm));
+        Child<QTimer>(*form_, "Timer1")->stop();   // the refresh timer would fire in the middle of a test
+        fileDialogs_.setRecording(true);
+        const QString dir = programDir.isEmpty() ? programDir_ : programDir;
+        windows_ = std::make_unique<ProgramWindows>(
+            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_, dir, dir});
+        MainFormWindows windows = windows_->handles();
+        windows.Session = nullptr;   // no refresh gets past its checks here
+        form_->attachWindows(windows);
         form_->FillLayoutTables();
     }
 
@@ -126,13 +120,13 @@ protected:
 
     bool commandsEnabled() const
     {
-        return form_->RefreshBtn->isEnabled() && form_->SearchBtn->isEnabled() && form_->GroupBtn->isEnabled()
-            && form_->ExportBtn->isEnabled();
+        return Child<QPushButton>(*form_, "RefreshBtn")->isEnabled() && Child<QPushButton>(*form_, "SearchBtn")->isEnabled() && Child<QPushButton>(*form_, "GroupBtn")->isEnabled()
+            && Child<QPushButton>(*form_, "ExportBtn")->isEnabled();
     }
     bool commandsDisabled() const
     {
-        return !form_->RefreshBtn->isEnabled() && !form_->SearchBtn->isEnabled() && !form_->GroupBtn->isEnabled()
-            && !form_->ExportBtn->isEnabled();
+        return !Child<QPushButton>(*form_, "RefreshBtn")->isEnabled() && !Child<QPushButton>(*form_, "SearchBtn")->isEnabled() && !Child<QPushButton>(*form_, "GroupBtn")->isEnabled()
+            && !Child<QPushButton>(*form_, "ExportBtn")->isEnabled();
     }
 
     QTemporaryDir dir_;
@@ -141,7 +135,9 @@ protected:
     std::unique_ptr<EventLog> log_;
     TaskTable tasks_;
     std::unique_ptr<TMainForm> form_;
-    std::vector<std::unique_ptr<QWidget>> windows_;
+    ExportSession session_;
+    FileDialogs fileDialogs_;
+    std::unique_ptr<ProgramWindows> windows_;
 };
 
 TEST_F(MainFormTest, CaptionsAndHints)
@@ -149,51 +145,51 @@ TEST_F(MainFormTest, CaptionsAndHints)
     create();
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Программа просмотра информации по остаткам"));
     EXPECT_EQ(form_->minimumSize(), QSize(620, 490));
-    EXPECT_EQ(form_->HeadingLabel->text(),
+    EXPECT_EQ(Child<QLabel>(*form_, "HeadingLabel")->text(),
               QStringLiteral("Программа просмотра складской информации комплекса \"ФинЭко\""));
     const struct {
         QPushButton* button;
         QString text;
         QString hint;
     } buttons[] = {
-        {form_->RefreshBtn, QStringLiteral("Обновить данные"), QStringLiteral("Обновить данные об остатках")},
-        {form_->SearchBtn, QStringLiteral("Поиск"), QStringLiteral("Поиск")},
-        {form_->GroupBtn, QStringLiteral("Группы и подгруппы"), QString()},
-        {form_->ExportBtn, QStringLiteral("Экспорт данных"), QString()},
-        {form_->SetupBtn, QStringLiteral("Настройка"), QStringLiteral("Настройка складов")},
-        {form_->BitBtn2, QStringLiteral("О программе..."), QString()},
-        {form_->BitBtn1, QStringLiteral("Завершение работы"), QStringLiteral("Выход из программы")},
+        {Child<QPushButton>(*form_, "RefreshBtn"), QStringLiteral("Обновить данные"), QStringLiteral("Обновить данные об остатках")},
+        {Child<QPushButton>(*form_, "SearchBtn"), QStringLiteral("Поиск"), QStringLiteral("Поиск")},
+        {Child<QPushButton>(*form_, "GroupBtn"), QStringLiteral("Группы и подгруппы"), QString()},
+        {Child<QPushButton>(*form_, "ExportBtn"), QStringLiteral("Экспорт данных"), QString()},
+        {Child<QPushButton>(*form_, "SetupBtn"), QStringLiteral("Настройка"), QStringLiteral("Настройка складов")},
+        {Child<QPushButton>(*form_, "BitBtn2"), QStringLiteral("О программе..."), QString()},
+        {Child<QPushButton>(*form_, "BitBtn1"), QStringLiteral("Завершение работы"), QStringLiteral("Выход из программы")},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->text(), b.text);
         EXPECT_EQ(b.button->toolTip(), b.hint) << b.text.toStdString();
     }
-    EXPECT_EQ(form_->RadioButton1->text(), QStringLiteral("Простой"));
-    EXPECT_TRUE(form_->RadioButton1->isChecked());
-    EXPECT_EQ(form_->RadioButton2->text(), QStringLiteral("Расширенный"));
-    EXPECT_EQ(form_->ShowHiddenCheckBox->text(), QStringLiteral("Показывать скрытые"));
-    EXPECT_EQ(form_->ShowZeroCheckBox->text(), QStringLiteral("Показывать нулевые"));
-    EXPECT_EQ(form_->Label2->text(), QStringLiteral("Дата актуальн. остатков"));
-    EXPECT_EQ(form_->TrayIcon1->toolTip(), QStringLiteral("Просмотр остатков"));
-    EXPECT_FALSE(form_->TrayIcon1->isVisible());
-    EXPECT_TRUE(form_->ComboBox1->isEditable());
-    EXPECT_EQ(form_->Timer1->interval(), 1000);
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    EXPECT_EQ(Child<QRadioButton>(*form_, "RadioButton1")->text(), QStringLiteral("Простой"));
+    EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton1")->isChecked());
+    EXPECT_EQ(Child<QRadioButton>(*form_, "RadioButton2")->text(), QStringLiteral("Расширенный"));
+    EXPECT_EQ(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->text(), QStringLiteral("Показывать скрытые"));
+    EXPECT_EQ(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->text(), QStringLiteral("Показывать нулевые"));
+    EXPECT_EQ(Child<QLabel>(*form_, "Label2")->text(), QStringLiteral("Дата актуальн. остатков"));
+    EXPECT_EQ(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->toolTip(), QStringLiteral("Просмотр остатков"));
+    EXPECT_FALSE(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->isVisible());
+    EXPECT_TRUE(Child<QComboBox>(*form_, "ComboBox1")->isEditable());
+    EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 1000);
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), ColumnCountOf(ViewMode::Simple));
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
 }
 
 TEST_F(MainFormTest, TimerStartsEnabled)
 {
     TMainForm form(programDir_, tasks_, *log_, messages_);
-    EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 1000);
+    EXPECT_TRUE(Child<QTimer>(form, "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(form, "Timer1")->interval(), 1000);
 }
 
 TEST_F(MainFormTest, MissingFileHidesGridAndDisablesCommands)
 {
     create();
     showAndActivate();
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(commandsDisabled());
     EXPECT_TRUE(messages_.recordedTexts().isEmpty());
     ASSERT_FALSE(log_->lines().isEmpty());
@@ -212,9 +208,9 @@ TEST_F(MainFormTest, NoTasksSaysSoOnceAndDisablesCommands)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(count(NoTasksMessage), 1);
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(commandsDisabled());
-    EXPECT_EQ(form_->ComboBox1->count(), 0);
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->count(), 0);
     EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral(
         "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!")));
 }
@@ -277,7 +273,7 @@ TEST_F(MainFormTest, ReturningToTheWindowKeepsUnsavedViewChoices)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nShowZero=0\n")));
     create();
     showAndActivate();
-    form_->ShowZeroCheckBox->setChecked(true);
+    Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
@@ -285,7 +281,7 @@ TEST_F(MainFormTest, ReturningToTheWindowKeepsUnsavedViewChoices)
     QApplication::setActiveWindow(form_.get());
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    EXPECT_TRUE(form_->ShowZeroCheckBox->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->isChecked());
 }
 
 TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
@@ -294,13 +290,13 @@ TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nCurrentBase=2\nShowHidden=0\nShowZero=0\n")));
     create();
     showAndActivate();
-    ASSERT_EQ(form_->ComboBox1->count(), 2);
-    EXPECT_EQ(form_->ComboBox1->itemText(0), QStringLiteral("Центральный склад"));
-    EXPECT_EQ(form_->ComboBox1->itemText(1), QStringLiteral("Склад № 2"));
-    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Центральный склад"));
+    ASSERT_EQ(Child<QComboBox>(*form_, "ComboBox1")->count(), 2);
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->itemText(0), QStringLiteral("Центральный склад"));
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->itemText(1), QStringLiteral("Склад № 2"));
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->currentText(), QStringLiteral("Центральный склад"));
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
     EXPECT_TRUE(commandsEnabled());
-    EXPECT_FALSE(form_->DataGrid->isHidden());
+    EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(messages_.recordedTexts().isEmpty());
 }
 
@@ -309,13 +305,13 @@ TEST_F(MainFormTest, LaterActivationKeepsTheChosenStore)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentBase=0\n")));
     create();
     showAndActivate();
-    form_->ComboBox1->setCurrentIndex(1);
+    Child<QComboBox>(*form_, "ComboBox1")->setCurrentIndex(1);
     form_->ComboBox1Change();
     EXPECT_EQ(form_->CurrentStoreIndex, 1);
     form_->FormActivate();
-    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Склад № 2"));
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->currentText(), QStringLiteral("Склад № 2"));
     EXPECT_EQ(form_->CurrentStoreIndex, 1);   // CurrentBase 0 leaves the index alone
-    EXPECT_EQ(form_->ComboBox1->count(), 2);
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->count(), 2);
 }
 
 TEST_F(MainFormTest, CurrentBasePastTheLastTaskMeansNoStore)
@@ -331,9 +327,9 @@ TEST_F(MainFormTest, CurrentBasePastTheLastTaskMeansNoStore)
     form_->RefreshBtnClick();
     EXPECT_EQ(count(NoStoreMessage), 1);
     // The view change that reads the task's balance kind does not look past the table either.
-    form_->RadioButton2->setChecked(true);
-    form_->RadioButton1->setChecked(true);
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
+    Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+    Child<QRadioButton>(*form_, "RadioButton1")->setChecked(true);
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), ColumnCountOf(ViewMode::Simple));
 }
 
 TEST_F(MainFormTest, NegativeStoreIndexAsksForAStore)
@@ -341,7 +337,7 @@ TEST_F(MainFormTest, NegativeStoreIndexAsksForAStore)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
-    form_->ComboBox1->setEditText(QStringLiteral("нет такого"));
+    Child<QComboBox>(*form_, "ComboBox1")->setEditText(QStringLiteral("нет такого"));
     form_->ComboBox1Change();
     EXPECT_EQ(form_->CurrentStoreIndex, -1);
     form_->RefreshBtnClick();
@@ -353,7 +349,7 @@ TEST_F(MainFormTest, TypingAStoreNameKeepsTheFocusInTheSelector)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
-    QLineEdit* edit = form_->ComboBox1->lineEdit();
+    QLineEdit* edit = Child<QComboBox>(*form_, "ComboBox1")->lineEdit();
     edit->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(edit->hasFocus());
@@ -362,12 +358,12 @@ TEST_F(MainFormTest, TypingAStoreNameKeepsTheFocusInTheSelector)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
     }
-    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Склад № 2"));
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->currentText(), QStringLiteral("Склад № 2"));
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(form_->CurrentStoreIndex, 1);
     // Choosing from the list still selects the store.
-    form_->ComboBox1->setCurrentIndex(0);
-    Q_EMIT form_->ComboBox1->activated(0);
+    Child<QComboBox>(*form_, "ComboBox1")->setCurrentIndex(0);
+    Q_EMIT Child<QComboBox>(*form_, "ComboBox1")->activated(0);
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
 }
 
@@ -380,7 +376,7 @@ TEST_F(MainFormTest, NonNumericKeyIsReportedAndGridHidden)
     const QString text = messages_.recordedTexts().first();
     EXPECT_TRUE(text.contains(QStringLiteral("NumberOfStores")));
     EXPECT_TRUE(text.contains(programDir_ + QStringLiteral("tallomir.cfg")));
-    EXPECT_TRUE(form_->DataGrid->isHidden());
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(form_->isVisible());
 }
 
@@ -389,21 +385,21 @@ TEST_F(MainFormTest, ViewModeAndCheckBoxesRestoredFromFile)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=1\nShowHidden=1\nShowZero=0\n")));
     create();
     showAndActivate();
-    EXPECT_TRUE(form_->RadioButton2->isChecked());
-    EXPECT_FALSE(form_->RadioButton1->isChecked());
-    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
-    EXPECT_TRUE(form_->ShowHiddenCheckBox->isChecked());
-    EXPECT_FALSE(form_->ShowZeroCheckBox->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton2")->isChecked());
+    EXPECT_FALSE(Child<QRadioButton>(*form_, "RadioButton1")->isChecked());
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), ColumnCountOf(ViewMode::Extended));
+    EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->isChecked());
     // Activated again with the same file: the extended grid keeps its eight columns.
     form_->FormActivate();
-    EXPECT_EQ(form_->DataGridModel->columns(), ExtendedColumnCount);
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), ColumnCountOf(ViewMode::Extended));
 
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=x\nShowHidden=да\nShowZero=1\n")));
     form_->FormActivate();
-    EXPECT_TRUE(form_->RadioButton1->isChecked());
-    EXPECT_EQ(form_->DataGridModel->columns(), SimpleColumnCount);
-    EXPECT_FALSE(form_->ShowHiddenCheckBox->isChecked());
-    EXPECT_TRUE(form_->ShowZeroCheckBox->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton1")->isChecked());
+    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), ColumnCountOf(ViewMode::Simple));
+    EXPECT_FALSE(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->isChecked());
 }
 
 TEST_F(MainFormTest, ExitSavesViewModeAndCheckBoxes)
@@ -411,11 +407,11 @@ TEST_F(MainFormTest, ExitSavesViewModeAndCheckBoxes)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentViewerMode=0\nShowHidden=0\nShowZero=0\n")));
     create();
     showAndActivate();
-    form_->RadioButton2->setChecked(true);
-    form_->ShowZeroCheckBox->setChecked(true);
-    form_->ComboBox1->setCurrentIndex(1);
+    Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+    Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
+    Child<QComboBox>(*form_, "ComboBox1")->setCurrentIndex(1);
     form_->ComboBox1Change();
-    form_->BitBtn1->click();
+    Child<QPushButton>(*form_, "BitBtn1")->click();
     EXPECT_FALSE(form_->isVisible());
     const QString saved = readConfig();
     EXPECT_TRUE(saved.contains(QStringLiteral("CurrentViewerMode=1"))) << saved.toStdString();
@@ -451,29 +447,29 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     create();
     showAndActivate();
     ASSERT_EQ(form_->width(), 620);
-    const int W = form_->DataGrid->width();
+    const int W = Child<QTableView>(*form_, "DataGrid")->width();
     ASSERT_GT(W, 200);
-    const int F = W - 45 - 25;
+    const int F = FreeWidth(form_->Layout, W);   // W - 45 - 25 in pixels of the UI font
     auto share = [F](float s) { return static_cast<int>(static_cast<long double>(F) * static_cast<long double>(s)); };
 
-    EXPECT_EQ(form_->DataGrid->columnWidth(0), 45);
-    EXPECT_EQ(form_->DataGrid->columnWidth(1), share(0.7f));
-    EXPECT_EQ(form_->DataGrid->columnWidth(2), share(0.15f));
-    EXPECT_EQ(form_->DataGrid->columnWidth(3), share(0.15f));
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.7f));
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(2), share(0.15f));
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(3), share(0.15f));
 
-    form_->RadioButton2->setChecked(true);
-    ASSERT_EQ(form_->DataGridModel->columns(), 8);
-    EXPECT_EQ(form_->DataGrid->columnWidth(0), 45);
-    EXPECT_EQ(form_->DataGrid->columnWidth(1), share(0.4f));
+    Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+    ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), 8);
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.4f));
     for (int column = 2; column < 8; ++column)
-        EXPECT_EQ(form_->DataGrid->columnWidth(column), share(0.1f)) << column;
+        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column), share(0.1f)) << column;
 
     // A wider window re-lays the columns.
     form_->resize(900, 490);
     QApplication::processEvents();
-    const int F2 = form_->DataGrid->width() - 70;
+    const int F2 = FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width());
     EXPECT_GT(F2, F);
-    EXPECT_EQ(form_->DataGrid->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
 }
 
 // The simple view built from the extended one takes the quantity of the task's balance kind.
@@ -489,27 +485,27 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
     for (const auto& c : cases) {
         tasks_.setCell(TaskTable::ColOstType, 1, c.ostType);
         form_->CurrentStoreIndex = 0;
-        form_->ShowZeroCheckBox->setChecked(true);
-        form_->RadioButton2->setChecked(true);
-        StockGridModel& grid = *form_->DataGridModel;
+        Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
+        Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
+        StockGridModel& grid = *Child<StockGridModel>(*form_, "DataGridModel");
         grid.setRows(3);
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 8; ++column)
                 grid.setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
-        form_->DataGrid->setCurrentIndex(grid.index(1, 1));
+        Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(grid.index(1, 1));
         messages_.clearRecorded();
-        form_->RadioButton1->setChecked(true);
+        Child<QRadioButton>(*form_, "RadioButton1")->setChecked(true);
         ASSERT_EQ(grid.columns(), 4);
         // The rebuilt grid keeps the row the user was on.
-        EXPECT_EQ(StockGridModel::gridRow(form_->DataGrid->currentIndex()), 2);
+        EXPECT_EQ(StockGridModel::gridRow(Child<QTableView>(*form_, "DataGrid")->currentIndex()), 2);
         ASSERT_EQ(grid.rows(), 3);
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(grid.cell(3, row), QStringLiteral("c%1r%2").arg(c.source).arg(row)) << c.ostType.toStdString();
             EXPECT_EQ(grid.cell(2, row), QStringLiteral("c2r%1").arg(row));
             EXPECT_EQ(grid.cell(1, row), QStringLiteral("c1r%1").arg(row));
         }
-        EXPECT_EQ(form_->DataGrid->columnWidth(1),
-                  static_cast<int>(static_cast<long double>(form_->DataGrid->width() - 70) * 0.7f));
+        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1),
+                  static_cast<int>(static_cast<long double>(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width())) * 0.7f));
     }
 }
 
@@ -518,25 +514,34 @@ TEST_F(MainFormTest, CtrlFInTheGridOpensSearch)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
-    form_->SearchStartRow = 5;
+    // A search before, by number with an empty text, leaves the walk past the last row.
+    QTimer::singleShot(0, [&] {
+        Child<QCheckBox>(windows_->searchForm, "SearchInIN")->setChecked(true);
+        tallomir::testing::Click(windows_->searchForm, "FindNextButton");
+        windows_->searchForm.reject();
+    });
+    form_->SearchBtnClick();
+    ASSERT_GT(windows_->searchForm.searchStartRow(), 0);
     QWidget* seen = nullptr;
+    int startRow = -1;
     QTimer::singleShot(0, [&] {
         seen = QApplication::activeModalWidget();
+        startRow = windows_->searchForm.searchStartRow();
         if (seen)
             static_cast<QDialog*>(seen)->reject();
     });
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QString(QChar(6)));
-    QApplication::sendEvent(form_->DataGrid, &press);
+    QApplication::sendEvent(Child<QTableView>(*form_, "DataGrid"), &press);
     ASSERT_NE(seen, nullptr);
     EXPECT_NE(qobject_cast<TSearchForm*>(seen), nullptr);
-    EXPECT_EQ(form_->SearchStartRow, 0);
+    EXPECT_EQ(startRow, 0);
 
     // Any other key opens nothing.
     seen = nullptr;
     bool modalSeen = false;
     QTimer::singleShot(0, [&] { modalSeen = QApplication::activeModalWidget() != nullptr; });
     QKeyEvent other(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, QString(QChar(7)));
-    QApplication::sendEvent(form_->DataGrid, &other);
+    QApplication::sendEvent(Child<QTableView>(*form_, "DataGrid"), &other);
     QApplication::processEvents();
     EXPECT_FALSE(modalSeen);
 }
@@ -550,13 +555,13 @@ TEST_F(MainFormTest, MinimiseHidesToTrayAndClickRestores)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_FALSE(form_->isVisible());
-    EXPECT_TRUE(form_->TrayIcon1->isVisible());
+    EXPECT_TRUE(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->isVisible());
 
-    Q_EMIT form_->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT Child<QSystemTrayIcon>(*form_, "TrayIcon1")->activated(QSystemTrayIcon::Trigger);
     QApplication::processEvents();
     EXPECT_TRUE(form_->isVisible());
     EXPECT_FALSE(form_->isMinimized());
-    EXPECT_FALSE(form_->TrayIcon1->isVisible());
+    EXPECT_FALSE(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->isVisible());
 }
 
 TEST_F(MainFormTest, WithoutTrayMinimiseKeepsTheWindow)
@@ -568,7 +573,7 @@ TEST_F(MainFormTest, WithoutTrayMinimiseKeepsTheWindow)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_FALSE(form_->TrayIcon1->isVisible());
+    EXPECT_FALSE(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->isVisible());
 }
 
 TEST_F(MainFormTest, SetupRefillsSelectorAndCommands)
@@ -585,8 +590,8 @@ TEST_F(MainFormTest, SetupRefillsSelectorAndCommands)
     form_->SetupBtnClick();
     EXPECT_EQ(setup->windowTitle(), QStringLiteral("Настройка программы"));
     EXPECT_TRUE(commandsEnabled());
-    ASSERT_EQ(form_->ComboBox1->count(), 1);
-    EXPECT_EQ(form_->ComboBox1->itemText(0), QStringLiteral("Новый склад"));
+    ASSERT_EQ(Child<QComboBox>(*form_, "ComboBox1")->count(), 1);
+    EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->itemText(0), QStringLiteral("Новый склад"));
 }
 
 TEST_F(MainFormTest, ShellWindowsCarryTheirCaptions)
@@ -599,6 +604,43 @@ TEST_F(MainFormTest, ShellWindowsCarryTheirCaptions)
     EXPECT_EQ(form_->Windows.HiddenGroupsForm->windowTitle(), QStringLiteral("Выбор скрытых групп"));
     EXPECT_TRUE(form_->Windows.AboutForm->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form_->Windows.ExportForm->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// WCAG's relative luminance of a colour.
+double Luminance(QColor colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// Contrast between the text drawn in `area` and what lies behind it: the background is
+// the area's most frequent colour, the text the pixel furthest from it in luminance.
+double TextContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const double back = Luminance(QColor(background));
+    double text = back;
+    for (const auto& [rgb, count] : counts)
+        if (std::abs(Luminance(QColor(rgb)) - back) > std::abs(text - back))
+            text = Luminance(QColor(rgb));
+    return (std::max(back, text) + 0.05) / (std::min(back, text) + 0.05);
+}
+
+TEST_F(MainFormTest, AboutBoxTextsStandOutFromTheirBackground)
+{
+    create();
+    TAboutForm& about = *form_->Windows.AboutForm;
+    const QImage image = about.grab().toImage();
+    const int w = about.width();
+    // Title, the heading below it, the version lines.
+    for (const QRect& area : {QRect(132, 22, w - 148, 40), QRect(132, 62, w - 148, 40), QRect(24, 120, w - 48, 60)})
+        EXPECT_GE(TextContrast(image, area), 4.5) << area.y();
 }
 
 } // namespace

@@ -24,7 +24,7 @@ protected:
         chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
     }
 
-    RefreshResult refresh(const RefreshRequest& request = {0, true, true, false}, const RefreshHooks& hooks = {})
+    RefreshResult refresh(const RefreshRequest& request = {0, true, ViewMode::Simple, false}, const RefreshHooks& hooks = {})
     {
         return cycle.RefreshBtnClick(request, hooks);
     }
@@ -37,10 +37,10 @@ protected:
 TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
 {
     bool hidden = false;
-    const RefreshResult result = refresh({0, true, false, false}, RefreshHooks{[&] { hidden = true; }, {}});
+    const RefreshResult result = refresh({0, true, ViewMode::Extended, false}, RefreshHooks{[&] { hidden = true; }, {}, {}});
     ASSERT_TRUE(result.done()) << result.message.toStdString();
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(result.columns, 8);
+    EXPECT_EQ(ColumnCountOf(result.view), 8);
     ASSERT_EQ(result.rows.size(), 26u);
     EXPECT_EQ(result.rows[0][2], QStringLiteral("Цена изг."));
     EXPECT_EQ(result.rows[3], (StockGridModel::Row{"A001", "0Белила", "9,000", "шт", "5,000", "9,000", "1,000", "8,000"}));
@@ -56,7 +56,7 @@ TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
     EXPECT_TRUE(job.FillGrid);
     EXPECT_FALSE(job.ExcelToFile);
     EXPECT_FALSE(job.ExcelVisible);
-    EXPECT_FALSE(job.SimpleView);
+    EXPECT_EQ(job.View, ViewMode::Extended);
     EXPECT_EQ(job.ExcelFileName, QStringLiteral("Temp.xls"));
 }
 
@@ -107,33 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntervalTest,
 
 TEST_F(RefreshTest, UnknownKindTextsKeepThePreviousKinds)
 {
-    ASSERT_TRUE(refresh({0, true, false, false}).done());
+    ASSERT_TRUE(refresh({0, true, ViewMode::Extended, false}).done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
 
     chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Оптовая"));
     chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("текущее"));
-    const RefreshResult result = refresh({0, true, false, false});
+    const RefreshResult result = refresh({0, true, ViewMode::Extended, false});
     ASSERT_TRUE(result.done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
     EXPECT_EQ(result.rows[0][2], QStringLiteral("Цена изг."));
 
     chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Средняя"));
-    EXPECT_TRUE(refresh({0, true, false, false}).done());
+    EXPECT_TRUE(refresh({0, true, ViewMode::Extended, false}).done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceAverage);
 }
 
 TEST(KindTextTest, ExactWordsOnly)
 {
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Прейскурантская"), 0), PriceList);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Изготовителя"), 0), PriceManufacturer);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя"), 0), PriceAverage);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя "), 2), 2);
-    EXPECT_EQ(PriceKindOf(QString(), 3), 3);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("Текущее"), 0), BalanceCurrent);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("Свободное"), 0), BalanceFree);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("СВОБОДНОЕ"), 1), 1);
+    EXPECT_EQ(PriceKindOf(QStringLiteral("Прейскурантская")).value_or(0), PriceList);
+    EXPECT_EQ(PriceKindOf(QStringLiteral("Изготовителя")).value_or(0), PriceManufacturer);
+    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя")).value_or(0), PriceAverage);
+    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя ")).value_or(2), 2);
+    EXPECT_EQ(PriceKindOf(QString()).value_or(3), 3);
+    EXPECT_EQ(BalanceKindOf(QStringLiteral("Текущее")).value_or(0), BalanceCurrent);
+    EXPECT_EQ(BalanceKindOf(QStringLiteral("Свободное")).value_or(0), BalanceFree);
+    EXPECT_EQ(BalanceKindOf(QStringLiteral("СВОБОДНОЕ")).value_or(1), 1);
 }
 
 TEST_F(RefreshTest, UnreadableBalanceFileFailsWithoutRowsAndClosesTheConnection)
@@ -143,7 +143,7 @@ TEST_F(RefreshTest, UnreadableBalanceFileFailsWithoutRowsAndClosesTheConnection)
         ASSERT_TRUE(QFile::remove(chain.snapshotDir() + QStringLiteral("ost.dbf")));
         pass({});
     };
-    const RefreshResult result = refresh({0, true, true, false}, hooks);
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("ost.dbf"))) << result.message.toStdString();
     EXPECT_EQ(chain.messages.said, QStringList{result.message});
@@ -169,10 +169,10 @@ TEST_F(RefreshTest, NoRefreshStartsWhileOneRuns)
     RefreshHooks hooks;
     hooks.runPass = [&](const PassFunction& pass) {
         busyInside = cycle.busy();
-        inner = cycle.RefreshBtnClick({0, true, true, false});   // a timer tick during the pass
+        inner = cycle.RefreshBtnClick({0, true, ViewMode::Simple, false});   // a timer tick during the pass
         pass({});
     };
-    const RefreshResult outer = refresh({0, true, true, false}, hooks);
+    const RefreshResult outer = refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_TRUE(outer.done());
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(inner.outcome, RefreshResult::Outcome::NotStarted);
@@ -183,20 +183,20 @@ TEST_F(RefreshTest, NoRefreshStartsWhileOneRuns)
 TEST_F(RefreshTest, ChecksBeforeTheRefresh)
 {
     bool hidden = false;
-    const RefreshHooks hooks{[&] { hidden = true; }, {}};
-    RefreshResult result = refresh({-1, true, true, false}, hooks);
+    const RefreshHooks hooks{[&] { hidden = true; }, {}, {}};
+    RefreshResult result = refresh({-1, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
     EXPECT_FALSE(result.timerInterval.has_value());
 
     chain.messages.said.clear();
-    result = refresh({1, true, true, false}, hooks);   // past the only task
+    result = refresh({1, true, ViewMode::Simple, false}, hooks);   // past the only task
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
 
     chain.messages.said.clear();
     chain.tasks.setCell(TaskTable::ColName, 1, QString());   // no tasks
-    result = refresh({0, true, true, false}, hooks);
+    result = refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_TRUE(chain.messages.said.isEmpty());
     EXPECT_FALSE(hidden);
@@ -206,7 +206,7 @@ TEST_F(RefreshTest, PassThatTheRunnerDidNotRunIsAFailure)
 {
     RefreshHooks hooks;
     hooks.runPass = [](const PassFunction&) {};
-    const RefreshResult result = refresh({0, true, true, false}, hooks);
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
     EXPECT_TRUE(result.rows.empty());
     EXPECT_EQ(chain.messages.said.size(), 1);
@@ -218,6 +218,27 @@ TEST_F(RefreshTest, RefreshingTwiceGivesTheSameRows)
     const RefreshResult second = refresh();
     ASSERT_TRUE(first.done());
     EXPECT_EQ(GridLines(first.rows), GridLines(second.rows));
+}
+
+TEST_F(RefreshTest, TheTimerHookHearsTheIntervalBeforeTheCopy)
+{
+    chain.tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет такого/"));
+    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
+    std::vector<int> heard;
+    bool hiddenBefore = false;
+    RefreshHooks hooks;
+    hooks.hideGrid = [&] { hiddenBefore = heard.empty(); };
+    hooks.setTimerInterval = [&](int milliseconds) { heard.push_back(milliseconds); };
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false}, hooks);
+    EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
+    EXPECT_EQ(heard, std::vector<int>{2 * 60000});
+    EXPECT_TRUE(hiddenBefore);
+
+    // An interval that cannot be read is never handed on.
+    heard.clear();
+    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("abc"));
+    refresh({0, true, ViewMode::Simple, false}, hooks);
+    EXPECT_TRUE(heard.empty());
 }
 
 } // namespace

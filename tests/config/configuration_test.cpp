@@ -1,6 +1,7 @@
 #include "config/Configuration.h"
 
-#include "app/EventLog.h"
+#include "common/CodePage.h"
+#include "common/EventLog.h"
 #include "common/Error.h"
 #include "common/FileSizeLimit.h"
 #include "config/TaskTable.h"
@@ -73,7 +74,7 @@ protected:
     // Settings that differ from every default, so that a load that touches them shows.
     void presetSettings()
     {
-        settings_ = {true, true, true, 5};
+        settings_ = {ViewMode::Extended, true, true, 5};
     }
     void presetTasks()
     {
@@ -99,7 +100,7 @@ TEST_F(ConfigurationTest, MissingFileIsLoggedAndChangesNothing)
     EXPECT_EQ(log_.lines(), QStringList{Stamp + QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + programDir()
                                         + QStringLiteral("tallomir.cfg не найден!")});
     EXPECT_EQ(settings_.currentStoreIndex, 5);
-    EXPECT_TRUE(settings_.extendedView);
+    EXPECT_EQ(settings_.view, ViewMode::Extended);
     EXPECT_EQ(tasks_.rows(), 3);
     EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Старый"));
 }
@@ -131,14 +132,16 @@ TEST_F(ConfigurationTest, FlagsAreSetOnlyByOne)
         const char* value;
         bool on;
     };
-    const Case cases[] = {{"1", true}, {"0", false}, {"", false}, {"2", false}, {" 1", false}, {"да", false}};
+    const Case cases[] = {{"1", true}, {"0", false}, {"", false}, {"2", false}, {" 1 ", true}, {"\" 1\"", false}, {"да", false}};
+    // " 1 " is "1": the blanks around a value do not count, as Windows reads the file;
+    // quotes keep them.
     for (const Case& c : cases) {
         const QByteArray value = QString::fromUtf8(c.value).toLocal8Bit();
         writeConfig("[Settings]\r\nNumberOfStores=0\r\nCurrentViewerMode=" + value + "\r\nShowHidden=" + value
                     + "\r\nShowZero=" + value + "\r\n");
-        settings_ = {!c.on, !c.on, !c.on, 0};
+        settings_ = {c.on ? ViewMode::Simple : ViewMode::Extended, !c.on, !c.on, 0};
         load();
-        EXPECT_EQ(settings_.extendedView, c.on) << c.value;
+        EXPECT_EQ(settings_.view == ViewMode::Extended, c.on) << c.value;
         EXPECT_EQ(settings_.showHidden, c.on) << c.value;
         EXPECT_EQ(settings_.showZero, c.on) << c.value;
     }
@@ -175,7 +178,7 @@ TEST_F(ConfigurationTest, NonNumericKeyNamesKeyAndFileAndKeepsWhatWasReadBefore)
     EXPECT_EQ(ErrorText([&] { load(); }),
               QStringLiteral("ОШИБКА! Значение ключа CurrentBase в файле ") + configPath()
                   + QStringLiteral(" не является целым числом: \"abc\""));
-    EXPECT_TRUE(settings_.extendedView);
+    EXPECT_EQ(settings_.view, ViewMode::Extended);
     EXPECT_TRUE(settings_.showHidden);
     EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Старый"));
 
@@ -259,7 +262,7 @@ TEST_F(ConfigurationTest, SaveWritesTheFileInItsOrderIn1251WithCrLf)
     SetTask(tasks_, 1, {QStringLiteral("Склад №1"), QStringLiteral("/db/"), QString(), QStringLiteral("60"),
                         QStringLiteral("3"), QStringLiteral("Средняя"), QStringLiteral("Текущее"), QString()});
     SetTask(tasks_, 2, {QStringLiteral("B")});
-    settings_ = {true, false, true, 1};
+    settings_ = {ViewMode::Extended, false, true, 1};
     save();
     EXPECT_EQ(configBytes(),
               QByteArray("[Settings]\r\nNumberOfStores=2\r\nCurrentViewerMode=1\r\nCurrentBase=2\r\n"
@@ -297,7 +300,7 @@ TEST_F(ConfigurationTest, SavedFileLoadsBackCellForCell)
     tasks_.setRows(int(rows.size()) + 1);
     for (int row = 1; row <= int(rows.size()); ++row)
         SetTask(tasks_, row, rows[row - 1]);
-    const ViewSettings saved{true, true, false, 2};
+    const ViewSettings saved{ViewMode::Extended, true, false, 2};
     settings_ = saved;
     save();
 
@@ -309,7 +312,7 @@ TEST_F(ConfigurationTest, SavedFileLoadsBackCellForCell)
     ASSERT_EQ(loaded.rows(), tasks_.rows());
     for (int row = 0; row < tasks_.rows(); ++row)
         EXPECT_EQ(Task(loaded, row), Task(tasks_, row)) << "row " << row;
-    EXPECT_EQ(loadedSettings.extendedView, saved.extendedView);
+    EXPECT_EQ(loadedSettings.view, saved.view);
     EXPECT_EQ(loadedSettings.showHidden, saved.showHidden);
     EXPECT_EQ(loadedSettings.showZero, saved.showZero);
     EXPECT_EQ(loadedSettings.currentStoreIndex, saved.currentStoreIndex);
@@ -369,3 +372,52 @@ TEST_F(ConfigurationTest, CharacterOutside1251StopsTheSaveAndKeepsTheOldFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Path"))) << text.toStdString();
     EXPECT_EQ(configBytes(), old);
 }
+
+namespace {
+
+// A file edited by hand on Linux: UTF-8 and blanks around "=". The same tasks and
+// settings as the program's own file, and saved back as the program writes it.
+TEST_F(ConfigurationTest, AHandEditedUtf8FileGivesTheSameTasksAndIsSavedIn1251)
+{
+    const QString text = QStringLiteral(
+        "[Settings]\n"
+        "NumberOfStores = 1\n"
+        "CurrentViewerMode = 1\n"
+        "CurrentBase = 1 \n"
+        "ShowHidden = 1\n"
+        "ShowZero = 0\n"
+        "[Store1]\n"
+        "Name = Склад №1\n"
+        "Path = /data/ФинЭко/ \n"
+        "ExcelFileName =\n"
+        "Interval = 30\n"
+        "Store = 1\n"
+        "PriceType = Средняя\n"
+        "OstType = Свободное\n"
+        "HiddenGroups = 3;4-1;\n");
+    const QByteArray files[] = {text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()};
+    for (const QByteArray& bytes : files) {
+        writeConfig(bytes);
+        tasks_.setRows(2);
+        SetTask(tasks_, 1, {});
+        settings_ = {};
+        ASSERT_EQ(load(), LoadResult::Loaded);
+        EXPECT_EQ(Task(tasks_, 1),
+                  (QStringList{QStringLiteral("Склад №1"), QStringLiteral("/data/ФинЭко/"), QString(),
+                               QStringLiteral("30"), QStringLiteral("1"), QStringLiteral("Средняя"),
+                               QStringLiteral("Свободное"), QStringLiteral("3;4-1;")}));
+        EXPECT_EQ(settings_.view, ViewMode::Extended);
+        EXPECT_TRUE(settings_.showHidden);
+        EXPECT_FALSE(settings_.showZero);
+        EXPECT_EQ(settings_.currentStoreIndex, 0);
+        save();
+        EXPECT_EQ(configBytes(), Encode(CodePage::Cp1251, QStringLiteral(
+                                     "[Settings]\r\nNumberOfStores=1\r\nCurrentViewerMode=1\r\nCurrentBase=1\r\n"
+                                     "ShowHidden=1\r\nShowZero=0\r\n"
+                                     "[Store1]\r\nName=Склад №1\r\nPath=/data/ФинЭко/\r\nExcelFileName=\r\n"
+                                     "Interval=30\r\nStore=1\r\nPriceType=Средняя\r\nOstType=Свободное\r\n"
+                                     "HiddenGroups=3;4-1;\r\n")));
+    }
+}
+
+} // namespace

@@ -20,7 +20,7 @@ TEST(IniFile, ReadsHandWrittenTextWithLfOrCrLf)
                             "[Empty]\n";
     const IniFile ini = IniFile::fromBytes(text);
     EXPECT_EQ(ini.value(u"settings", u"NUMBEROFSTORES"), QStringLiteral("2")); // the first one counts
-    EXPECT_EQ(ini.value(u"Settings", u"Note"), QStringLiteral(" two  blanks  "));
+    EXPECT_EQ(ini.value(u"Settings", u"Note"), QStringLiteral("two  blanks"));   // as Windows reads it
     EXPECT_EQ(ini.value(u"STORE1", u"name"), QStringLiteral("Склад №1"));
     EXPECT_EQ(ini.value(u"Store1", u"Path"), QStringLiteral("/a=b/"));
     EXPECT_EQ(ini.value(u"Store1", u"Empty"), QString());
@@ -82,4 +82,65 @@ TEST(IniFile, WrittenValuesReadBackUnchanged)
     n = 0;
     for (const QString& value : values)
         EXPECT_EQ(back.value(u"S", QStringLiteral("K%1").arg(n++)), value);
+}
+
+// As the Windows profile functions read a hand-edited file: blanks around "=" belong to
+// neither the key nor the value; quotes around a whole value keep its blanks.
+TEST(IniFile, BlanksAroundTheEqualsSignAreNotPartOfKeyOrValue)
+{
+    const QByteArray text = "[Store1]\r\n"
+                            "Store = 1\r\n"
+                            "Path = /data/ \r\n"
+                            "\tName\t=\t\xD1\xEA\xEB\xE0\xE4  1\t\r\n"   // Склад  1
+                            "Blank =   \r\n"
+                            "Quoted = \"  kept  \" \r\n"
+                            "Inner=a = b\r\n"
+                            "Half=\"open\r\n";
+    const IniFile ini = IniFile::fromBytes(text);
+    EXPECT_EQ(ini.value(u"Store1", u"Store"), QStringLiteral("1"));
+    EXPECT_EQ(ini.value(u"Store1", u"Path"), QStringLiteral("/data/"));
+    EXPECT_EQ(ini.value(u"Store1", u"Name"), QStringLiteral("Склад  1"));
+    EXPECT_EQ(ini.value(u"Store1", u"Blank"), QString());
+    EXPECT_EQ(ini.value(u"Store1", u"Quoted"), QStringLiteral("  kept  "));
+    EXPECT_EQ(ini.value(u"Store1", u"Inner"), QStringLiteral("a = b"));
+    EXPECT_EQ(ini.value(u"Store1", u"Half"), QStringLiteral("\"open"));
+}
+
+TEST(IniFile, ValuesWithOuterBlanksOrQuotesAreWrittenQuoted)
+{
+    IniFile ini;
+    ini.setValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral(" x "));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("\"q\""));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("C"), QStringLiteral("a \"b\" c"));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[S]\r\nA=\" x \"\r\nB=\"\"q\"\"\r\nC=a \"b\" c\r\n"));
+}
+
+// A Linux editor saves UTF-8; Windows-1251 Russian text is practically never valid UTF-8,
+// so the two are told apart by the bytes alone. Saved back, the file is Windows-1251.
+TEST(IniFile, AFileSavedAsUtf8IsReadAsUtf8)
+{
+    const QByteArray utf8 = QStringLiteral("[Store1]\nName=Склад №1\nOstType=Свободное\n").toUtf8();
+    const QByteArray cp1251 = "[Store1]\nName=\xD1\xEA\xEB\xE0\xE4 \xB9" "1\nOstType=\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE\xE5\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"Windows-1251", cp1251},
+        {"Windows-1251 after a stray byte-order mark", "\xEF\xBB\xBF" + cp1251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IniFile ini = IniFile::fromBytes(c.bytes);
+        EXPECT_TRUE(ini.hasSection(u"Store1"));
+        EXPECT_EQ(ini.value(u"Store1", u"Name"), QStringLiteral("Склад №1"));
+        EXPECT_EQ(ini.value(u"Store1", u"OstType"), QStringLiteral("Свободное"));
+        EXPECT_EQ(ini.toBytes(), QByteArray("[Store1]\r\nName=\xD1\xEA\xEB\xE0\xE4 \xB9" "1\r\n"
+                                            "OstType=\xD1\xE2\xEE\xE1\xEE\xE4\xED\xEE\xE5\r\n"));
+    }
+    // Windows-1251 letters that happen to form UTF-8 sequences are still read as UTF-8
+    // only when the whole file is valid: one such pair among ordinary Russian text is not.
+    const QByteArray mixed = "[S]\nA=\xD0\xB0\nB=\xD1\xEA\xEB\n";   // "Р°" then "Скл"
+    EXPECT_EQ(IniFile::fromBytes(mixed).value(u"S", u"A"), QStringLiteral("Р°"));
 }

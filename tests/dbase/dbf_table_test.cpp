@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tallomir;
 using namespace tallomir::dbase;
 using namespace tallomir::dbase::testing;
@@ -291,27 +296,22 @@ TEST_F(HandMade, RecordsThatAreNotThereAreNotSeen)
         QByteArray bytes;
         std::size_t count;
     };
-    QByteArray promisesFive = full;
-    promisesFive[4] = 5;
     QByteArray countsOne = full;
     countsOne[4] = 1;
-    QByteArray markInside = full;
-    markInside[dataStart + 19] = 0x1A;
     QByteArray deleted = full;
     deleted[dataStart] = '*';
     QByteArray oddFlag = full;
     oddFlag[dataStart + 19] = 0x00;
+    QByteArray countsNone = full;
+    countsNone[4] = 0;
     const Case cases[] = {
         {"whole file", full, 3},
         {"no end mark", full.chopped(1), 3},
-        {"last record cut", full.chopped(5), 2},
-        {"cut inside the first record", full.left(dataStart + 3), 0},
-        {"header promises more", promisesFive, 3},
         {"header counts fewer (still being written)", countsOne, 1},
-        {"end mark at a record boundary", markInside, 1},
+        {"header counts none", countsNone, 0},
+        {"end mark after the counted records", countsOne.left(dataStart + 19) + char(0x1A), 1},
         {"deleted record", deleted, 2},
         {"unknown flag byte is live", oddFlag, 3},
-        {"data ends at the header", full.left(dataStart), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,6 +320,78 @@ TEST_F(HandMade, RecordsThatAreNotThereAreNotSeen)
         if (c.count > 0) {
             EXPECT_FALSE(As<QString>(table.value(c.count - 1, 0)).isEmpty());
         }
+    }
+}
+
+// A table cut short, whether by a writer caught midway or by a network share, would give
+// a list without its last rows: it is a damaged table, with the counts that show it.
+TEST_F(HandMade, FewerRecordsThanTheHeaderCountsAreADamagedTable)
+{
+    const QByteArray full = HandMadeTable({"one       1", "two       2", "three     3"});
+    const qsizetype dataStart = 32 + 64 + 1;
+    QByteArray promisesFive = full;
+    promisesFive[4] = 5;
+    QByteArray markInside = full;
+    markInside[dataStart + 19] = 0x1A;
+    QByteArray markFirst = full;
+    markFirst[dataStart] = 0x1A;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"last record cut", full.chopped(5),
+         QStringLiteral("файл обрезан: записей по заголовку 3, полных записей в файле 2 (150 байт при длине записи 19)")},
+        {"cut inside the first record", full.left(dataStart + 3),
+         QStringLiteral("файл обрезан: записей по заголовку 3, полных записей в файле 0")},
+        {"data ends at the header", full.left(dataStart),
+         QStringLiteral("файл обрезан: записей по заголовку 3, полных записей в файле 0 (97 байт")},
+        {"header promises more", promisesFive,
+         QStringLiteral("файл обрезан: записей по заголовку 5, полных записей в файле 3")},
+        {"end mark as the second record's flag", markInside,
+         QStringLiteral("запись 2 из 3 начинается с признака конца данных (0x1A)")},
+        {"end mark as the first record's flag", markFirst,
+         QStringLiteral("запись 1 из 3 начинается с признака конца данных (0x1A)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString message = FailureOf(c.bytes);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ОШИБКА! Таблица ") + fileText_ + QStringLiteral(" повреждена: ")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+    }
+}
+
+// A FIFO would block the open for ever and a device would be read without end: both are
+// refused by name before anything is read, and the call returns at once.
+TEST_F(HandMade, AFifoOrADeviceInPlaceOfATableIsRefusedWithoutBlocking)
+{
+    const std::filesystem::path fifo = scratch_.file("fifo.dbf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        const char* kind;
+    } cases[] = {{fifo, "канал (FIFO)"}, {"/dev/zero", "символьное устройство"}, {scratch_.path(), "каталог"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto opening = std::async(std::launch::async, [&c] {
+            try {
+                DbfTable::Open(c.file);
+            } catch (const DbfError& error) {
+                return error.text();
+            }
+            return QStringLiteral("<opened>");
+        });
+        if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Unblock the open so the test can end, then fail.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opening.wait();
+            ::close(writer);
+            FAIL() << "the open blocked";
+        }
+        const QString message = opening.get();
+        EXPECT_EQ(message, QStringLiteral("ОШИБКА! Таблица %1 не открывается: это %2, а не файл.")
+                               .arg(QString::fromStdString(c.file.string()), QString::fromUtf8(c.kind)));
     }
 }
 

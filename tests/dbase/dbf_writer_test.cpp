@@ -1,8 +1,11 @@
 #include "DbaseTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "dbase/DbfTable.h"
 
 #include <QDir>
 #include <charconv>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -262,6 +265,57 @@ TEST(DbfWriter, UtfTextIsStoredAsTheSameTextWouldBe)
         }
         EXPECT_EQ(ReadBytes(scratch.file("a.dbf")), ReadBytes(scratch.file("b.dbf")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The writer's message when the place it writes to runs out of room: the cause, in
+// Russian, never "Unknown error.".
+QString FailureWritingRows(const std::filesystem::path& file, int rows)
+{
+    try {
+        DbfWriter writer(file, StockLikeFields);
+        for (int i = 0; i < rows; ++i)
+            writer.append(Row(QStringLiteral("%1").arg(i), std::int64_t(1), QStringLiteral("Товар"), 2.5,
+                              QDate(2024, 1, 1), true));
+        writer.commit();
+    } catch (const DbfError& error) {
+        return error.text();
+    }
+    return QStringLiteral("<written>");
+}
+
+TEST(DbfWriter, AFullDiskIsNamedAsSuch)
+{
+    ScratchDir scratch;
+    const QString expected = QStringLiteral("ОШИБКА! Таблица %1 не записана: %2.");
+    {
+        SCOPED_TRACE("file size limit");
+        QString message;
+        {
+            testsupport::FileSizeLimit limit(256 * 1024);
+            ASSERT_TRUE(limit.active());
+            message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
+        }
+        EXPECT_EQ(message, expected.arg(QString::fromStdString(scratch.file("limited.dbf").string()),
+                                        QStringLiteral("файл превысил допустимый размер")));
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full file system needs root to mount";
+    const std::filesystem::path full = scratch.file("full");
+    std::filesystem::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    for (const int rows : {20000, 3100}) {   // full while writing rows, and in the last write
+        SCOPED_TRACE(rows);
+        const QString message = FailureWritingRows(full / "alx_ost.dbf", rows);
+        EXPECT_EQ(message, expected.arg(QString::fromStdString((full / "alx_ost.dbf").string()),
+                                        QStringLiteral("нет места на диске")));
+        EXPECT_EQ(EntriesOf(full), QStringList()) << "no temporary file is left";
+    }
+    ::umount2(full.c_str(), MNT_DETACH);
 }
 
 } // namespace

@@ -559,3 +559,63 @@ TEST(SqlConnect, UnreadableDirectoryIsANamedError)
 }
 
 } // namespace
+
+namespace {
+
+// A stock query with `items` hidden subgroups, as the query builder writes them.
+QString StockQueryHiding(int items)
+{
+    QString condition;
+    for (int i = 0; i < items; ++i)
+        condition += (i ? QStringLiteral(" AND ") : QString()) + QStringLiteral("(alx_ost.NG<>%1 OR alx_ost.NPG<>%2)").arg(i).arg(i + 1);
+    return QStringLiteral("select alx_ost.NAME FROM alx_ost, alx_edizm WHERE (((alx_ost.NP=3) AND ") + condition
+           + QStringLiteral(") AND (alx_ost.NN_NSPR=alx_edizm.NN)) ORDER BY alx_ost.NG");
+}
+
+// Limits of the engine are the program's messages, not the engine's English.
+TEST_F(Sql, AConditionTooDeepForTheEngineIsARussianMessage)
+{
+    Convert();
+    query_.close();
+    Query stock(database_);
+    EXPECT_NO_THROW(Run(stock, StockQueryHiding(50), true));
+    const QString message = ErrorOf(StockQueryHiding(1200));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: Условие запроса слишком сложно для SQL-машины"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Expression tree"))) << message.toStdString();
+}
+
+TEST_F(Sql, ATableWithMoreFieldsThanTheEngineHoldsIsARussianMessage)
+{
+    constexpr int Fields = 2040;   // as many as a dBASE header of 64 KB can describe
+    const int headerLength = 32 + 32 * Fields + 1;
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    bytes[4] = 1;
+    bytes[8] = char(headerLength & 0xFF);
+    bytes[9] = char(headerLength >> 8);
+    bytes[10] = char((Fields + 1) & 0xFF);
+    bytes[11] = char((Fields + 1) >> 8);
+    for (int i = 0; i < Fields; ++i) {
+        QByteArray descriptor(32, '\0');
+        const QByteArray name = "F" + QByteArray::number(i);
+        descriptor.replace(0, name.size(), name);
+        descriptor[11] = 'C';
+        descriptor[16] = 1;
+        bytes += descriptor;
+    }
+    bytes += char(0x0D);
+    bytes += ' ' + QByteArray(Fields, 'x') + char(0x1A);
+    WriteBytes(scratch_.file("wide.dbf"), bytes);
+    for (const char* statement : {"select * from wide", "select F1 from wide, mc_gr"}) {
+        SCOPED_TRACE(statement);
+        const QString message = ErrorOf(QString::fromLatin1(statement));
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ОШИБКА! Таблица ") + QString::fromStdString(scratch_.file("wide.dbf").string())
+                                       + QStringLiteral(" имеет 2040 полей, а SQL-машина работает не более чем с ")))
+            << message.toStdString();
+    }
+}
+
+} // namespace

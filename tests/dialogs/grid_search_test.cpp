@@ -30,7 +30,7 @@ std::vector<StockGridModel::Row> Sample()
 
 class GridSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override { grid_.replaceAll(Sample(), 4); }
+    void SetUp() override { grid_.replaceAll(Sample(), ViewMode::Simple); }
 
     std::vector<int> walk(const QString& text, bool byNumber = false)
     {

@@ -1,6 +1,6 @@
 #include "DemoTree.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
 #include "source/QtPrinting.h"

@@ -3,8 +3,9 @@
 
 #include "DemoTree.h"
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "dbase/DbfTable.h"
 #include "dbase/SqlDatabase.h"
@@ -141,7 +142,8 @@ protected:
         tasks.setCell(TaskTable::ColName, 2, u"Склад"_s);
         tasks.setCell(TaskTable::ColStore, 2, QString::number(store));
         tasks.setCell(TaskTable::ColHiddenGroups, 2, hidden);
-        const StockQuery stock = BuildStockQuery(tasks, 2, hidden.isEmpty(), kind, simple, zero);
+        tasks.setCell(TaskTable::ColOstType, 2, kind);
+        const StockQuery stock = BuildStockQuery(StoreTaskOf(tasks, 2), hidden.isEmpty(), (simple ? ViewMode::Simple : ViewMode::Extended), zero);
         dbase::Query query1(database);
         query1.sql().append(stock.sql);
         query1.open();
@@ -262,11 +264,14 @@ TEST_F(EndToEnd, TheCalculatedFieldsNameEveryStockRow)
     tasks.setCell(TaskTable::ColName, 1, u"Склад"_s);
     tasks.setCell(TaskTable::ColStore, 1, u"1"_s);
     dbase::Query query1(database);
-    query1.sql().append(BuildStockQuery(tasks, 1, true, u"Текущее"_s, true, true).sql);
+    tasks.setCell(TaskTable::ColOstType, 1, u"Текущее"_s);
+    query1.sql().append(BuildStockQuery(StoreTaskOf(tasks, 1), true, ViewMode::Simple, true).sql);
     query1.open();
     int named = 0, unknownGroup = 0, unknownSubgroup = 0;
     for (query1.first(); !query1.eof(); query1.next()) {
-        const StockRowNames names = directory.Query1CalcFields(query1);
+        const StockRowNames names = directory.NamesOf(NumberText(query1.fieldByName(u"NG")),
+                                                      NumberText(query1.fieldByName(u"NPG")),
+                                                      query1.fieldByName(u"ED").toString());
         EXPECT_FALSE(names.unitName.isEmpty());
         EXPECT_EQ(names.unitName, query1.fieldByName(u"ED").toString());
         if (names.groupName == u"<Группа не определена>"_s)

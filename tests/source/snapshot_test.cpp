@@ -1,4 +1,4 @@
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/SourceSnapshot.h"
@@ -11,36 +11,19 @@
 #include <csignal>
 #include <fcntl.h>
 #include "source/QtPrinting.h"
+#include "SnapshotFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tallomir;
+using namespace tallomir::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RecordedMessages : UserMessages {
-    void showMessage(const QString& text) override { shown.append(text); }
-    QStringList shown;
-};
-
 QByteArray Bytes(int size, char fill) { return QByteArray(size, fill); }
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Every file below `dir` with its content hash and last-write time.
 QStringList Fingerprint(const QString& dir)
@@ -59,32 +42,18 @@ QStringList Fingerprint(const QString& dir)
     return out;
 }
 
-class Snapshot : public ::testing::Test {
+class Snapshot : public SnapshotTree {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        accounting = root.filePath(u"acc"_s) + u'/';
-        program = root.filePath(u"prog"_s) + u'/';
-        snapshot = program + u"Temp1/"_s;
-        QDir().mkpath(snapshot);
-        for (const char* name : {"dbf_s/sc_pdr.dbf", "dbf_s/mc_gr.dbf", "dbf_s/mc_pgr.dbf", "dbf_ck/ck_nspr.dbf"})
-            Write(accounting + QString::fromLatin1(name), QByteArray("table ") + name);
-        Write(program + u"alx_ost.alx"_s, "stock template");
-        Write(program + u"alx_edizm.alx"_s, "unit template");
-    }
-
     bool copy(const QDate& today)
     {
         return CopySourceTables(accounting, snapshot, program, today, log, messages);
     }
 
-    QTemporaryDir root;
-    QString accounting, program, snapshot;
     EventLog log{root.filePath(u"tallomir.log"_s)};
     RecordedMessages messages;
 };
 
+const QString Missing = u" Причина: нет такого файла или каталога."_s;
 const QString Tail = u"! Для исправления данной ситуации необходимо, в ФинЭко, осуществить переход на текущий месяц!"_s;
 
 TEST_F(Snapshot, CopiesTheSevenFilesOfTheCurrentMonth)
@@ -163,7 +132,7 @@ TEST_F(Snapshot, NoFileForEitherMonthWarnsThenFailsOnTheBalanceTable)
     EXPECT_TRUE(messages.shown[0].startsWith(u"ВНИМАНИЕ! Файл данных за 03.26 не найден!"_s));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].endsWith(u"   КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл "_s + accounting
-                                        + u"dbf_ck/ost_0226.dbf (Остатки) выделение остатков невозможно!"_s))
+                                        + u"dbf_ck/ost_0226.dbf (Остатки) выделение остатков невозможно!"_s + Missing))
         << log.lines()[0].toStdString();
     EXPECT_EQ(QDir(snapshot).entryList(QDir::Files | QDir::Hidden), QStringList()) << "later copies are not tried";
 }
@@ -187,7 +156,7 @@ TEST_P(FailedCopy, StopsAtTheFirstFailureAndSaysWhichTable)
     ASSERT_TRUE(QFile::remove(missing));
 
     ASSERT_FALSE(copy(QDate(2026, 3, 15)));
-    const QString line = u"КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл "_s + missing + c.logged;
+    const QString line = u"КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл "_s + missing + c.logged + Missing;
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].endsWith(u"   "_s + line)) << log.lines()[0].toStdString();
     EXPECT_EQ(messages.shown, c.shown ? QStringList{line} : QStringList());

@@ -1,4 +1,5 @@
 #include "common/Error.h"
+#include "config/StoreTask.h"
 #include "config/TaskTable.h"
 #include "source/StockQuery.h"
 
@@ -10,6 +11,13 @@ using namespace tallomir;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The task of `row` with `balanceKind` as its OstType word, read as the refresh reads it.
+StoreTask TaskOf(TaskTable& tasks, int row, const QString& balanceKind)
+{
+    tasks.setCell(TaskTable::ColOstType, row, balanceKind);
+    return StoreTaskOf(tasks, row);
+}
 
 const QString Select =
     u"select alx_ost.NP, alx_ost.NG, alx_ost.NPG, alx_ost.NAME, alx_ost.PRREAL, alx_ost.KOLNORM, alx_ost.KOLVS, "
@@ -47,7 +55,7 @@ class WhereForms : public StockQueryText, public ::testing::WithParamInterface<F
 TEST_P(WhereForms, GiveTheWholeText)
 {
     const FormCase& c = GetParam();
-    const StockQuery query = BuildStockQuery(tasks, 3, /*showHidden=*/true, c.balanceKind, c.simpleView, c.showZero);
+    const StockQuery query = BuildStockQuery(TaskOf(tasks, 3, c.balanceKind), /*showHidden=*/true, (c.simpleView ? ViewMode::Simple : ViewMode::Extended), c.showZero);
     EXPECT_EQ(query.sql, Select + c.where + OrderBy);
     EXPECT_EQ(query.hiddenGroupsFilter, QString());
 }
@@ -73,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StockQueryText, TheExportQueryOfStoreFive)
 {
     setTask(2, u"Пятый"_s, u"5"_s, u"3;"_s);
-    const StockQuery query = BuildStockQuery(tasks, 2, true, u"Текущее"_s, false, true);
+    const StockQuery query = BuildStockQuery(TaskOf(tasks, 2, u"Текущее"_s), true, ViewMode::Extended, true);
     EXPECT_TRUE(query.sql.endsWith(u"WHERE (((alx_ost.NP=5)) AND (alx_ost.NN_NSPR=alx_edizm.NN))"_s + OrderBy));
     EXPECT_EQ(query.hiddenGroupsFilter, QString());
 }
@@ -93,7 +101,7 @@ TEST_P(HiddenGroupsForms, JoinTheStoreConditionAndSetTheFilter)
 {
     const HiddenCase& c = GetParam();
     setTask(3, u"Склад на Заречной"_s, u"3"_s, c.list);
-    const StockQuery query = BuildStockQuery(tasks, 3, c.showHidden, u"Текущее"_s, true, true);
+    const StockQuery query = BuildStockQuery(TaskOf(tasks, 3, u"Текущее"_s), c.showHidden, ViewMode::Simple, true);
     EXPECT_EQ(query.sql, Select + u" WHERE (("_s + c.condition + u") AND (alx_ost.NN_NSPR=alx_edizm.NN))"_s + OrderBy);
     EXPECT_EQ(query.hiddenGroupsFilter, c.filter);
 }
@@ -116,7 +124,7 @@ TEST_F(StockQueryText, AStoreNumberThatIsNotAWholeNumberNamesTheTaskAndTheValue)
     for (const QString& store : {u"3) OR (1=1"_s, u""_s, u"3 "_s}) {
         setTask(3, u"Склад на Заречной"_s, store, QString());
         try {
-            BuildStockQuery(tasks, 3, false, u"Текущее"_s, true, false);
+            BuildStockQuery(TaskOf(tasks, 3, u"Текущее"_s), false, ViewMode::Simple, false);
             ADD_FAILURE() << "accepted store " << store.toStdString();
         } catch (const Error& error) {
             EXPECT_TRUE(error.text().contains(u"\"Склад на Заречной\""_s)) << error.text().toStdString();
@@ -132,7 +140,7 @@ TEST_F(StockQueryText, AHiddenNumberThatIsNotAWholeNumberNamesTheTaskAndTheValue
                                     std::pair{u"3;12-4) OR (1=1;"_s, u"4) OR (1=1"_s}}) {
         setTask(3, u"Склад на Заречной"_s, u"3"_s, list);
         try {
-            BuildStockQuery(tasks, 3, false, u"Текущее"_s, true, false);
+            BuildStockQuery(TaskOf(tasks, 3, u"Текущее"_s), false, ViewMode::Simple, false);
             ADD_FAILURE() << "accepted list " << list.toStdString();
         } catch (const Error& error) {
             EXPECT_TRUE(error.text().contains(u"\"Склад на Заречной\" (№ 3)"_s)) << error.text().toStdString();
@@ -144,14 +152,14 @@ TEST_F(StockQueryText, AHiddenNumberThatIsNotAWholeNumberNamesTheTaskAndTheValue
 TEST_F(StockQueryText, ABadListDoesNotMatterWhenHiddenGroupsAreShown)
 {
     setTask(3, u"Склад на Заречной"_s, u"3"_s, u"3;x-1;"_s);
-    const StockQuery query = BuildStockQuery(tasks, 3, true, u"Текущее"_s, true, true);
+    const StockQuery query = BuildStockQuery(TaskOf(tasks, 3, u"Текущее"_s), true, ViewMode::Simple, true);
     EXPECT_EQ(query.sql, Select + u" WHERE (((alx_ost.NP=3)) AND (alx_ost.NN_NSPR=alx_edizm.NN))"_s + OrderBy);
 }
 
 TEST_F(StockQueryText, TheTailAfterTheLastSemicolonIsNotChecked)
 {
     setTask(3, u"Склад на Заречной"_s, u"3"_s, u"3;junk"_s);
-    EXPECT_EQ(BuildStockQuery(tasks, 3, false, u"Текущее"_s, true, true).hiddenGroupsFilter, u"3;junk"_s);
+    EXPECT_EQ(BuildStockQuery(TaskOf(tasks, 3, u"Текущее"_s), false, ViewMode::Simple, true).hiddenGroupsFilter, u"3;junk"_s);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The hidden-groups editor's own snapshot and its unfiltered group directory.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "source/GroupDirectory.h"
 #include "source/WholeGroupDirectory.h"
 #include "support/ScriptedUser.h"

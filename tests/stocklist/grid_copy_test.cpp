@@ -16,7 +16,7 @@ void Fill(StockGridModel& grid)
                      {"A001", "0Белила", "шт", "9,000"},
                      {"A002", "0Эмаль\tбелая", "кг", "-0,500"},
                      {"", "4Итого по группе: \"Краски\"", "", "8,500"}},
-                    4);
+                    ViewMode::Simple);
 }
 
 TEST(GridCopyTest, CaptionsThenTheRowsTopToBottomWithoutTheKindLetter)

@@ -36,7 +36,7 @@ TEST(StockGridModelTest, ReplaceAllResetsOnceAndMapsRowsToTheHeaderAndBelow)
         // The new rows are in place when the views hear of them.
         EXPECT_EQ(model.cell(0, 2), QStringLiteral("A001"));
     });
-    model.replaceAll(SmallGrid(), 4);
+    model.replaceAll(SmallGrid(), ViewMode::Simple);
     EXPECT_EQ(aboutToReset, 1);
     EXPECT_EQ(reset, 1);
 
@@ -53,7 +53,7 @@ TEST(StockGridModelTest, ReplaceAllResetsOnceAndMapsRowsToTheHeaderAndBelow)
 TEST(StockGridModelTest, CellsOutsideTheGridAreEmptyAndShortRowsAreWidened)
 {
     StockGridModel model;
-    model.replaceAll({{"a", "b"}, {"c"}}, 8);
+    model.replaceAll({{"a", "b"}, {"c"}}, ViewMode::Extended);
     EXPECT_EQ(model.cell(7, 1), QString());
     EXPECT_EQ(model.cell(0, 1), QStringLiteral("c"));
     EXPECT_EQ(model.cell(8, 0), QString());
@@ -64,23 +64,28 @@ TEST(StockGridModelTest, CellsOutsideTheGridAreEmptyAndShortRowsAreWidened)
     EXPECT_EQ(model.rows(), 2);
 }
 
-TEST(StockGridModelTest, SetColumnsKeepsTheRemainingCells)
+TEST(StockGridModelTest, SetViewKeepsTheRemainingCells)
 {
     StockGridModel model;
-    model.replaceAll(SmallGrid(), 4);
-    model.setColumns(8);
+    model.replaceAll(SmallGrid(), ViewMode::Simple);
+    model.setView(ViewMode::Extended);
+    EXPECT_EQ(model.columns(), 8);
     EXPECT_EQ(model.cell(3, 2), QStringLiteral("9,000"));
     EXPECT_EQ(model.cell(7, 2), QString());
-    model.setColumns(2);
-    EXPECT_EQ(model.columns(), 2);
+    model.setCell(6, 2, QStringLiteral("1,000"));
+    model.setView(ViewMode::Simple);
+    EXPECT_EQ(model.columns(), 4);
     EXPECT_EQ(model.cell(1, 2), QStringLiteral("0Белила"));
-    EXPECT_EQ(model.cell(2, 2), QString());
+    EXPECT_EQ(model.cell(3, 2), QStringLiteral("9,000"));
+    EXPECT_EQ(model.cell(6, 2), QString());
+    model.setView(ViewMode::Extended);
+    EXPECT_EQ(model.cell(6, 2), QString());   // cut columns do not come back
 }
 
 TEST(StockGridModelTest, SetCellTellsTheViews)
 {
     StockGridModel model;
-    model.replaceAll(SmallGrid(), 4);
+    model.replaceAll(SmallGrid(), ViewMode::Simple);
     int dataChanged = 0, headerChanged = 0;
     QObject::connect(&model, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& topLeft, const QModelIndex&) {
@@ -100,7 +105,7 @@ TEST(StockGridModelTest, SetCellTellsTheViews)
 TEST(StockGridModelTest, SetRowsAndClear)
 {
     StockGridModel model;
-    model.replaceAll(SmallGrid(), 4);
+    model.replaceAll(SmallGrid(), ViewMode::Simple);
     model.setRows(5);
     EXPECT_EQ(model.rows(), 5);
     EXPECT_EQ(model.cell(1, 2), QStringLiteral("0Белила"));

@@ -92,7 +92,7 @@ TEST_F(StockListPassTest, SimpleLayoutWithCurrentQuantity)
 TEST_F(StockListPassTest, ExtendedLayoutWithListPrice)
 {
     PassOptions options;
-    options.simpleView = false;
+    options.view = ViewMode::Extended;
     const QStringList expected = Lines({
         "Номенкл.N|Наименование|Прейск.цена|Ед.Изм.|Норма|Кол-во|Выписано|Свободный остаток",
         "|1Краски||||||",
@@ -142,7 +142,7 @@ TEST_P(PriceKindTest, ExtendedPriceColumn)
 {
     const PriceCase& c = GetParam();
     PassOptions options;
-    options.simpleView = false;
+    options.view = ViewMode::Extended;
     options.priceKind = QString::fromUtf8(c.kind);
     const auto rows = chain.run(options);
     ASSERT_EQ(rows.size(), 26u);
@@ -219,7 +219,7 @@ TEST_P(ZeroRowsTest, EachViewHidesItsOwnZeroRows)
 {
     const ZeroCase& c = GetParam();
     PassOptions options;
-    options.simpleView = c.simpleView;
+    options.view = c.simpleView ? ViewMode::Simple : ViewMode::Extended;
     options.balanceKind = QString::fromUtf8(c.balanceKind);
     options.showZero = c.showZero;
     EXPECT_EQ(ItemNumbers(chain.run(options)).join(u' '), QString::fromUtf8(c.items));
@@ -283,7 +283,7 @@ TEST_F(StockListPassTest, EmptyResultGivesCaptionsAndOneEmptyHeaderOfEachKind)
                                                  "|1||",
                                                  "|2||",
                                              }));
-    options.simpleView = false;
+    options.view = ViewMode::Extended;
     EXPECT_EQ(GridLines(chain.run(options)).mid(1), Lines({"|1||||||", "|2||||||"}));
 }
 

@@ -2,27 +2,19 @@
 // Widget tests reach a window's controls by their object names and drive its modal
 // showings from inside the event loop that showing runs.
 
+#include "support/FindChild.h"
+
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 
 namespace tallomir::testing {
 
-template <typename T>
-T* Child(const QWidget& window, const char* name)
-{
-    T* widget = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 inline void Click(const QWidget& window, const char* button)
 {
-    if (QPushButton* pushButton = Child<QPushButton>(window, button))
-        pushButton->click();
+    Child<QPushButton>(window, button)->click();
 }
 
 // Runs `act` once `dialog` is up in the modal showing that `show` starts, and closes the

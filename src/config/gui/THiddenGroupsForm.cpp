@@ -1,9 +1,10 @@
 #include "config/gui/THiddenGroupsForm.h"
 
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 #include "common/Error.h"
 #include "common/UserMessages.h"
 #include "common/UserQuestions.h"
+#include "common/gui/CentreOnScreen.h"
 #include "common/gui/RowGrid.h"
 #include "source/WholeGroupDirectory.h"
 #include "source/gui/GroupTreeView.h"
@@ -139,6 +140,7 @@ std::optional<QString> THiddenGroupsForm::edit(int taskNumber, const QString& ba
 
 void THiddenGroupsForm::showEvent(QShowEvent* event)
 {
+    CentreOnScreen(*this);
     FormActivate();
     QDialog::showEvent(event);
 }

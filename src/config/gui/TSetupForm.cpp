@@ -1,9 +1,10 @@
 #include "config/gui/TSetupForm.h"
 
-#include "app/HeadingLabel.h"
+#include "common/gui/HeadingLabel.h"
 #include "common/Error.h"
 #include "common/UserMessages.h"
 #include "common/UserQuestions.h"
+#include "common/gui/CentreOnScreen.h"
 #include "common/gui/FileDialogs.h"
 #include "common/gui/RowGrid.h"
 #include "config/TaskGridModel.h"
@@ -278,6 +279,7 @@ void TSetupForm::setCurrentTaskRow(int row)
 
 void TSetupForm::showEvent(QShowEvent* event)
 {
+    CentreOnScreen(*this);
     FormActivate();
     QDialog::showEvent(event);
 }

@@ -28,7 +28,7 @@ protected:
                           {"123456", "0Белила", "шт", "1,000"},
                           {"12345", "0Эмаль БЕЛАЯ", "шт", "2,000"},
                           {"", "4Итого по группе: \"Краски\"", "", "3,000"}},
-                         4);
+                         ViewMode::Simple);
         form_ = std::make_unique<TSearchForm>(SearchFormContext{
             grid_, [this](int row) { selected_.push_back(row); }, [this] { ++focused_; }});
     }

@@ -1,6 +1,6 @@
 // The stock grid's drawing, checked on pixels of the grid rendered offscreen.
 
-#include "stocklist/StockGridDelegate.h"
+#include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ protected:
             {QString(), QStringLiteral("3Итого по подгруппе"), QString(), QStringLiteral("12,000")},
             {QString(), QStringLiteral("4Итого по группе"), QString(), QStringLiteral("12,000")},
             {QStringLiteral("125"), QStringLiteral("0Болт"), QStringLiteral("шт"), QStringLiteral("123456789012345678,000")},
-        }, 4);
+        }, ViewMode::Simple);
         view_.setHorizontalHeader(new StockGridHeader(model_, &view_));
         view_.setModel(&model_);
         view_.setItemDelegate(new StockGridDelegate(model_, &view_));
@@ -291,13 +291,13 @@ TEST(StockGridKindTest, KindIsTheFirstLetterOfColumnOne)
     model.replaceAll({{QStringLiteral("Ном."), QStringLiteral("1Наименование")},
                       {QString(), QStringLiteral("2Гвозди")},
                       {QString(), QString()}},
-                     4);
-    EXPECT_EQ(StockRowKind(model, 0), QString());   // captions never have a kind
-    EXPECT_EQ(StockRowKind(model, 1), QStringLiteral("2"));
-    EXPECT_EQ(StockRowKind(model, 2), QString());
-    EXPECT_EQ(StockRowKind(model, 9), QString());
-    EXPECT_EQ(StockUnitColumn(4), 2);
-    EXPECT_EQ(StockUnitColumn(8), 3);
+                     ViewMode::Simple);
+    EXPECT_EQ(StockRowKind(model, 0), std::nullopt);   // captions never have a kind
+    EXPECT_EQ(StockRowKind(model, 1), RowKind::SubgroupHeader);
+    EXPECT_EQ(StockRowKind(model, 2), std::nullopt);
+    EXPECT_EQ(StockRowKind(model, 9), std::nullopt);
+    EXPECT_EQ(StockUnitColumn(ViewMode::Simple), 2);
+    EXPECT_EQ(StockUnitColumn(ViewMode::Extended), 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/PassChain.h"
 
 #include "app/StockRefresh.h"
+#include "config/StoreTask.h"
 
 #include "source/SourceSnapshot.h"
 
@@ -40,7 +41,7 @@ std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowW
     const QString dir = PrepareSnapshotDir(snapshotDir(), programDir, log);
     if (!CopySourceTables(accountingDir, dir, programDir, TreeMonth, log, messages))
         throw std::runtime_error("the snapshot copy failed");
-    PrepareStockPass(session, tasks, 1, dir, {0, options.showHidden, options.simpleView, options.showZero});
+    PrepareStockPass(session, StoreTaskOf(tasks, 1), dir, {0, options.showHidden, options.view, options.showZero});
     session.job().ExcelVisible = workbook != nullptr;
 
     GridRowWriter grid;

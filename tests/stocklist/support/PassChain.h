@@ -2,7 +2,7 @@
 // The whole chain a refresh runs, step by step through the export session, on a tiny
 // tree in a temporary program directory: snapshot, conversion, stock query, pass.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "stocklist/ExportSession.h"
@@ -21,7 +21,7 @@ public:
 };
 
 struct PassOptions {
-    bool simpleView = true;
+    ViewMode view = ViewMode::Simple;
     bool showHidden = true;
     bool showZero = false;
     QString priceKind = QStringLiteral("Прейскурантская");

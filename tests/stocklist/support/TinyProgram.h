@@ -2,7 +2,7 @@
 // A program directory with the working-table templates and an event log, beside an
 // accounting directory holding a tiny tree, both in a temporary directory.
 
-#include "app/EventLog.h"
+#include "common/EventLog.h"
 #include "support/TinyTree.h"
 
 #include <QDate>

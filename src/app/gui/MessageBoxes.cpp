@@ -1,0 +1,50 @@
+#include "app/gui/MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace tallomir {
+
+namespace {
+
+const QString MessageCaption = QStringLiteral("Просмотр остатков");
+const QString QuestionCaption = QStringLiteral("Внимание!");
+
+} // namespace
+
+MessageBoxes::MessageBoxes(QWidget* parentWindow) : parentWindow_(parentWindow) {}
+
+void MessageBoxes::setParentWindow(QWidget* parentWindow)
+{
+    parentWindow_ = parentWindow;
+}
+
+void MessageBoxes::showMessage(const QString& text)
+{
+    ++shownCount_;
+    if (recording_) {
+        recorded_.append(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, MessageCaption, text, QMessageBox::Ok, parentWindow_.data());
+    box.exec();
+}
+
+bool MessageBoxes::askYesNo(const QString& text)
+{
+    ++shownCount_;
+    if (recording_) {
+        recorded_.append(text);
+        if (answers_.empty())
+            return false;
+        const bool yes = answers_.front();
+        answers_.pop_front();
+        return yes;
+    }
+    QMessageBox box(QMessageBox::Question, QuestionCaption, text, QMessageBox::Yes | QMessageBox::No,
+                    parentWindow_.data());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace tallomir

@@ -1,0 +1,682 @@
+#include "app/gui/TMainForm.h"
+
+#include "common/EventLog.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TAboutForm.h"
+#include "common/Error.h"
+#include "common/ErrorText.h"
+#include "config/Configuration.h"
+#include "config/gui/TSetupForm.h"
+#include "config/StoreTask.h"
+#include "config/TaskTable.h"
+#include "stocklist/gui/StockGridDelegate.h"
+#include "stocklist/GridRowWriter.h"
+#include "stocklist/StockGridModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <exception>
+
+namespace tallomir {
+
+namespace {
+
+// Line height of the 8-point Windows UI font the layout's pixel sizes were drawn for.
+constexpr int EightPointFontHeight = 13;
+// What a cell's painter leaves free around a text (2 on the left, 5 on the right, the grid line).
+constexpr int CellMargins = 8;
+// The nomenclature number field IN holds 13 characters.
+constexpr int NomenclatureNumberLength = 13;
+
+// The task table is read into a copy first, so that a view change made by the load runs
+// against the table the window held before, as the settings are applied in file order.
+void CopyTaskTable(const TaskTable& from, TaskTable& to)
+{
+    to.setRows(from.rows());
+    for (int row = 1; row < from.rows(); ++row)
+        for (int column = 0; column < TaskTable::ColumnCount; ++column)
+            if (to.cell(column, row) != from.cell(column, row))
+                to.setCell(column, row, from.cell(column, row));
+}
+
+// Window and tray icon: a stack of three boxes.
+QIcon ProgramIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(110, 76, 36), 1.5));
+    p.setBrush(QColor(222, 178, 104));
+    p.drawRect(QRectF(2.5, 16.5, 13, 13));
+    p.drawRect(QRectF(16.5, 16.5, 13, 13));
+    p.setBrush(QColor(90, 150, 215));
+    p.drawRect(QRectF(9.5, 2.5, 13, 13));
+    return QIcon(pixmap);
+}
+
+QPushButton* CommandButton(const QString& caption, QStyle::StandardPixmap glyph, QWidget* parent)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
+    button->setMinimumHeight(26);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent),
+      Tasks(tasks),
+      LogMemo(log),
+      Messages(messages),
+      ProgramDir(programDir),
+      ConfigFileName(QString::fromLatin1(tallomir::ConfigFileName)),
+      LogFileName(QString::fromLatin1(tallomir::LogFileName)),
+      TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      programDirOfExecutable_(std::move(programDir))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Программа просмотра информации по остаткам"));
+    setWindowIcon(ProgramIcon());
+    setMinimumSize(620, 490);
+    Messages.setParentWindow(this);
+    buildControls();
+    connectHandlers();
+    UpdateCommandButtons();
+    Timer1->start();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildControls()
+{
+    auto* heading = new QWidget(this);
+    heading->setAutoFillBackground(true);
+    heading->setBackgroundRole(QPalette::Base);
+    auto* headingIcon = new QLabel(heading);
+    headingIcon->setPixmap(ProgramIcon().pixmap(32, 32));
+    HeadingLabel = new QLabel(QStringLiteral("Программа просмотра складской информации комплекса \"ФинЭко\""), heading);
+    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
+    QFont headingFont = HeadingLabel->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.1);
+    HeadingLabel->setFont(headingFont);
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(10, 6, 10, 6);
+    headingLayout->addWidget(headingIcon);
+    headingLayout->addWidget(HeadingLabel, 1);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Label2 = new QLabel(QStringLiteral("Дата актуальн. остатков"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    ViewModeGroup = new QGroupBox(QStringLiteral(" Режим просмотра: "), this);
+    ViewModeGroup->setObjectName(QStringLiteral("ViewModeGroup"));
+    RadioButton1 = new QRadioButton(QStringLiteral("Простой"), ViewModeGroup);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton2 = new QRadioButton(QStringLiteral("Расширенный"), ViewModeGroup);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton1->setChecked(true);
+    auto* viewModeLayout = new QVBoxLayout(ViewModeGroup);
+    viewModeLayout->setContentsMargins(8, 4, 8, 6);
+    viewModeLayout->setSpacing(2);
+    viewModeLayout->addWidget(RadioButton1);
+    viewModeLayout->addWidget(RadioButton2);
+
+    ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать скрытые"), this);
+    ShowHiddenCheckBox->setObjectName(QStringLiteral("ShowHiddenCheckBox"));
+    ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать нулевые"), this);
+    ShowZeroCheckBox->setObjectName(QStringLiteral("ShowZeroCheckBox"));
+
+    RefreshBtn = CommandButton(QStringLiteral("Обновить данные"), QStyle::SP_BrowserReload, this);
+    RefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
+    RefreshBtn->setToolTip(QStringLiteral("Обновить данные об остатках"));
+    SearchBtn = CommandButton(QStringLiteral("Поиск"), QStyle::SP_FileDialogContentsView, this);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    SearchBtn->setToolTip(QStringLiteral("Поиск"));
+    GroupBtn = CommandButton(QStringLiteral("Группы и подгруппы"), QStyle::SP_DirIcon, this);
+    GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
+    ExportBtn = CommandButton(QStringLiteral("Экспорт данных"), QStyle::SP_DialogSaveButton, this);
+    ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
+    SetupBtn = CommandButton(QStringLiteral("Настройка"), QStyle::SP_FileDialogDetailedView, this);
+    SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
+    SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
+    BitBtn2 = CommandButton(QStringLiteral("О программе..."), QStyle::SP_MessageBoxInformation, this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1 = CommandButton(QStringLiteral("Завершение работы"), QStyle::SP_DialogCloseButton, this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
+
+    DataGridModel = new StockGridModel(this);
+    DataGridModel->setObjectName(QStringLiteral("DataGridModel"));
+    DataGrid = new QTableView(this);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setHorizontalHeader(new StockGridHeader(*DataGridModel, DataGrid));
+    DataGrid->setModel(DataGridModel);
+    DataGridDelegate = new StockGridDelegate(*DataGridModel, DataGrid);
+    DataGridDelegate->setObjectName(QStringLiteral("DataGridDelegate"));
+    DataGrid->setItemDelegate(DataGridDelegate);
+    DataGrid->verticalHeader()->hide();
+    DataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DataGrid->horizontalHeader()->setHighlightSections(false);
+    DataGrid->horizontalHeader()->setStretchLastSection(false);
+    DataGrid->setWordWrap(false);
+    DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Several rows at once, for the copy to the clipboard.
+    DataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DataGrid->installEventFilter(this);
+    buildGridCopy();
+    // A hidden grid keeps its place, so the controls beside it do not jump about.
+    QSizePolicy gridPolicy = DataGrid->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    DataGrid->setSizePolicy(gridPolicy);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may fire 5 % early or late: three minutes of an hour's interval.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(1000);
+
+    TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Просмотр остатков"));
+    TrayIcon1->hide();
+
+    // Left: the store, the view and the commands; right: the stock grid.
+    auto* side = new QVBoxLayout;
+    side->setSpacing(5);
+    side->addWidget(new QLabel(QStringLiteral("Склад:"), this));
+    side->addWidget(ComboBox1);
+    side->addWidget(Label2);
+    side->addWidget(ViewModeGroup);
+    side->addWidget(ShowHiddenCheckBox);
+    side->addWidget(ShowZeroCheckBox);
+    side->addSpacing(6);
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, SetupBtn})
+        side->addWidget(button);
+    side->addStretch(1);
+    side->addWidget(BitBtn2);
+    side->addWidget(BitBtn1);
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setFixedWidth(190);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
+    body->addWidget(sidePanel);
+    body->addWidget(DataGrid, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(heading);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    layout->addLayout(body, 1);
+}
+
+void TMainForm::connectHandlers()
+{
+    auto command = [this](auto handler) {
+        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+    };
+    connect(RefreshBtn, &QPushButton::clicked, this, command(&TMainForm::RefreshBtnClick));
+    connect(SearchBtn, &QPushButton::clicked, this, command(&TMainForm::SearchBtnClick));
+    connect(GroupBtn, &QPushButton::clicked, this, command(&TMainForm::GroupBtnClick));
+    connect(ExportBtn, &QPushButton::clicked, this, command(&TMainForm::ExportBtnClick));
+    connect(SetupBtn, &QPushButton::clicked, this, command(&TMainForm::SetupBtnClick));
+    connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
+    connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
+    connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
+    // Only what the user does with the selector counts as a change of store. A store
+    // chosen from the list hands the focus to the grid.
+    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::ComboBox1Change));
+    // While the user types a store's name the focus stays in the selector: moving it to
+    // the grid after the first letter would send the rest of the name to the grid. The
+    // text is followed as shown, after the inline completion has filled it in ("Ск"
+    // shows "Склад 1"): textEdited comes before the completion, so it would see only
+    // the typed prefix. Changes made while the user is not in the selector (the list
+    // refilled, the configuration read) are not the user's choice.
+    connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (ComboBox1->lineEdit()->hasFocus())
+            RunCommand([this] { SelectStoreOfSelector(); });
+    });
+    // A state change, by the user or by the loaded configuration, runs the handler.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunCommand([this] { RadioButton1Click(); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RunCommand([this] { RadioButton2Click(); });
+    });
+    connect(ShowHiddenCheckBox, &QCheckBox::toggled, this, command(&TMainForm::ShowHiddenCheckBoxClick));
+    connect(ShowZeroCheckBox, &QCheckBox::toggled, this, command(&TMainForm::ShowZeroCheckBoxClick));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            TrayIcon1Click();
+    });
+    // The command buttons follow the task table whatever changes it.
+    connect(&Tasks, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateCommandButtons);
+    connect(&Tasks, &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateCommandButtons);
+}
+
+void TMainForm::attachWindows(const MainFormWindows& windows)
+{
+    Windows = windows;
+}
+
+void TMainForm::FillLayoutTables()
+{
+    Layout.FillLayoutTables();
+    applyFontScale();
+    FormResize();
+}
+
+void TMainForm::applyFontScale()
+{
+    Layout.Scale = QFontMetrics(DataGrid->font()).height() / double(EightPointFontHeight);
+    DataGrid->verticalHeader()->setDefaultSectionSize(Layout.RowHeight());
+    // The caption row is a row like the others.
+    DataGrid->horizontalHeader()->setFixedHeight(Layout.RowHeight());
+}
+
+int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows) const
+{
+    QFont bold = DataGrid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Numbers are of few lengths: only the longest ones are measured, which keeps this
+    // cheap for a grid of hundreds of thousands of rows.
+    qsizetype longest = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row)
+        if (!rows[row].empty())
+            longest = std::max(longest, rows[row][0].size());
+    int widest = 0, measured = 0;
+    for (std::size_t row = 1; row < rows.size() && measured < 512; ++row) {
+        if (rows[row].empty() || rows[row][0].size() + 1 < longest)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(rows[row][0]));
+        ++measured;
+    }
+    return widest == 0 ? 0 : widest + CellMargins;
+}
+
+QSize TMainForm::firstSize(const QSize& available) const
+{
+    // Cells are drawn bold in the caption row and column 0; a text fits when it leaves
+    // the painter's margins free.
+    QFont bold = DataGrid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const auto drawnWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + CellMargins; };
+
+    ColumnLayout layout = Layout;
+    layout.NumberTextWidth = drawnWidth(QString(NomenclatureNumberLength, u'0'));
+    int free = 0;
+    for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
+        const auto& shares = view == ViewMode::Simple ? std::vector<float>(layout.SimpleColumnShares.begin(),
+                                                                             layout.SimpleColumnShares.end())
+                                                      : std::vector<float>(layout.ExtendedColumnShares.begin(),
+                                                                           layout.ExtendedColumnShares.end());
+        for (int price = PriceList; price <= PriceAverage; ++price)
+            for (int balance = BalanceCurrent; balance <= BalanceFree; ++balance) {
+                const StockGridModel::Row captions = CaptionRow(view, price, balance);
+                for (std::size_t column = 1; column < captions.size() && column - 1 < shares.size(); ++column) {
+                    const int needed = drawnWidth(captions[column]);
+                    while (ShareOf(free, shares[column - 1]) < needed)
+                        free += std::max(1, (needed - ShareOf(free, shares[column - 1])) / 2);
+                }
+            }
+    }
+    const int gridWidth = free + layout.NumberColumnPixels() + layout.Scaled(25);
+    // What the window holds beside the grid, as its layout would place them at any width.
+    const int besides = std::max(0, sizeHint().width() - DataGrid->sizeHint().width());
+    QSize size(std::max(1100, gridWidth + besides), 700);
+    return size.boundedTo(available).expandedTo(minimumSize());
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (...) {
+        Messages.showMessage(CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка!")));
+    }
+}
+
+ViewSettings TMainForm::currentViewSettings() const
+{
+    ViewSettings settings;
+    settings.view = RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended;
+    settings.showHidden = ShowHiddenCheckBox->isChecked();
+    settings.showZero = ShowZeroCheckBox->isChecked();
+    settings.currentStoreIndex = CurrentStoreIndex;
+    return settings;
+}
+
+void TMainForm::applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks)
+{
+    // In the order the file is read: the view mode (whose handler may refresh), the two
+    // check boxes, the selected store, then the tasks.
+    (settings.view == ViewMode::Extended ? RadioButton2 : RadioButton1)->setChecked(true);
+    ShowHiddenCheckBox->setChecked(settings.showHidden);
+    ShowZeroCheckBox->setChecked(settings.showZero);
+    CurrentStoreIndex = settings.currentStoreIndex;
+    CopyTaskTable(loadedTasks, Tasks);
+}
+
+void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode view)
+{
+    // A row grid always has a current row: the one the user was on stays current over a
+    // refresh (the timer's too), the first data row otherwise, as the grid is new.
+    const QModelIndex before = DataGrid->currentIndex();
+    const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
+    const int column = before.isValid() ? before.column() : 1;
+    Layout.NumberTextWidth = widestNumber(rows);
+    DataGridModel->replaceAll(std::move(rows), view);
+    const int dataRows = DataGridModel->rowCount();
+    if (dataRows == 0 || DataGridModel->columnCount() == 0)
+        return;
+    const QModelIndex current = DataGridModel->index(std::clamp(gridRow - 1, 0, dataRows - 1),
+                                                     std::clamp(column, 0, DataGridModel->columnCount() - 1));
+    DataGrid->selectionModel()->setCurrentIndex(current,
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TMainForm::FormActivate()
+{
+    LogMemo.clear();
+    // An extended grid on screen stays whole: when the saved view is the extended one
+    // too, no handler would run to bring its columns back.
+    if (RadioButton1->isChecked())
+        DataGridModel->setView(ViewMode::Simple);
+    ProgramDir = programDirOfExecutable_;
+    LogFileName = QString::fromLatin1(tallomir::LogFileName);
+    // Beside the program, not in the current directory: a desktop launch has none that means anything.
+    LogMemo.setFilePath(ProgramDir + LogFileName);
+    ConfigFileName = QString::fromLatin1(tallomir::ConfigFileName);
+
+    TaskTable loadedTasks;
+    CopyTaskTable(Tasks, loadedTasks);
+    ViewSettings settings = currentViewSettings();
+    LoadResult result = LoadResult::Missing;
+    try {
+        result = LoadConfiguration(ProgramDir, loadedTasks, settings, LogMemo);
+    } catch (const Error& e) {
+        // What was read before the bad key stays in force; the rest of the start-up waits
+        // for a corrected file.
+        applyLoadedSettings(settings, loadedTasks);
+        DataGrid->hide();
+        UpdateCommandButtons();
+        Messages.showMessage(e.text());
+        return;
+    }
+    if (result == LoadResult::Missing) {
+        DataGrid->hide();
+        UpdateCommandButtons();
+        return;
+    }
+    applyLoadedSettings(settings, loadedTasks);
+    UpdateCommandButtons();
+
+    if (!Tasks.holdsTasks()) {
+        LogMemo.WriteLog(QStringLiteral(
+            "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!"));
+        DataGrid->hide();
+        Messages.showMessage(
+            QStringLiteral("ВНИМАНИЕ! Нет информации о базах данных ФинЭко. Необходимо настроить программу!"));
+        return;
+    }
+
+    FillStoreList();
+    if (ComboBox1->currentText().isEmpty()) {
+        CurrentStoreIndex = 0;
+        {
+            const QSignalBlocker blocker(ComboBox1);
+            const QSignalBlocker editBlocker(ComboBox1->lineEdit());
+            ComboBox1->setCurrentIndex(0);
+            ComboBox1->setEditText(ComboBox1->itemText(0));
+        }
+        RefreshBtnClick();
+    }
+    FocusGrid();
+}
+
+void TMainForm::FormResize()
+{
+    if (Layout.NumberColumnWidth == 0)
+        return;   // the layout tables are filled once all windows exist
+    const std::vector<int> widths = ColumnWidths(Layout, DataGrid->width(), DataGridModel->view());
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+        DataGrid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+}
+
+void TMainForm::RadioButton1Click()
+{
+    if (ShowZeroCheckBox->isChecked()) {
+        if (DataGridModel->view() == ViewMode::Extended) {
+            // The extended view already holds every row the simple one shows: take its
+            // quantity column instead of asking the database again.
+            const std::optional<int> kind = StoreTaskOf(Tasks, CurrentStoreIndex + 1).balanceKind;
+            const int source = kind == BalanceCurrent ? 5 : kind == BalanceFree ? 7 : 0;
+            const int columns = ColumnCountOf(ViewMode::Simple);
+            std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(DataGridModel->rows()));
+            for (int row = 0; row < DataGridModel->rows(); ++row) {
+                StockGridModel::Row& cells = rows[static_cast<std::size_t>(row)];
+                cells.resize(static_cast<std::size_t>(columns));
+                for (int column = 0; column < columns; ++column)
+                    cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
+                cells[3] = DataGridModel->cell(source, row);
+            }
+            replaceGridRows(std::move(rows), ViewMode::Simple);
+        }
+        DataGridModel->setView(ViewMode::Simple);
+        FormResize();
+    } else {
+        showViewAfterRefresh(ViewMode::Simple);
+    }
+    FocusGrid();
+}
+
+void TMainForm::RadioButton2Click()
+{
+    showViewAfterRefresh(ViewMode::Extended);
+    FocusGrid();
+}
+
+void TMainForm::showViewAfterRefresh(ViewMode view)
+{
+    DataGridModel->setView(view);
+    FormResize();
+    // The rows on screen were laid out for the other view: unless the refresh brings
+    // rows of this one, the grid is emptied rather than showing them in these columns.
+    if (!RefreshBtnClick())
+        DataGridModel->clear();
+}
+
+void TMainForm::ShowHiddenCheckBoxClick()
+{
+    FocusGrid();
+}
+
+void TMainForm::ShowZeroCheckBoxClick()
+{
+    FocusGrid();
+}
+
+void TMainForm::DataGridKeyPress(QChar key)
+{
+    if (key.unicode() == 6)   // Ctrl+F
+        SearchBtnClick();
+}
+
+void TMainForm::SetupBtnClick()
+{
+    if (Windows.SetupForm) {
+        Windows.SetupForm->setWindowTitle(QStringLiteral("Настройка программы"));
+        Windows.SetupForm->exec();
+        RunActivation();   // the settings window may have written a new tallomir.cfg
+    }
+    FillStoreList();
+    FocusGrid();
+    UpdateCommandButtons();
+}
+
+void TMainForm::BitBtn1Click()
+{
+    try {
+        SaveConfiguration(ProgramDir, Tasks, currentViewSettings());
+    } catch (const Error& e) {
+        Messages.showMessage(e.text());
+        if (!Messages.askYesNo(QStringLiteral("Завершить работу без сохранения настроек?")))
+            return;
+    }
+    close();
+}
+
+void TMainForm::BitBtn2Click()
+{
+    if (Windows.AboutForm)
+        Windows.AboutForm->exec();
+    FocusGrid();
+}
+
+void TMainForm::ApplicationEvents1Minimize()
+{
+    // Without a notification area the window would be lost: it stays minimised instead.
+    if (TrayAvailable && TrayAvailable())
+        TrayIcon1Minimize();
+}
+
+void TMainForm::TrayIcon1Minimize()
+{
+    TrayIcon1->show();
+    hide();
+}
+
+void TMainForm::TrayIcon1Click()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    TrayIcon1Restore();
+}
+
+void TMainForm::TrayIcon1Restore()
+{
+    TrayIcon1->hide();
+}
+
+void TMainForm::FillStoreList()
+{
+    // The selector keeps its text: an emptied list must not look like a first start.
+    const QSignalBlocker blocker(ComboBox1);
+    const QSignalBlocker editBlocker(ComboBox1->lineEdit());
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (int row = 1; row < Tasks.rows(); ++row)
+        ComboBox1->addItem(Tasks.cell(TaskTable::ColName, row));
+    ComboBox1->setEditText(text);
+}
+
+void TMainForm::UpdateCommandButtons()
+{
+    const bool enabled = Tasks.holdsTasks();
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn})
+        button->setEnabled(enabled);
+}
+
+void TMainForm::FocusGrid()
+{
+    if (!DataGrid->isHidden())
+        DataGrid->setFocus();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The configuration is read when the window first becomes active, and again when the
+    // settings window closes (SetupBtnClick). Not on every return of the focus: coming
+    // back from another program, a message box or the progress window would otherwise
+    // put the view mode and check boxes back to their saved state behind the user's back
+    // and, through the view mode's handler, start a refresh of its own.
+    if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
+        activatedOnce_ = true;
+        RunActivation();
+    }
+    return handled;
+}
+
+void TMainForm::RunActivation()
+{
+    if (activating_)
+        return;
+    activating_ = true;
+    RunCommand([this] { FormActivate(); });
+    activating_ = false;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DataGrid) {
+        if (event->type() == QEvent::Resize) {
+            FormResize();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool ctrlF = key->text() == QString(QChar(6))
+                || (key->key() == Qt::Key_F && key->modifiers().testFlag(Qt::ControlModifier));
+            if (ctrlF) {
+                RunCommand([this] { DataGridKeyPress(QChar(6)); });
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hidden once the minimise is over, not in the middle of it.
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized())
+                ApplicationEvents1Minimize();
+        }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace tallomir

@@ -1,0 +1,178 @@
+#pragma once
+// The main window: store selector, view mode, the stock grid and the commands.
+// The refresh and export commands live in TMainFormRefresh.cpp.
+
+#include "app/ColumnLayout.h"
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QTimer;
+
+namespace tallomir {
+
+class EventLog;
+class ExportSession;
+class MessageBoxes;
+class StockGridDelegate;
+class StockGridModel;
+class TaskTable;
+class TAboutForm;
+class TExcelForm;
+class TExportForm;
+class TGroupForm;
+class THiddenGroupsForm;
+class TSearchForm;
+class TSetupForm;
+struct ViewSettings;
+
+// The windows created after the main window; handed over once they all exist.
+struct MainFormWindows {
+    TExportForm* ExportForm = nullptr;
+    TSetupForm* SetupForm = nullptr;
+    TSearchForm* SearchForm = nullptr;
+    TExcelForm* ExcelForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
+    TGroupForm* GroupForm = nullptr;
+    THiddenGroupsForm* HiddenGroupsForm = nullptr;
+    // The stock list window's working parts (connection, queries, group directory, job)
+    // that the refresh runs on; without it the refresh stops after its checks.
+    ExportSession* Session = nullptr;
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // programDir: the program's directory with a trailing "/"; tallomir.cfg lies there.
+    TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void attachWindows(const MainFormWindows& windows);
+    void FillLayoutTables();
+    // The window's size at start: wide enough that no caption of either view and no
+    // nomenclature number is cut, within `available` (the screen), never below the minimum.
+    QSize firstSize(const QSize& available) const;
+
+    // Start-up and main-window handlers.
+    void FormActivate();
+    // FormActivate, once at a time, with its errors shown.
+    void RunActivation();
+    void FormResize();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void ShowHiddenCheckBoxClick();
+    void ShowZeroCheckBoxClick();
+    void DataGridKeyPress(QChar key);
+    void SetupBtnClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void TrayIcon1Minimize();
+    void TrayIcon1Restore();
+    void TrayIcon1Click();
+    void ApplicationEvents1Minimize();
+
+    // Refresh and export commands (TMainFormRefresh.cpp).
+    // True when new rows reached the grid.
+    bool RefreshBtnClick();
+    void Timer1Timer();
+    void ComboBox1Change();
+    // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
+    void SelectStoreOfSelector();
+    void ExportBtnClick();
+
+    // The stock grid's commands (TMainFormGrid.cpp): search, the jump to a group chosen in
+    // the group tree, and the copy of the selected rows.
+    void SearchBtnClick();
+    void GroupBtnClick();
+    // Makes grid row `gridRow` (1 = the first data row) the current one and shows it.
+    void SelectGridRow(int gridRow);
+    // Ctrl+C and the grid's "Копировать": the selected rows as tab-separated text.
+    void CopySelectedRows();
+    const StockGridModel& GridRows() const;
+    // The settings window deleted a task: the selector is emptied, and with the last task
+    // gone the grid has nothing left to show.
+    void SetupTaskDeleted();
+
+    void FillStoreList();
+    void UpdateCommandButtons();
+    // Gives the stock grid the keyboard focus when it is visible.
+    void FocusGrid();
+    // The settings of the Settings section as the window shows them now.
+    ViewSettings currentViewSettings() const;
+    // Runs a command; a tallomir::Error or other exception that escapes it is shown in a
+    // message box and the program goes on.
+    void RunCommand(const std::function<void()>& command);
+
+    // Collaborators.
+    TaskTable& Tasks;
+    EventLog& LogMemo;
+    MessageBoxes& Messages;
+    MainFormWindows Windows;
+
+    // Members of the window.
+    QString ProgramDir;
+    QString ConfigFileName;
+    QString LogFileName;
+    int CurrentStoreIndex = 0;
+    ColumnLayout Layout;
+    // Whether minimising may hide the window to the tray (a test can replace it).
+    std::function<bool()> TrayAvailable;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Controls; each has its own name as objectName, which tests find it by.
+    QLabel* HeadingLabel = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QGroupBox* ViewModeGroup = nullptr;
+    QRadioButton* RadioButton1 = nullptr;   // "Простой"
+    QRadioButton* RadioButton2 = nullptr;   // "Расширенный"
+    QCheckBox* ShowHiddenCheckBox = nullptr;
+    QCheckBox* ShowZeroCheckBox = nullptr;
+    QPushButton* RefreshBtn = nullptr;
+    QPushButton* SearchBtn = nullptr;
+    QPushButton* GroupBtn = nullptr;
+    QPushButton* ExportBtn = nullptr;
+    QPushButton* SetupBtn = nullptr;
+    QPushButton* BitBtn2 = nullptr;          // about
+    QPushButton* BitBtn1 = nullptr;          // exit
+    StockGridModel* DataGridModel = nullptr;
+    QTableView* DataGrid = nullptr;
+    StockGridDelegate* DataGridDelegate = nullptr;
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+
+
+    void buildControls();
+    void buildGridCopy();
+    void connectHandlers();
+    void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
+    // Swaps new contents into the stock grid, keeping its current row.
+    void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
+    // A view change that asks the database: the columns of `view`, then a refresh.
+    void showViewAfterRefresh(ViewMode view);
+    // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.
+    void applyFontScale();
+    // Width of the widest column-0 text of `rows` as drawn, margins included.
+    int widestNumber(const std::vector<std::vector<QString>>& rows) const;
+
+    QString programDirOfExecutable_;
+    bool activating_ = false;
+    bool activatedOnce_ = false;
+};
+
+} // namespace tallomir

@@ -1,0 +1,100 @@
+// The main window's data commands: refresh, export, store choice.
+
+#include "app/gui/TMainForm.h"
+
+#include "app/gui/MessageBoxes.h"
+#include "app/StockRefresh.h"
+#include "common/Error.h"
+#include "config/TaskTable.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/StockGridModel.h"
+#include "stocklist/gui/TExportForm.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace tallomir {
+
+bool TMainForm::RefreshBtnClick()
+{
+    // Without the stock list window's session (a window under test) only the checks run.
+    if (!Windows.Session) {
+        StockRefresh::StoreChosen(Tasks, CurrentStoreIndex, Messages);
+        return false;
+    }
+
+    StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
+    RefreshHooks hooks;
+    hooks.hideGrid = [this] { DataGrid->hide(); };
+    hooks.setTimerInterval = [this](int milliseconds) {
+        // An interval of 0 stops the timer, as a timer without an interval never fires.
+        // The same interval again changes nothing: the countdown already running goes on,
+        // so a refresh by the button does not put the next timed one off.
+        if (milliseconds == 0)
+            Timer1->stop();
+        else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
+            Timer1->start(milliseconds);
+    };
+    hooks.runPass = [this](const PassFunction& pass) {
+        if (!Windows.ExportForm) {
+            pass({});
+            return;
+        }
+        QString error;
+        if (!Windows.ExportForm->runPass(pass, &error))
+            throw Error(error);
+    };
+    const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(),
+                                 RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
+                                 ShowZeroCheckBox->isChecked()};
+    RefreshResult result = refresh.RefreshBtnClick(request, hooks);
+
+    if (!result.timerInterval && result.outcome == RefreshResult::Outcome::Failed) {
+        // The task's interval could not be read: left at its start value of a second, the
+        // timer would put the same error box up again every second. The button retries.
+        Timer1->stop();
+    }
+    // A failure has been reported and left the grid hidden; nothing half-built reached it.
+    if (!result.done())
+        return false;
+
+    replaceGridRows(std::move(result.rows), result.view);
+    Label2->setText(result.balanceLabel);
+    DataGrid->show();
+    FormResize();
+    if (Windows.GroupForm)
+        Windows.GroupForm->setTree(result.groupTree);
+    FocusGrid();
+    return true;
+}
+
+void TMainForm::Timer1Timer()
+{
+    RefreshBtnClick();
+}
+
+void TMainForm::ComboBox1Change()
+{
+    SelectStoreOfSelector();
+    FocusGrid();
+}
+
+void TMainForm::SelectStoreOfSelector()
+{
+    const int current = ComboBox1->currentIndex();
+    if (current >= 0 && ComboBox1->itemText(current) == ComboBox1->currentText())
+        CurrentStoreIndex = current;
+    else
+        CurrentStoreIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
+}
+
+void TMainForm::ExportBtnClick()
+{
+}
+
+} // namespace tallomir

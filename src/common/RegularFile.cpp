@@ -1,0 +1,63 @@
+#include "common/RegularFile.h"
+
+#include "common/SystemErrorText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tallomir {
+
+QString FileKindText(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("канал (FIFO)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("символьное устройство");
+    if (S_ISBLK(mode))
+        return QStringLiteral("блочное устройство");
+    if (S_ISDIR(mode))
+        return QStringLiteral("каталог");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("сокет");
+    return QStringLiteral("не обычный файл");
+}
+
+int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* error, QString* why)
+{
+    const auto refuse = [&](int code, const QString& text) {
+        *error = code;
+        if (why)
+            *why = text;
+        return -1;
+    };
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0)
+        return refuse(errno, SystemErrorText(errno));
+    if (!S_ISREG(named.st_mode))
+        return refuse(EINVAL, QStringLiteral("это %1, а не файл").arg(FileKindText(named.st_mode)));
+    // Non-blocking, should a FIFO have taken the name since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return refuse(errno, SystemErrorText(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        return S_ISREG(opened.st_mode) || opened.st_mode == 0
+                   ? refuse(code, SystemErrorText(code))
+                   : refuse(EINVAL, QStringLiteral("это %1, а не файл").arg(FileKindText(opened.st_mode)));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return refuse(code, SystemErrorText(code));
+    }
+    if (info)
+        *info = opened;
+    *error = 0;
+    return fd;
+}
+
+} // namespace tallomir

@@ -1,0 +1,22 @@
+#pragma once
+// Opening a file that must be an ordinary file: a FIFO put in a table's place would
+// block an open for ever and a device would be read without end, so neither is opened
+// for reading at all.
+
+#include <QString>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace tallomir {
+
+// Opens `path` read-only (close-on-exec) and returns the descriptor, or -1 with the
+// errno in *error and, for a name that is not an ordinary file, its kind in *why
+// ("канал", "устройство", "каталог", ...). The name is looked at first and never opened
+// when it is not an ordinary file; what was opened is checked again, so a name swapped
+// in between is refused as well. *info gets the opened file's status.
+int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* error, QString* why);
+
+// "канал (FIFO)", "символьное устройство", ...: what a name that is no ordinary file is.
+QString FileKindText(mode_t mode);
+
+} // namespace tallomir

@@ -1,0 +1,37 @@
+#pragma once
+// The stock list window: a small borderless modal window with a progress bar, shown
+// for the length of one stock list pass and closed as soon as the pass ends.
+
+#include "stocklist/StockListPass.h"
+
+#include <QDialog>
+
+class QProgressBar;
+
+namespace tallomir {
+
+class TExportForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TExportForm(QWidget* parent = nullptr);
+
+    // Shows the window modally, runs `pass` once the window is up and closes the window
+    // when the pass returns or throws. false with the error's text in *error when the
+    // pass threw (or a pass is already running).
+    bool runPass(const PassFunction& pass, QString* error);
+    bool isPassRunning() const { return passRunning_; }
+
+    // Escape does not end a pass.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QProgressBar* ProgressBar1 = nullptr;   // objectName "ProgressBar1"
+    bool passRunning_ = false;
+};
+
+} // namespace tallomir

@@ -1,0 +1,40 @@
+#pragma once
+// The parts that name a workbook's sheets — content types, the workbook part and its
+// relationships — and the few changes a new first sheet makes to them.
+
+#include "workbook/XmlPart.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace tallomir {
+
+class WorkbookParts {
+public:
+    // Finds the workbook part through the package relationships; throws Error naming the
+    // file when the package is not a spreadsheet workbook.
+    explicit WorkbookParts(Package& package);
+
+    QStringList sheetNames() const;
+    const std::string& stylesPartName() const { return stylesPart_; }
+
+    // Adds the sheet `name` (already checked) in front of all others and returns the
+    // name of its new part. The caller fills that part.
+    std::string addFirstSheet(const QString& name);
+
+    // Puts the changed parts back into the package.
+    void store(Package& package) const;
+
+private:
+    std::string newSheetPartName() const;
+    std::string newRelationshipId() const;
+
+    Package& package_;
+    std::optional<XmlPart> contentTypes_;
+    std::optional<XmlPart> workbook_;
+    std::optional<XmlPart> relationships_;
+    std::string stylesPart_;
+    bool changed_ = false;
+};
+
+} // namespace tallomir

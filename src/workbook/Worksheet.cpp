@@ -1,0 +1,213 @@
+#include "workbook/Worksheet.h"
+
+#include "common/Error.h"
+#include "workbook/SheetXml.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tallomir {
+
+namespace {
+
+// Excel stores a ColumnWidth w of the default Calibri 11 (digits 7 px, padding 5 px) as
+// whole pixels converted back to characters in 1/256 steps; doing the same here makes a
+// width read back as the width given.
+double StoredColumnWidth(double width)
+{
+    constexpr double digit = 7, padding = 5;
+    if (width <= 0)
+        return 0;
+    const int pixels = width < 1 ? static_cast<int>(width * (digit + padding) + 0.5)
+                                 : static_cast<int>(width * digit + 0.5) + static_cast<int>(padding);
+    return std::floor(pixels / digit * 256.0) / 256.0;
+}
+
+} // namespace
+
+void Worksheet::setColumnWidth(int column, double width)
+{
+    CheckCell(1, column);
+    if (!std::isfinite(width) || width < 0 || width > 255)
+        throw Error(QStringLiteral("Недопустимая ширина столбца %1: %2.").arg(column).arg(width));
+    const double stored = StoredColumnWidth(width);
+    for (auto& entry : widths_)
+        if (entry.first == column) {
+            entry.second = stored;
+            return;
+        }
+    widths_.emplace_back(column, stored);
+    std::sort(widths_.begin(), widths_.end());
+}
+
+Worksheet::Cell& Worksheet::cell(std::uint32_t row, int column)
+{
+    CheckCell(row, column);
+    if (rows_.size() < row)
+        rows_.resize(row);
+    Row& cells = rows_[row - 1];
+    if (cells.capacity() == 0)
+        cells.reserve(8);   // an export row has at most 8 cells: one allocation per row
+    const auto col = static_cast<std::uint16_t>(column);
+    // Rows are filled left to right nearly always: look from the end.
+    auto it = cells.end();
+    while (it != cells.begin() && (it - 1)->column >= col)
+        --it;
+    if (it != cells.end() && it->column == col)
+        return *it;
+    Cell fresh{};
+    fresh.column = col;
+    fresh.kind = Kind::Empty;
+    fresh.format = 0;
+    return *cells.insert(it, fresh);
+}
+
+void Worksheet::setCellText(std::uint32_t row, int column, QStringView text)
+{
+    Cell& target = cell(row, column);
+    if (text.size() > 32767)
+        throw Error(QStringLiteral("Текст ячейки длиннее 32767 знаков."));
+    const QByteArray utf8 = text.toUtf8();
+    target.kind = Kind::Text;
+    target.text.offset = static_cast<std::uint32_t>(texts_.size());
+    target.text.size = static_cast<std::uint32_t>(utf8.size());
+    if (texts_.size() + utf8.size() > 0xFFFFFFFFu)
+        throw Error(QStringLiteral("Слишком много текста на листе «%1».").arg(name_));
+    texts_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+void Worksheet::setCellNumber(std::uint32_t row, int column, double value)
+{
+    if (!std::isfinite(value))
+        throw Error(QStringLiteral("В ячейку листа нельзя записать нечисловое значение."));
+    Cell& target = cell(row, column);
+    target.kind = Kind::Number;
+    target.number = value;
+}
+
+CellRange Worksheet::range(const CellRect& rect)
+{
+    CheckCell(rect.firstRow, rect.firstColumn);
+    CheckCell(rect.lastRow, rect.lastColumn);
+    return CellRange(*this, rect);
+}
+
+std::size_t Worksheet::cellCount() const
+{
+    std::size_t count = 0;
+    for (const Row& row : rows_)
+        count += row.size();
+    return count;
+}
+
+template <typename Change> void CellRange::apply(Change change)
+{
+    // A range call sets one property to one value, so each old format maps to one new
+    // one: remember the mapping instead of searching the table per cell.
+    // Every cell of a range is stored: a range over a whole sheet would exhaust memory.
+    const std::uint64_t cells = std::uint64_t(rect_.lastRow - rect_.firstRow + 1)
+                                * std::uint64_t(rect_.lastColumn - rect_.firstColumn + 1);
+    if (cells > MaxRangeCells)
+        throw Error(QStringLiteral("Диапазон листа «%1» слишком велик для оформления: %2 ячеек.")
+                        .arg(sheet_->name_).arg(cells));
+    FormatTable& formats = *sheet_->formats_;
+    std::vector<std::int64_t> mapped;
+    for (std::uint32_t row = rect_.firstRow; row <= rect_.lastRow; ++row)
+        for (int column = rect_.firstColumn; column <= rect_.lastColumn; ++column) {
+            Worksheet::Cell& target = sheet_->cell(row, column);
+            if (target.format >= mapped.size())
+                mapped.resize(formats.size() + 1, -1);
+            std::int64_t& next = mapped[target.format];
+            if (next < 0) {
+                CellFormat format = formats.at(target.format);
+                change(format);
+                next = formats.intern(format);
+            }
+            target.format = static_cast<FormatId>(next);
+        }
+}
+
+void CellRange::setFillColor(int colorValue)
+{
+    const std::string argb = ArgbFromColorValue(colorValue);
+    apply([&](CellFormat& f) { f.fillArgb = argb; });
+}
+
+void CellRange::setHorizontalAlignment(HorizontalAlignment alignment)
+{
+    AlignmentAttribute(alignment);   // rejects values outside the enumeration now, not at saving
+    apply([&](CellFormat& f) { f.alignment = alignment; });
+}
+
+void CellRange::setFontName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 31)
+        throw Error(QStringLiteral("Недопустимое имя шрифта: «%1».").arg(name));
+    apply([&](CellFormat& f) { f.fontName = name; });
+}
+
+void CellRange::setFontSize(double points)
+{
+    if (!std::isfinite(points) || points < 1 || points > 409)
+        throw Error(QStringLiteral("Недопустимый размер шрифта: %1.").arg(points));
+    apply([&](CellFormat& f) { f.fontSize = points; });
+}
+
+void CellRange::setFontBold(bool bold)
+{
+    apply([&](CellFormat& f) { f.bold = bold; });
+}
+
+void CellRange::setFontColor(int colorValue)
+{
+    const std::string argb = ArgbFromColorValue(colorValue);
+    apply([&](CellFormat& f) { f.fontArgb = argb; });
+}
+
+void CellRange::setNumberFormatLocal(const QString& russianFormat)
+{
+    std::string code = FileNumberFormat(russianFormat);
+    if (code == "General")
+        code.clear();
+    apply([&](CellFormat& f) { f.numberFormat = code; });
+}
+
+void Worksheet::writeXml(const std::vector<std::uint32_t>& styleOfFormat, bool selected, DeflateStream& out) const
+{
+    SheetXml xml(out);
+    CellRect used{1, 1, 1, 1};
+    bool any = false;
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (!rows_[r].empty()) {
+            const auto row = static_cast<std::uint32_t>(r + 1);
+            if (!any) {
+                used = {row, rows_[r].front().column, row, rows_[r].back().column};
+                any = true;
+            }
+            used.lastRow = row;
+            used.firstColumn = std::min<int>(used.firstColumn, rows_[r].front().column);
+            used.lastColumn = std::max<int>(used.lastColumn, rows_[r].back().column);
+        }
+    xml.begin(used, selected, widths_);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const Row& cells = rows_[r];
+        if (cells.empty())
+            continue;
+        const auto row = static_cast<std::uint32_t>(r + 1);
+        xml.beginRow(row);
+        for (const Cell& c : cells) {
+            const std::uint32_t style = styleOfFormat[c.format];
+            switch (c.kind) {
+            case Kind::Empty: xml.emptyCell(row, c.column, style); break;
+            case Kind::Number: xml.numberCell(row, c.column, style, c.number); break;
+            case Kind::Text:
+                xml.textCell(row, c.column, style, std::string_view(texts_.data() + c.text.offset, c.text.size));
+                break;
+            }
+        }
+        xml.endRow();
+    }
+    xml.end();
+}
+
+} // namespace tallomir
