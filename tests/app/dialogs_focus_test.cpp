@@ -3,6 +3,7 @@
 // Escape closes, and the stock grid has the focus afterwards.
 
 #include "support/FindChild.h"
+#include "support/Keyboard.h"
 
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/ProgramWindows.h"
@@ -27,35 +28,17 @@
 #include <gtest/gtest.h>
 
 using namespace tallomir;
-using tallomir::testing::Child;
+using namespace tallomir::testing;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // A key as the user presses it, to whatever has the focus.
-void Press(int key, const QString& text = {})
+void Press(int key)
 {
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    PressKey(target, key);
     QApplication::processEvents();
-}
-
-void Type(const QString& text)
-{
-    for (const QChar letter : text)
-        Press(0, QString(letter));
 }
 
 QString FocusName()
@@ -145,7 +128,7 @@ TEST_F(DialogsFocusTest, EnterFindsNextEscapeClosesAndTheGridHasTheFocus)
         auto* field = Child<QLineEdit>(search, "EditSearch");
         WaitFor([field] { return field->hasFocus(); });
         focusedFirst = FocusName();
-        Type(QStringLiteral("эмал"));
+        Type(QApplication::focusWidget(), QStringLiteral("эмал"));
         Press(Qt::Key_Return);
         found.push_back(currentGridRow());
         Press(Qt::Key_Return);
