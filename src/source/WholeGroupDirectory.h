@@ -19,9 +19,13 @@ struct WholeGroupDirectoryRequest {
     QDate today;           // the month to copy
 };
 
+// What the hidden-groups editor says when a refresh holds the tables it would copy.
+QString RefreshUnderWayMessage();
+
 // Copies the tables into the snapshot directory and loads `directory` from them without a
-// filter. A copy that fails is told to the user and gives false, `directory` untouched.
-// Errors of the SQL layer pass through.
+// filter, holding the directory's snapshot lock. A refresh holding it, or a copy that
+// fails, is told to the user and gives false, `directory` untouched. Errors of the SQL
+// layer (and a lock file that cannot be made) pass through.
 bool LoadWholeGroupDirectory(const WholeGroupDirectoryRequest& request, EventLog& log, UserMessages& messages,
                              GroupDirectory& directory);
 

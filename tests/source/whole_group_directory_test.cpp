@@ -2,10 +2,12 @@
 
 #include "common/EventLog.h"
 #include "source/GroupDirectory.h"
+#include "source/SnapshotLock.h"
 #include "source/WholeGroupDirectory.h"
 #include "support/ScriptedUser.h"
 #include "support/TinyProgram.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,18 @@ TEST_F(WholeGroupDirectoryTest, ACopyThatFailsIsToldAndLeavesTheDirectoryAsItWas
     EXPECT_EQ(user_.messages.back(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                                       + QStringLiteral("\"! Обновление данных не произведено!"));
     EXPECT_EQ(directory_.GroupNameOf(QStringLiteral("9")), QStringLiteral("Прежняя"));
+}
+
+TEST_F(WholeGroupDirectoryTest, ARefreshHoldingTheSnapshotGoesFirst)
+{
+    const QString snapshotDir = tiny_.programDir + QStringLiteral("Temp1/");
+    QDir().mkpath(snapshotDir);
+    SnapshotLock held = SnapshotLock::Acquire(snapshotDir, std::chrono::milliseconds(100));
+    EXPECT_FALSE(load(1, tiny_.accountingDir));
+    EXPECT_EQ(user_.messages, QStringList{RefreshUnderWayMessage()});
+    EXPECT_FALSE(QFileInfo::exists(snapshotDir + QStringLiteral("mc_gr.dbf")));
+    held.release();
+    EXPECT_TRUE(load(1, tiny_.accountingDir));
 }
 
 } // namespace

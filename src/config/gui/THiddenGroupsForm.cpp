@@ -155,8 +155,7 @@ void THiddenGroupsForm::FormActivate()
     loaded_ = false;
 
     if (context_.refreshRunning && context_.refreshRunning()) {
-        context_.messages.showMessage(QStringLiteral("В настоящее время идет процесс обновления данных! "
-                                                     "Пожалуйста, дождитесь его окончания и повторите попытку."));
+        context_.messages.showMessage(RefreshUnderWayMessage());
         return;
     }
     try {
