@@ -75,13 +75,13 @@ protected:
 
     // The settings window as the user goes through it for the demo tree's second store,
     // hiding the first group of the tree.
-    void setUpSecondStore()
+    void setUpSecondStore(const QString& name = QStringLiteral("Демо: второй склад"))
     {
         TSetupForm& setup = windows_->setupForm;
         THiddenGroupsForm& hidden = windows_->hiddenGroupsForm;
         WhileShown(setup, [&] {
             Click(setup, "AddButton");
-            Child<QLineEdit>(setup, "EditName")->setText(QStringLiteral("Демо: второй склад"));
+            Child<QLineEdit>(setup, "EditName")->setText(name);
             fileDialogs_.setNextAnswer(demoDir_);
             Click(setup, "PathButton");
             auto* stores = Child<QTableWidget>(setup, "StoreList");
@@ -236,6 +236,28 @@ TEST_F(MainFormSetupTest, CtrlCCopiesTheSelectedRowsWithTheCaptions)
     selection.select(grid().index(item - 1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().count(u'\n'), 2);
+}
+
+TEST_F(MainFormSetupTest, DeletingTheSecondOfThreeTasksLeavesTwoStoresInTheSelector)
+{
+    for (const char* name : {"Первый", "Второй", "Третий"})
+        setUpSecondStore(QString::fromUtf8(name));
+    auto* selector = Child<QComboBox>(*form_, "ComboBox1");
+    ASSERT_EQ(selector->count(), 3);
+    TSetupForm& setup = windows_->setupForm;
+    WhileShown(setup, [&] {
+        setup.setCurrentTaskRow(2);
+        messages_.setNextAnswer(true);
+        Click(setup, "DeleteButton");
+        Click(setup, "CloseButton");
+    }, [&] { form_->SetupBtnClick(); });
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->itemText(0), QStringLiteral("Первый"));
+    EXPECT_EQ(selector->itemText(1), QStringLiteral("Третий"));
+    EXPECT_EQ(tasks_.taskCount(), 2);
+    // The emptied selector made the activation show the first store again.
+    EXPECT_EQ(selector->currentText(), QStringLiteral("Первый"));
+    EXPECT_FALSE(view().isHidden());
 }
 
 TEST_F(MainFormSetupTest, DeletingTheLastTaskHidesAndEmptiesTheGrid)
