@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Tallomir needs to build, test and run on Debian 12. Safe to run again:
-# packages already present are left alone and apt is not asked at all.
+# Installs what Tallomir needs to build, test and run on Debian 12 (with --package also what
+# the Debian package is built and tested with). Safe to run again: packages already present
+# are left alone and apt is not asked at all.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,13 @@ packages=(
   python3 python3-dbf python3-dbfread python3-openpyxl
   xvfb xauth imagemagick fonts-dejavu-core
 )
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # The Debian package: its build, its checks and the clean root its test installs into.
+    --package) packages+=(debhelper dpkg-dev lintian desktop-file-utils librsvg2-bin debootstrap) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

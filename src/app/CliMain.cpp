@@ -5,6 +5,7 @@
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/ProgramPlaces.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/StoreTask.h"
@@ -46,9 +47,10 @@ const char* const ShowHelp =
     "Сообщения программы выводятся в поток ошибок; при ошибке код возврата не нулевой.\n"
     "\n"
     "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
-    "                  tallomir-cli); в нем создаются каталоги Temp<N>; шаблоны\n"
-    "                  alx_ost.alx и alx_edizm.alx берутся из него, если они там есть,\n"
-    "                  иначе из каталога tallomir-cli\n"
+    "                  tallomir-cli, а у установленной программы ~/.config/tallomir);\n"
+    "                  в нем создаются каталоги Temp<N>; шаблоны alx_ost.alx и\n"
+    "                  alx_edizm.alx берутся из него, если они там есть, иначе\n"
+    "                  из каталога шаблонов программы\n"
     "  --store N       номер склада в настройках, с 1 (по умолчанию 1)\n"
     "  --extended      расширенный режим просмотра (8 колонок)\n"
     "  --simple        простой режим просмотра (4 колонки)\n"
@@ -63,7 +65,8 @@ const char* const StoresHelp =
     "Выводит настроенные склады, по одному в строке, через табуляцию: номер, название,\n"
     "каталог базы ФинЭко, номер склада в базе.\n"
     "\n"
-    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог tallomir-cli)\n";
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
+    "                  tallomir-cli, а у установленной программы ~/.config/tallomir)\n";
 
 void Print(FILE* stream, const QString& text)
 {
@@ -159,21 +162,19 @@ QString WithSlash(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-QString ProgramDirOf(const Options& options)
+// Without --dir, the places of this program as the window finds them; with it, everything
+// in that directory, but the templates come from this program's own when the directory
+// has none.
+ProgramPlaces PlacesOfOptions(const Options& options)
 {
+    const ProgramPlaces own = PlacesOfThisProgram();
     if (options.dir.isEmpty())
-        return WithSlash(QCoreApplication::applicationDirPath());
-    return WithSlash(QDir(options.dir).absolutePath());
-}
-
-// The templates of the program directory when it has them, else those installed beside
-// this program.
-QString TemplateDirOf(const QString& programDir)
-{
-    if (QFileInfo::exists(programDir + QString::fromLatin1(StockTemplateName))
-        && QFileInfo::exists(programDir + QString::fromLatin1(UnitTemplateName)))
-        return programDir;
-    return WithSlash(QCoreApplication::applicationDirPath());
+        return own;
+    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(QDir(options.dir).absolutePath()));
+    if (!QFileInfo::exists(places.programDir + QString::fromLatin1(StockTemplateName))
+        || !QFileInfo::exists(places.programDir + QString::fromLatin1(UnitTemplateName)))
+        places.templateDir = own.templateDir;
+    return places;
 }
 
 struct Loaded {
@@ -207,8 +208,9 @@ int RunStores(const QString& programDir, EventLog& log, UserMessages& messages)
     return ExitOk;
 }
 
-int RunShow(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, UserMessages& messages)
 {
+    const QString& programDir = places.configDir;
     Loaded loaded;
     if (!LoadTasks(programDir, log, messages, loaded))
         return ExitFailed;
@@ -225,7 +227,7 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
     }
 
     ExportSession session;
-    StockRefresh refresh(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
+    StockRefresh refresh(RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages,
                                         session, {}});
     RefreshRequest request;
     request.currentStoreIndex = options.store - 1;
@@ -264,6 +266,8 @@ int Run(const QStringList& args)
                            : options.command == u"stores" ? StoresHelp
                                                           : MainHelp;
         Print(stdout, QString::fromUtf8(help));
+        PrintLine(stdout, QStringLiteral("\nФайл настроек: ") + PlacesOfOptions(options).configDir
+                              + QString::fromLatin1(ConfigFileName));
         if (!OutputWritten()) {
             PrintLine(stderr, OutputFailure());
             return ExitFailed;
@@ -272,12 +276,17 @@ int Run(const QStringList& args)
     }
 
     StderrMessages messages;
-    const QString programDir = ProgramDirOf(options);
-    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+    const ProgramPlaces places = PlacesOfOptions(options);
+    if (const QString error = CreateUserDirectories(places); !error.isEmpty()) {
+        messages.showMessage(error);
+        return ExitFailed;
+    }
+    const QString& programDir = places.configDir;
+    EventLog log(places.logDir + QString::fromLatin1(LogFileName), {},
                  [&](const QString& text) { messages.showMessage(text); });
     try {
         const int code = options.command == u"stores" ? RunStores(programDir, log, messages)
-                                                      : RunShow(options, programDir, log, messages);
+                                                      : RunShow(options, places, log, messages);
         if (code == ExitOk && !OutputWritten()) {
             messages.showMessage(OutputFailure());
             return ExitFailed;

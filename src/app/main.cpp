@@ -7,6 +7,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
+#include "common/ProgramPlaces.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
 #include "stocklist/ExportSession.h"
@@ -62,21 +63,25 @@ int main(int argc, char** argv)
 
     using namespace tallomir;
     MessageBoxes messages;
-    const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+    const ProgramPlaces places = PlacesOfThisProgram();
+    const QString placesError = CreateUserDirectories(places);
+    EventLog log(places.logDir + QString::fromLatin1(LogFileName), {},
                  [&messages](const QString& text) { messages.showMessage(text); });
     TaskTable tasks;
     ExportSession session;
 
-    TMainForm mainForm(programDir, tasks, log, messages);
+    TMainForm mainForm(places, tasks, log, messages);
     FileDialogs fileDialogs;
-    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs, programDir, programDir});
+    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs});
+    windows.aboutForm.setConfigFile(places.configDir + QString::fromLatin1(ConfigFileName));
     mainForm.attachWindows(windows.handles());
     mainForm.FillLayoutTables();
 
     StartSize(mainForm);
     CentreOnScreen(mainForm);
     mainForm.show();
+    if (!placesError.isEmpty())
+        messages.showMessage(placesError);
     // Ask for the focus as well: without a window manager nobody else gives it, and the
     // activation is what reads the configuration.
     mainForm.activateWindow();

@@ -17,8 +17,8 @@ QString RefreshUnderWayMessage()
 bool LoadWholeGroupDirectory(const WholeGroupDirectoryRequest& request, EventLog& log, UserMessages& messages,
                              GroupDirectory& directory)
 {
-    const QString snapshotDir = PrepareSnapshotDir(SnapshotDirOf(request.programDir, request.taskNumber - 1),
-                                                   request.programDir, log);
+    const QString snapshotDir = PrepareSnapshotDir(SnapshotDirOf(request.snapshotBase, request.taskNumber - 1),
+                                                   request.snapshotBase, log);
     // A refresh of the same directory, in this program or another one, goes first.
     const std::optional<SnapshotLock> lock = SnapshotLock::TryAcquire(snapshotDir);
     if (!lock) {

@@ -12,7 +12,7 @@ class GroupDirectory;
 class UserMessages;
 
 struct WholeGroupDirectoryRequest {
-    QString programDir;    // ends with "/"; the snapshot directory "Temp" + taskNumber is made here
+    QString snapshotBase;  // ends with "/"; the snapshot directory "Temp" + taskNumber is made here
     QString templateDir;   // holds the working-table templates the snapshot copies along
     int taskNumber = 0;    // the task's row; 0 for a task being added
     QString basePath;      // the accounting directory, as the settings window holds it

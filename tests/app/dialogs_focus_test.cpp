@@ -59,7 +59,7 @@ protected:
         form_ = std::make_unique<TMainForm>(programDir, tasks_, *log_, messages_);
         Child<QTimer>(*form_, "Timer1")->stop();
         windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_, programDir, programDir});
+            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
         MainFormWindows handles = windows_->handles();
         handles.Session = nullptr;
         form_->attachWindows(handles);

@@ -57,7 +57,7 @@ protected:
         form_ = std::make_unique<TMainForm>(programDir_, tasks_, *log_, messages_);
         Child<QTimer>(*form_, "Timer1")->stop();
         windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_, programDir_, programDir_});
+            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
         form_->attachWindows(windows_->handles());
         form_->FillLayoutTables();
         form_->resize(900, 600);

@@ -79,7 +79,7 @@ protected:
         fileDialogs_.setRecording(true);
         const QString dir = programDir.isEmpty() ? programDir_ : programDir;
         windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_, dir, dir});
+            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
         MainFormWindows windows = windows_->handles();
         windows.Session = nullptr;   // no refresh gets past its checks here
         form_->attachWindows(windows);

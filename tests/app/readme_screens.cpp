@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     TaskTable tasks;
     ExportSession session;
     TMainForm mainForm(programDir, tasks, log, messages);
-    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs, programDir, programDir});
+    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs});
     mainForm.attachWindows(windows.handles());
     mainForm.FillLayoutTables();
     mainForm.resize(900, 620);

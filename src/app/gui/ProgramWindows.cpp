@@ -14,7 +14,7 @@ SetupFormContext SetupContext(const ProgramWindowsContext& c, THiddenGroupsForm&
 {
     TMainForm& main = c.main;
     return {c.tasks,
-            c.programDir,
+            main.Places.documentsDir,
             c.messages,
             c.messages,
             c.fileDialogs,
@@ -36,7 +36,7 @@ ProgramWindows::ProgramWindows(const ProgramWindowsContext& c)
       excelForm(&c.main),
       aboutForm(&c.main),
       groupForm(&c.main, &c.messages),
-      hiddenGroupsForm(HiddenGroupsFormContext{c.programDir, c.templateDir, c.log, c.messages, c.messages,
+      hiddenGroupsForm(HiddenGroupsFormContext{c.main.Places.snapshotBase, c.main.Places.templateDir, c.log, c.messages, c.messages,
                                                [this] { return session_.busy() || exportForm.isVisible(); }, {}},
                        &c.main),
       session_(c.session)

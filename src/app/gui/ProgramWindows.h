@@ -1,6 +1,7 @@
 #pragma once
 // The windows created after the main window, once, in the program's order, each given
-// what it works with; the main window gets them through attachWindows().
+// what it works with (the places of files as the main window has them); the main window
+// gets them through attachWindows().
 
 #include "app/gui/TAboutForm.h"
 #include "config/gui/THiddenGroupsForm.h"
@@ -29,8 +30,6 @@ struct ProgramWindowsContext {
     EventLog& log;
     MessageBoxes& messages;
     FileDialogs& fileDialogs;
-    QString programDir;    // ends with "/": snapshot directories, and where the file chooser opens
-    QString templateDir;   // the working-table templates the hidden-groups editor's snapshot copies
 };
 
 class ProgramWindows {

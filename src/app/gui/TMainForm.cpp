@@ -84,15 +84,22 @@ QPushButton* CommandButton(const QString& caption, QStyle::StandardPixmap glyph,
 } // namespace
 
 TMainForm::TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages, QWidget* parent)
+    : TMainForm(ProgramPlaces::Beside(programDir), tasks, log, messages, parent)
+{
+}
+
+TMainForm::TMainForm(const ProgramPlaces& places, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+                     QWidget* parent)
     : QWidget(parent),
       Tasks(tasks),
       LogMemo(log),
       Messages(messages),
-      ProgramDir(programDir),
+      Places(places),
+      ProgramDir(places.configDir),
       ConfigFileName(QString::fromLatin1(tallomir::ConfigFileName)),
       LogFileName(QString::fromLatin1(tallomir::LogFileName)),
       TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
-      programDirOfExecutable_(std::move(programDir))
+      programDirOfExecutable_(places.configDir)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Программа просмотра информации по остаткам"));
@@ -426,7 +433,7 @@ void TMainForm::FormActivate()
     ProgramDir = programDirOfExecutable_;
     LogFileName = QString::fromLatin1(tallomir::LogFileName);
     // Beside the program, not in the current directory: a desktop launch has none that means anything.
-    LogMemo.setFilePath(ProgramDir + LogFileName);
+    LogMemo.setFilePath(Places.logDir + LogFileName);
     ConfigFileName = QString::fromLatin1(tallomir::ConfigFileName);
 
     TaskTable loadedTasks;

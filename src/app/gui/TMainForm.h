@@ -3,6 +3,7 @@
 // The refresh and export commands live in TMainFormRefresh.cpp.
 
 #include "app/ColumnLayout.h"
+#include "common/ProgramPlaces.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -54,6 +55,9 @@ class TMainForm : public QWidget {
 public:
     // programDir: the program's directory with a trailing "/"; tallomir.cfg lies there.
     TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+              QWidget* parent = nullptr);
+    // places: tallomir.cfg and the log in its configDir, the snapshots and templates where it says.
+    TMainForm(const ProgramPlaces& places, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -120,6 +124,7 @@ public:
     MainFormWindows Windows;
 
     // Members of the window.
+    ProgramPlaces Places;
     QString ProgramDir;
     QString ConfigFileName;
     QString LogFileName;

@@ -28,7 +28,7 @@ bool TMainForm::RefreshBtnClick()
         return false;
     }
 
-    StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
+    StockRefresh refresh(RefreshContext{Places.snapshotBase, Places.templateDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
     RefreshHooks hooks;
     hooks.hideGrid = [this] { DataGrid->hide(); };
     hooks.setTimerInterval = [this](int milliseconds) {

@@ -160,7 +160,7 @@ void THiddenGroupsForm::FormActivate()
     }
     try {
         const WaitCursor wait;
-        const WholeGroupDirectoryRequest request{context_.programDir, context_.templateDir, TaskNumber, BasePath,
+        const WholeGroupDirectoryRequest request{context_.snapshotBase, context_.templateDir, TaskNumber, BasePath,
                                                  context_.today ? context_.today() : QDate::currentDate()};
         if (!LoadWholeGroupDirectory(request, context_.log, context_.messages, directory_))
             return;

@@ -25,7 +25,7 @@ class UserMessages;
 class UserQuestions;
 
 struct HiddenGroupsFormContext {
-    QString programDir;      // ends with "/"; the snapshot directory "Temp" + task number is made here
+    QString snapshotBase;    // ends with "/"; the snapshot directory "Temp" + task number is made here
     QString templateDir;     // the working-table templates the snapshot copies along
     EventLog& log;
     UserMessages& messages;

@@ -448,7 +448,7 @@ void TSetupForm::BitBtn5Click()
 void TSetupForm::BitBtn7Click()
 {
     const std::optional<QString> chosen = context_.fileDialogs.chooseFile(
-        this, QStringLiteral("Имя файла Excel для выгрузки данных"), context_.programDir, QStringLiteral("xlsx"));
+        this, QStringLiteral("Имя файла Excel для выгрузки данных"), context_.fileChooserDir, QStringLiteral("xlsx"));
     if (chosen)
         EditExcelFileName->setText(*chosen);
 }

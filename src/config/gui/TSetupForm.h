@@ -26,7 +26,7 @@ class UserQuestions;
 
 struct SetupFormContext {
     TaskTable& tasks;
-    QString programDir;                        // the Excel file chooser opens here
+    QString fileChooserDir;                    // the Excel file chooser opens here
     UserMessages& messages;
     UserQuestions& questions;
     FileDialogs& fileDialogs;
