@@ -26,7 +26,6 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -101,9 +100,11 @@ int main(int argc, char** argv)
     OutDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(OutDir);
 
-    QTemporaryDir temp;
-    const QString programDir = temp.path() + QStringLiteral("/tallomir/");
-    const QString demoDir = temp.path() + QStringLiteral("/finecko");
+    // A fixed place, so the pictures show the same path each time they are taken.
+    QDir work(QDir::tempPath() + QStringLiteral("/tallomir-screens"));
+    work.removeRecursively();
+    const QString programDir = work.path() + QStringLiteral("/tallomir/");
+    const QString demoDir = work.path() + QStringLiteral("/finecko");
     QDir().mkpath(programDir);
     tallomir::testing::WriteTemplates(programDir);
     const demo::DemoTreeSummary demo = demo::GenerateDemoTree({demoDir, 400, 3, 1, QDate::currentDate()});
@@ -189,5 +190,6 @@ int main(int argc, char** argv)
     mainForm.GroupBtnClick();
     mainForm.activateWindow();
     Shot("setup-8-after-jump", {&mainForm});
+    work.removeRecursively();
     return 0;
 }
