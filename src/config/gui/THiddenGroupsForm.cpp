@@ -10,6 +10,7 @@
 #include "source/gui/GroupTreeView.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +66,13 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
     TreeView1->viewport()->installEventFilter(this);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1DblClick(); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
+    // The keyboard chooses as the mouse does: the node moved to is the one pressed.
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        PressedNode = current;
+        TreeView1DblClick();
+    });
 
     auto* chosenCaption = new QLabel(QStringLiteral("Выбрана группа:"), this);
     QFont bold = chosenCaption->font();

@@ -205,6 +205,8 @@ QWidget* TSetupForm::buildEditPanel()
     StoreList->setColumnWidth(1, 119);
     StoreList->setMinimumWidth(170);
     connect(StoreList, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1CellClick(row); });
+    // Enter on a store chooses it as a click does.
+    connect(StoreList, &QTableWidget::cellActivated, this, [this](int row, int) { DBGrid1CellClick(row); });
     auto* storeLayout = new QGridLayout(store);
     storeLayout->addWidget(new QLabel(QStringLiteral("Склад:"), store), 0, 0, Qt::AlignTop);
     storeLayout->addWidget(EditStore, 1, 0, Qt::AlignTop);

@@ -189,6 +189,21 @@ TEST_F(HiddenGroupsFormTest, WithoutAPressedNodeNeitherClickNorAddChangesAnythin
     EXPECT_EQ(result, QStringLiteral("5;"));
 }
 
+TEST_F(HiddenGroupsFormTest, TheKeyboardChoosesAsTheMouseDoes)
+{
+    QString label;
+    const auto result = edit(QString(), [&] {
+        auto* tree = find<QTreeWidget>("TreeView1");
+        tree->setCurrentItem(node(QStringLiteral("Лаки"), QStringLiteral("Цветные")));
+        label = find<QLabel>("ChoiceLabel")->text();
+        user_.answers = {true};
+        click("AddButton");
+        click("OkButton");
+    });
+    EXPECT_EQ(label, QStringLiteral("Лаки \\ Цветные"));
+    EXPECT_EQ(result, QStringLiteral("2-1;"));
+}
+
 TEST_F(HiddenGroupsFormTest, RemovingTheOnlyItemLeavesTheEmptyList)
 {
     QStringList rows;

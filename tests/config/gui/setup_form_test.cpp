@@ -273,6 +273,12 @@ TEST_F(SetupFormTest, ThePathCheckOpensTheStoreListSilentlyAndTellsOnceOnLeaving
     QTest::mouseClick(stores->viewport(), Qt::LeftButton, {}, stores->visualItemRect(stores->item(0, 1)).center());
     EXPECT_EQ(field("EditStore")->text(), QStringLiteral("1"));
 
+    // Enter on a store chooses it too.
+    field("EditStore")->clear();
+    stores->setCurrentCell(0, 1);
+    QTest::keyClick(stores, Qt::Key_Return);
+    EXPECT_EQ(field("EditStore")->text(), QStringLiteral("1"));
+
     path->setText(tiny_.temp.path() + QStringLiteral("/nowhere/"));
     EXPECT_EQ(stores->rowCount(), 0);
     EXPECT_FALSE(hiddenGroups->isEnabled());
