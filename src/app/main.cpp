@@ -3,19 +3,14 @@
 #include "common/gui/CentreOnScreen.h"
 #include "common/ErrorText.h"
 #include "common/EventLog.h"
+#include "common/gui/FileDialogs.h"
 #include "app/gui/MessageBoxes.h"
-#include "app/gui/TAboutForm.h"
+#include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
 #include "common/ProgramPlaces.h"
 #include "config/Configuration.h"
-#include "config/gui/THiddenGroupsForm.h"
-#include "config/gui/TSetupForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/gui/TExcelForm.h"
-#include "dialogs/gui/TGroupForm.h"
-#include "dialogs/gui/TSearchForm.h"
 #include "stocklist/ExportSession.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -76,16 +71,10 @@ int main(int argc, char** argv)
     ExportSession session;
 
     TMainForm mainForm(places, tasks, log, messages);
-    TExportForm exportForm(&mainForm);
-    TSetupForm setupForm(tasks, &mainForm);
-    TSearchForm searchForm(&mainForm);
-    TExcelForm excelForm(&mainForm);
-    TAboutForm aboutForm(&mainForm);
-    aboutForm.setConfigFile(places.configDir + QString::fromLatin1(ConfigFileName));
-    TGroupForm groupForm(&mainForm);
-    THiddenGroupsForm hiddenGroupsForm(&mainForm);
-    mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
-                            &hiddenGroupsForm, &session});
+    FileDialogs fileDialogs;
+    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs});
+    windows.aboutForm.setConfigFile(places.configDir + QString::fromLatin1(ConfigFileName));
+    mainForm.attachWindows(windows.handles());
     mainForm.FillLayoutTables();
 
     StartSize(mainForm);

@@ -192,11 +192,13 @@ void TMainForm::buildControls()
     DataGrid->horizontalHeader()->setStretchLastSection(false);
     DataGrid->setWordWrap(false);
     DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once, for the copy to the clipboard.
+    DataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
+    buildGridCopy();
     // A hidden grid keeps its place, so the controls beside it do not jump about.
     QSizePolicy gridPolicy = DataGrid->sizePolicy();
     gridPolicy.setRetainSizeWhenHidden(true);

@@ -93,8 +93,19 @@ public:
     // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
     void SelectStoreOfSelector();
     void ExportBtnClick();
+
+    // The stock grid's commands (TMainFormGrid.cpp): search, the jump to a group chosen in
+    // the group tree, and the copy of the selected rows.
     void SearchBtnClick();
     void GroupBtnClick();
+    // Makes grid row `gridRow` (1 = the first data row) the current one and shows it.
+    void SelectGridRow(int gridRow);
+    // Ctrl+C and the grid's "Копировать": the selected rows as tab-separated text.
+    void CopySelectedRows();
+    const StockGridModel& GridRows() const;
+    // The settings window deleted a task: the selector is emptied, and with the last task
+    // gone the grid has nothing left to show.
+    void SetupTaskDeleted();
 
     void FillStoreList();
     void UpdateCommandButtons();
@@ -118,7 +129,6 @@ public:
     QString ConfigFileName;
     QString LogFileName;
     int CurrentStoreIndex = 0;
-    int SearchStartRow = 0;
     ColumnLayout Layout;
     // Whether minimising may hide the window to the tray (a test can replace it).
     std::function<bool()> TrayAvailable;
@@ -153,6 +163,7 @@ private:
 
 
     void buildControls();
+    void buildGridCopy();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
     // Swaps new contents into the stock grid, keeping its current row.
