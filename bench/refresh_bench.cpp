@@ -1,5 +1,7 @@
 // One store's refresh end to end (snapshot, conversion, query, pass into the grid model)
-// against `cp` of the same source files in the same run, and the process's peak memory.
+// against `cp` of the same source files over their previous copies in the same run: a
+// refresh after one balance of the month's table changed, and a refresh repeated with
+// the sources unchanged; with the process's peak memory against the size of that table.
 //
 //   tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]
 //
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -31,6 +34,40 @@ class QuietMessages : public UserMessages {
 public:
     void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
 };
+
+// Rewrites the quantity KOLVS of one record of the balance table in place, as the
+// accounting program does when it posts a document: a new value each `run`.
+bool ChangeOneBalance(const QString& balanceFile, int run)
+{
+    QFile file(balanceFile);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(32);
+    if (header.size() < 32)
+        return false;
+    const auto u16 = [&header](int at) { return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8); };
+    const int headerLength = u16(8), recordLength = u16(10);
+    const quint32 records = quint8(header[4]) | (quint8(header[5]) << 8) | (quint8(header[6]) << 16)
+                            | (quint32(quint8(header[7])) << 24);
+    int offset = 1, length = 0;
+    for (int at = 32; at + 32 <= headerLength; at += 32) {
+        file.seek(at);
+        const QByteArray descriptor = file.read(32);
+        if (descriptor.isEmpty() || descriptor[0] == '\r')
+            break;
+        const int fieldLength = quint8(descriptor[16]);
+        if (QByteArray(descriptor.constData()).left(11) == "KOLVS") {
+            length = fieldLength;
+            break;
+        }
+        offset += fieldLength;
+    }
+    if (length == 0 || records == 0)
+        return false;
+    const QByteArray value = QByteArray::number(1000 + run % 1000) + ".000";
+    file.seek(headerLength + qint64(records / 2) * recordLength + offset);
+    return file.write(value.rightJustified(length, ' ', true)) == length && file.flush();
+}
 
 } // namespace
 
@@ -62,10 +99,10 @@ int main(int argc, char** argv)
     ExportSession session;
     StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
     StockGridModel model;
-    std::vector<double> refreshTimes, cpTimes, beforePassTimes, queryTimes, walkTimes;
+    std::vector<double> changedTimes, unchangedTimes, cpTimes, beforePassTimes, queryTimes, walkTimes;
     std::size_t rows = 0;
-    for (int run = 0; run < repeat; ++run) {
-        cpTimes.push_back(CpSeconds(files, scratch.path()));
+    // One refresh; false when it failed. The stages are noted for a refresh after a change.
+    const auto timedRefresh = [&](std::vector<double>& times, bool stages) {
         QElapsedTimer timer;
         timer.start();
         // The pass's first progress report comes once the directory is loaded and the
@@ -84,29 +121,45 @@ int main(int argc, char** argv)
         RefreshResult result = refresh.RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
-            return 1;
+            return false;
         }
         rows = result.rows.size();
         model.replaceAll(std::move(result.rows), result.view);
-        refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
-        beforePassTimes.push_back(passStart);
-        queryTimes.push_back(walkStart - passStart);
-        walkTimes.push_back(passEnd - walkStart);
+        times.push_back(timer.nsecsElapsed() / 1e9);
+        if (stages) {
+            beforePassTimes.push_back(passStart);
+            queryTimes.push_back(walkStart - passStart);
+            walkTimes.push_back(passEnd - walkStart);
+        }
+        return true;
+    };
+    // The first copies, for cp to copy over as the refresh copies over its snapshot.
+    CpSeconds(files, scratch.path());
+    for (int run = 0; run < repeat; ++run) {
+        if (!ChangeOneBalance(files[0], run)) {
+            std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(files[0]));
+            return 1;
+        }
+        cpTimes.push_back(CpSeconds(files, scratch.path()));
+        if (!timedRefresh(changedTimes, true) || !timedRefresh(unchangedTimes, false))
+            return 1;
     }
 
     qint64 bytes = 0;
     for (const QString& file : files)
         bytes += QFileInfo(file).size();
-    const double refreshSeconds = Median(refreshTimes), cpSeconds = Median(cpTimes);
-    std::printf("source files copied:      %.1f MB\n", bytes / 1e6);
-    std::printf("grid rows of store %d:     %zu\n", store, rows);
-    std::printf("refresh (median of %d):   %.3f s\n", repeat, refreshSeconds);
-    std::printf("  snapshot and conversion: %.3f s\n", Median(beforePassTimes));
-    std::printf("  directory and query:     %.3f s\n", Median(queryTimes));
-    std::printf("  walk into grid rows:     %.3f s\n", Median(walkTimes));
-    std::printf("cp of the same files:     %.4f s\n", cpSeconds);
-    std::printf("ratio refresh / cp:       %.1f\n", refreshSeconds / cpSeconds);
-    std::printf("peak RSS before refresh:  %.1f MB\n", rssBefore / 1024.0);
-    std::printf("peak RSS:                 %.1f MB\n", PeakRssKib() / 1024.0);
+    const double balanceMb = QFileInfo(files[0]).size() / 1048576.0;
+    const double changed = Median(changedTimes), unchanged = Median(unchangedTimes), cpSeconds = Median(cpTimes);
+    const double peakMb = PeakRssKib() / 1024.0;
+    std::printf("source files copied:         %.1f MB (balance table %.1f MiB)\n", bytes / 1e6, balanceMb);
+    std::printf("grid rows of store %d:        %zu\n", store, rows);
+    std::printf("cp over the previous copies: %.4f s (median of %d)\n", cpSeconds, repeat);
+    std::printf("refresh after one change:    %.3f s  = %.1f x cp\n", changed, changed / cpSeconds);
+    std::printf("  snapshot and conversion:   %.3f s\n", Median(beforePassTimes));
+    std::printf("  directory and query:       %.3f s\n", Median(queryTimes));
+    std::printf("  walk into grid rows:       %.3f s\n", Median(walkTimes));
+    std::printf("refresh repeated, unchanged: %.3f s  = %.1f x cp\n", unchanged, unchanged / cpSeconds);
+    std::printf("peak RSS before refresh:     %.1f MiB\n", rssBefore / 1024.0);
+    std::printf("peak RSS:                    %.1f MiB = %.2f x the balance table\n", peakMb, peakMb / balanceMb);
     return 0;
 }

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Refresh of one store of the 50,000-item x 10-store demo tree, end to end, as a ratio to
-# cp of the same source files, with its peak memory; the same through the main window
-# offscreen; and tallomir-cli as a whole process for comparison.
+# cp of the same source files over their previous copies: after one balance of the month's
+# table changed (the benchmark changes it in the generated tree) and repeated with the
+# sources unchanged, with the peak memory against the size of that table; the same through
+# the main window offscreen; and tallomir-cli as a whole process for comparison.
 #
 #   bench/run_refresh_bench.sh [BUILD_DIR] [WORK_DIR]
 set -eu
@@ -21,7 +23,7 @@ fi
 # The window takes the templates from its program directory, as once installed.
 cp "$bin/alx_ost.alx" "$bin/alx_edizm.alx" "$work/program/"
 
-echo "== refresh of store 1 (snapshot, conversion, query, pass into the grid model)"
+echo "== refresh of store 1 (snapshot, conversion, query, pass into the grid model), after a change and unchanged"
 "$bin/tallomir-bench-refresh" --dir "$work/program" --store 1 --repeat 5 --templates "$bin"
 
 echo "== the same through the main window (offscreen): progress window, grid model, painted grid"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what Tallomir needs to build, test and run on Debian 12. Safe to run again:
-# packages already present are left alone and apt is not asked at all.
+# Installs what Tallomir needs to build, test and run on Debian 12; with --package instead
+# only the tools that build, check and try the Debian package (its build dependencies come
+# from debian/control, see scripts/package.sh). Safe to run again: packages already present
+# are left alone and apt is not asked at all.
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,13 @@ packages=(
   python3 python3-dbf python3-dbfread python3-openpyxl
   xvfb xauth imagemagick fonts-dejavu-core
 )
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # The Debian package: its build, its checks and the clean root its test installs into.
+    --package) packages=(build-essential debhelper dpkg-dev git lintian desktop-file-utils debootstrap) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

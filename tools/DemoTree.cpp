@@ -449,7 +449,8 @@ DemoTreeSummary GenerateDemoTree(const DemoTreeOptions& options)
     return summary;
 }
 
-bool WriteDemoConfiguration(const QString& programDir, const QString& accountingDir, const DemoTreeSummary& summary)
+bool WriteDemoConfiguration(const QString& programDir, const QString& accountingDir, const DemoTreeSummary& summary,
+                            const QString& workbookDir)
 {
     QString dir = QDir::cleanPath(QFileInfo(programDir).absoluteFilePath());
     if (!dir.endsWith(u'/'))
@@ -461,6 +462,9 @@ bool WriteDemoConfiguration(const QString& programDir, const QString& accounting
     QString path = QDir::cleanPath(QFileInfo(accountingDir).absoluteFilePath());
     if (!path.endsWith(u'/'))
         path += u'/';
+    QString workbooks = workbookDir.isEmpty() ? dir : QDir::cleanPath(QFileInfo(workbookDir).absoluteFilePath());
+    if (!workbooks.endsWith(u'/'))
+        workbooks += u'/';
 
     TaskTable tasks;
     tasks.setRows(static_cast<int>(summary.stores.size()) + 1);
@@ -468,7 +472,7 @@ bool WriteDemoConfiguration(const QString& programDir, const QString& accounting
     for (const DemoStore& store : summary.stores) {
         tasks.setCell(TaskTable::ColName, row, u"Склад "_s + QString::number(store.number) + u" ("_s + store.name + u')');
         tasks.setCell(TaskTable::ColPath, row, path);
-        tasks.setCell(TaskTable::ColExcelFileName, row, dir + u"ostatki_"_s + QString::number(store.number) + u".xlsx"_s);
+        tasks.setCell(TaskTable::ColExcelFileName, row, workbooks + u"ostatki_"_s + QString::number(store.number) + u".xlsx"_s);
         tasks.setCell(TaskTable::ColInterval, row, u"60"_s);
         tasks.setCell(TaskTable::ColStore, row, QString::number(store.number));
         tasks.setCell(TaskTable::ColPriceType, row, u"Прейскурантская"_s);

@@ -34,8 +34,9 @@ struct DemoTreeSummary {
 DemoTreeSummary GenerateDemoTree(const DemoTreeOptions& options);
 
 // Writes programDir/tallomir.cfg with one task per store of `summary`, pointing at
-// `accountingDir`, unless that file exists. Returns false when it existed.
+// `accountingDir`, unless that file exists. Returns false when it existed. The tasks'
+// workbooks go to `workbookDir` (programDir when empty).
 bool WriteDemoConfiguration(const QString& programDir, const QString& accountingDir,
-                            const DemoTreeSummary& summary);
+                            const DemoTreeSummary& summary, const QString& workbookDir = {});
 
 } // namespace tallomir::demo

@@ -4,6 +4,10 @@
 #include "DemoTree.h"
 
 #include "common/Error.h"
+#include "common/ProgramPlaces.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,7 +26,8 @@ int Usage(bool asked = false)
                "                     [--config PROGRAMDIR]\n"
                "  Writes DIR/dbf_ck/ost_MMYY.dbf for the month of --date (default today) and the month\n"
                "  before, DIR/dbf_ck/ck_nspr.dbf, DIR/dbf_s/sc_pdr.dbf, mc_gr.dbf and mc_pgr.dbf.\n"
-               "  With --config, also PROGRAMDIR/tallomir.cfg with one task per store, unless it exists.\n",
+               "  With --config, also PROGRAMDIR/tallomir.cfg with one task per store, unless it exists.\n"
+               "  The installed program reads ~/.config/tallomir/tallomir.cfg: give --config ~/.config/tallomir.\n",
                asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -72,7 +77,11 @@ int main(int argc, char** argv)
         std::printf("%s: %lld balance rows, %zu stores\n", qPrintable(summary.currentBalanceFile),
                     static_cast<long long>(summary.balanceRows), summary.stores.size());
         if (!configDir.isEmpty()) {
-            if (demo::WriteDemoConfiguration(configDir, options.outDir, summary))
+            // The configuration directory of the installed program gets workbooks in the
+            // user's documents, not among the settings.
+            const ProgramPlaces places = PlacesOfThisProgram();
+            const bool own = QDir::cleanPath(QFileInfo(configDir).absoluteFilePath()) + u'/' == places.configDir;
+            if (demo::WriteDemoConfiguration(configDir, options.outDir, summary, own ? places.documentsDir : QString()))
                 std::printf("%s/tallomir.cfg written\n", qPrintable(configDir));
             else
                 std::printf("%s/tallomir.cfg exists, left as it is\n", qPrintable(configDir));

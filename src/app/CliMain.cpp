@@ -7,6 +7,7 @@
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/ProgramPlaces.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/StoreTask.h"
@@ -49,9 +50,10 @@ const char* const ShowHelp =
     "Сообщения программы выводятся в поток ошибок; при ошибке код возврата не нулевой.\n"
     "\n"
     "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
-    "                  tallomir-cli); в нем создаются каталоги Temp<N>; шаблоны\n"
-    "                  alx_ost.alx и alx_edizm.alx берутся из него, если они там есть,\n"
-    "                  иначе из каталога tallomir-cli\n"
+    "                  tallomir-cli, а у установленной программы ~/.config/tallomir);\n"
+    "                  в нем создаются каталоги Temp<N>; шаблоны alx_ost.alx и\n"
+    "                  alx_edizm.alx берутся из него, если они там есть, иначе\n"
+    "                  из каталога шаблонов программы\n"
     "  --store N       номер склада в настройках, с 1 (по умолчанию 1)\n"
     "  --extended      расширенный режим просмотра (8 колонок)\n"
     "  --simple        простой режим просмотра (4 колонки)\n"
@@ -70,11 +72,11 @@ const char* const ExportHelp =
     "(старый файл .xls не изменяется). Выводит путь к книге и что с ней сделано.\n"
     "При ошибке файл пользователя остается прежним, код возврата не нулевой.\n"
     "\n"
-    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
-    "                  tallomir-cli)\n"
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg, как у команды show\n"
     "  --store N       номер склада в настройках, с 1 (по умолчанию 1)\n"
     "  ФАЙЛ            книга Excel (по умолчанию - файл Excel из настроек склада,\n"
-    "                  а если он не задан, остатки.xlsx в каталоге программы)\n";
+    "                  а если он не задан, остатки.xlsx в каталоге программы или,\n"
+    "                  у установленной программы, в папке документов)\n";
 
 const char* const StoresHelp =
     "Использование: tallomir-cli stores [--dir КАТАЛОГ]\n"
@@ -82,7 +84,8 @@ const char* const StoresHelp =
     "Выводит настроенные склады, по одному в строке, через табуляцию: номер, название,\n"
     "каталог базы ФинЭко, номер склада в базе.\n"
     "\n"
-    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог tallomir-cli)\n";
+    "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
+    "                  tallomir-cli, а у установленной программы ~/.config/tallomir)\n";
 
 void Print(FILE* stream, const QString& text)
 {
@@ -182,21 +185,19 @@ QString WithSlash(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-QString ProgramDirOf(const Options& options)
+// Without --dir, the places of this program as the window finds them; with it, everything
+// in that directory, but the templates come from this program's own when the directory
+// has none.
+ProgramPlaces PlacesOfOptions(const Options& options)
 {
+    const ProgramPlaces own = PlacesOfThisProgram();
     if (options.dir.isEmpty())
-        return WithSlash(QCoreApplication::applicationDirPath());
-    return WithSlash(QDir(options.dir).absolutePath());
-}
-
-// The templates of the program directory when it has them, else those installed beside
-// this program.
-QString TemplateDirOf(const QString& programDir)
-{
-    if (QFileInfo::exists(programDir + QString::fromLatin1(StockTemplateName))
-        && QFileInfo::exists(programDir + QString::fromLatin1(UnitTemplateName)))
-        return programDir;
-    return WithSlash(QCoreApplication::applicationDirPath());
+        return own;
+    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(QDir(options.dir).absolutePath()));
+    if (!QFileInfo::exists(places.programDir + QString::fromLatin1(StockTemplateName))
+        || !QFileInfo::exists(places.programDir + QString::fromLatin1(UnitTemplateName)))
+        places.templateDir = own.templateDir;
+    return places;
 }
 
 struct Loaded {
@@ -250,14 +251,14 @@ int LoadStoreTask(const Options& options, const QString& programDir, EventLog& l
     return ExitOk;
 }
 
-int RunShow(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, UserMessages& messages)
 {
     Loaded loaded;
-    if (const int code = LoadStoreTask(options, programDir, log, messages, loaded); code != ExitOk)
+    if (const int code = LoadStoreTask(options, places.configDir, log, messages, loaded); code != ExitOk)
         return code;
 
     ExportSession session;
-    StockRefresh refresh(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
+    StockRefresh refresh(RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages,
                                         session, {}});
     RefreshRequest request;
     request.currentStoreIndex = options.store - 1;
@@ -283,19 +284,19 @@ int RunShow(const Options& options, const QString& programDir, EventLog& log, Us
     return ExitOk;
 }
 
-int RunExport(const Options& options, const QString& programDir, EventLog& log, UserMessages& messages)
+int RunExport(const Options& options, const ProgramPlaces& places, EventLog& log, UserMessages& messages)
 {
     Loaded loaded;
-    if (const int code = LoadStoreTask(options, programDir, log, messages, loaded); code != ExitOk)
+    if (const int code = LoadStoreTask(options, places.configDir, log, messages, loaded); code != ExitOk)
         return code;
 
     ExportSession session;
-    StockExport exporter(RefreshContext{programDir, TemplateDirOf(programDir), loaded.tasks, log, messages,
+    StockExport exporter(RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages,
                                         session, {}});
     if (!exporter.prepare(options.store - 1))
         return ExitFailed;   // the message is on standard error already
     QString file = options.file.isEmpty() ? exporter.task().excelFileName : options.file;
-    file = file.isEmpty() ? programDir + QStringLiteral("остатки.xlsx") : QDir::current().absoluteFilePath(file);
+    file = file.isEmpty() ? places.defaultExportFile() : QDir::current().absoluteFilePath(file);
     const ExportResult result = exporter.run(ExcelChoice{true, file});
     if (!result.done)
         return ExitFailed;
@@ -321,6 +322,8 @@ int Run(const QStringList& args)
                            : options.command == u"stores" ? StoresHelp
                                                           : MainHelp;
         Print(stdout, QString::fromUtf8(help));
+        PrintLine(stdout, QStringLiteral("\nФайл настроек: ") + PlacesOfOptions(options).configDir
+                              + QString::fromLatin1(ConfigFileName));
         if (!OutputWritten()) {
             PrintLine(stderr, OutputFailure());
             return ExitFailed;
@@ -329,13 +332,18 @@ int Run(const QStringList& args)
     }
 
     StderrMessages messages;
-    const QString programDir = ProgramDirOf(options);
-    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+    const ProgramPlaces places = PlacesOfOptions(options);
+    if (const QString error = CreateUserDirectories(places); !error.isEmpty()) {
+        messages.showMessage(error);
+        return ExitFailed;
+    }
+    const QString& programDir = places.configDir;
+    EventLog log(places.logDir + QString::fromLatin1(LogFileName), {},
                  [&](const QString& text) { messages.showMessage(text); });
     try {
         const int code = options.command == u"stores" ? RunStores(programDir, log, messages)
-                         : options.command == u"export" ? RunExport(options, programDir, log, messages)
-                                                        : RunShow(options, programDir, log, messages);
+                         : options.command == u"export" ? RunExport(options, places, log, messages)
+                                                        : RunShow(options, places, log, messages);
         if (code == ExitOk && !OutputWritten()) {
             messages.showMessage(OutputFailure());
             return ExitFailed;

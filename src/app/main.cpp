@@ -3,18 +3,14 @@
 #include "common/gui/CentreOnScreen.h"
 #include "common/ErrorText.h"
 #include "common/EventLog.h"
+#include "common/gui/FileDialogs.h"
 #include "app/gui/MessageBoxes.h"
-#include "app/gui/TAboutForm.h"
+#include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
+#include "common/ProgramPlaces.h"
 #include "config/Configuration.h"
-#include "config/gui/THiddenGroupsForm.h"
-#include "config/gui/TSetupForm.h"
 #include "config/TaskTable.h"
-#include "dialogs/gui/TExcelForm.h"
-#include "dialogs/gui/TGroupForm.h"
-#include "dialogs/gui/TSearchForm.h"
 #include "stocklist/ExportSession.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -67,27 +63,25 @@ int main(int argc, char** argv)
 
     using namespace tallomir;
     MessageBoxes messages;
-    const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-    EventLog log(programDir + QString::fromLatin1(LogFileName), {},
+    const ProgramPlaces places = PlacesOfThisProgram();
+    const QString placesError = CreateUserDirectories(places);
+    EventLog log(places.logDir + QString::fromLatin1(LogFileName), {},
                  [&messages](const QString& text) { messages.showMessage(text); });
     TaskTable tasks;
     ExportSession session;
 
-    TMainForm mainForm(programDir, tasks, log, messages);
-    TExportForm exportForm(&mainForm);
-    TSetupForm setupForm(tasks, &mainForm);
-    TSearchForm searchForm(&mainForm);
-    TExcelForm excelForm(programDir, &mainForm);
-    TAboutForm aboutForm(&mainForm);
-    TGroupForm groupForm(&mainForm);
-    THiddenGroupsForm hiddenGroupsForm(&mainForm);
-    mainForm.attachWindows({&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm,
-                            &hiddenGroupsForm, &session});
+    TMainForm mainForm(places, tasks, log, messages);
+    FileDialogs fileDialogs;
+    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs});
+    windows.aboutForm.setConfigFile(places.configDir + QString::fromLatin1(ConfigFileName));
+    mainForm.attachWindows(windows.handles());
     mainForm.FillLayoutTables();
 
     StartSize(mainForm);
     CentreOnScreen(mainForm);
     mainForm.show();
+    if (!placesError.isEmpty())
+        messages.showMessage(placesError);
     // Ask for the focus as well: without a window manager nobody else gives it, and the
     // activation is what reads the configuration.
     mainForm.activateWindow();

@@ -2,6 +2,7 @@
 
 #include "common/CodePage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -70,15 +71,25 @@ QString FoldCase(const QString& text)
     // "абвгдеёжзийклмнопрстуфхцчшщъыьэюя" in Unicode: А..Я are U+0410..U+042F with the
     // small letters 0x20 above, Ё is U+0401 with ё at U+0451. Doing this step by hand
     // keeps the Cyrillic folding independent of any locale.
-    QString folded = text;
-    for (QChar& character : folded) {
+    // Searches fold every cell of a large grid: a text without capitals (numbers, most
+    // of a name) is neither copied here nor by toLower(), which hands back the original.
+    const auto isCapital = [](QChar character) {
         const char16_t code = character.unicode();
+        return (code >= u'А' && code <= u'Я') || code == u'Ё';
+    };
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), isCapital) - text.cbegin();
+    if (first == text.size())
+        return text.toLower();
+    QString folded = text;
+    QChar* characters = folded.data();
+    for (qsizetype i = first; i < folded.size(); ++i) {
+        const char16_t code = characters[i].unicode();
         if (code >= u'А' && code <= u'Я')
-            character = QChar(char16_t(code + 0x20));
+            characters[i] = QChar(char16_t(code + 0x20));
         else if (code == u'Ё')
-            character = QChar(u'ё');
+            characters[i] = QChar(u'ё');
     }
-    return folded.toLower();
+    return std::move(folded).toLower();
 }
 
 } // namespace tallomir

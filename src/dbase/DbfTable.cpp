@@ -270,6 +270,7 @@ ValueKind KindOf(const DbfField& field)
 struct DbfTable::Data {
     std::filesystem::path path;
     QByteArray bytes;
+    std::shared_ptr<QFile> mapping;   // holds the pages `bytes` points into, when mapped
     std::uint8_t version = 0;
     CodePage codePage = CodePage::Cp866;
     QDate lastUpdate;
@@ -358,17 +359,29 @@ DbfTable DbfTable::Open(const std::filesystem::path& file)
 {
     int error = 0;
     QString why;
+    // Refused before anything blocks: a FIFO or device in a table's place is not a table.
     const int fd = OpenRegularFile(file, nullptr, &error, &why);
     if (fd < 0)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), why));
-    QFile input;
-    if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    auto input = std::make_shared<QFile>();
+    if (!input->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input.errorString()));
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input->errorString()));
     }
-    QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input.errorString()));
+    // The tables are read from the snapshot's own copies, which are replaced by a rename and
+    // never cut short in place: their pages are mapped rather than copied into memory.
+    const qint64 size = input->size();
+    if (size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
+        if (uchar* mapped = input->map(0, size)) {
+            DbfTable table =
+                Parse(file, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+            std::const_pointer_cast<Data>(table.d_)->mapping = std::move(input);
+            return table;
+        }
+    }
+    QByteArray bytes = input->readAll();
+    if (input->error() != QFileDevice::NoError)
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input->errorString()));
     return Parse(file, std::move(bytes));
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/CodePage.h"
 #include "common/Error.h"
+#include "common/ReplaceFile.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -76,12 +78,15 @@ struct NewField {
 };
 
 // Writes a whole table under a temporary name in the target's directory; commit()
-// finishes the header, flushes to disk and renames it into place. Destroyed without
-// commit(), it removes the temporary file and leaves any old table untouched.
+// finishes the header, flushes to disk (unless `sync` says not to) and renames it into
+// place. Destroyed without commit(), it removes the temporary file and leaves any old
+// table untouched.
 class DbfWriter {
+    struct State;
+
 public:
     DbfWriter(std::filesystem::path file, std::vector<NewField> fields,
-              CodePage codePage = CodePage::Cp866);
+              CodePage codePage = CodePage::Cp866, FileSync sync = FileSync::ToDisk);
     ~DbfWriter();
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;
@@ -102,9 +107,38 @@ public:
 
     void commit();
 
+    // Records put apart from the writer, on another thread as well, and appended to it in
+    // one piece: the puts of a block only read the writer's fields.
+    class Block {
+    public:
+        explicit Block(const DbfWriter& writer);
+        void startRecord();
+        void putText(int field, std::string_view utf8);
+        void putInteger(int field, std::int64_t value);
+        void putReal(int field, double value);
+        void putValue(int field, const DbfValue& value);
+        void finishRecord();
+        std::size_t bytes() const { return bytes_.size(); }
+
+    private:
+        friend class DbfWriter;
+        template <typename Put>
+        void PutField(int field, Put put);
+
+        const State* state_;
+        std::string bytes_;   // whole records, and the one being put at recordStart_
+        std::size_t recordStart_ = 0;
+        bool inRecord_ = false;
+        std::uint32_t count_ = 0;
+    };
+    // The block's whole records after those appended so far; the block is empty after.
+    void append(Block& block);
+
 private:
-    struct State;
     std::unique_ptr<State> s_;
+    Block records_;   // of the writer's own puts, until they are flushed
+
+    void Flush();
 };
 
 } // namespace tallomir::dbase

@@ -18,22 +18,6 @@ namespace tallomir::dbase {
 
 namespace {
 
-// The conversion the engine applies to a value stored in a column of the declared type:
-// a whole REAL becomes an INTEGER in INTEGER and NUMERIC columns, every number a REAL in
-// DOUBLE ones. Values read in place get it here, so both ways give the same values.
-enum class Affinity { Text, Numeric, Real };
-
-Affinity AffinityOf(const DbfField& field)
-{
-    // By content: two copies of the same literal need not share an address.
-    const std::string_view type = ColumnTypeOf(field);
-    if (type == TextColumnType)
-        return Affinity::Text;
-    if (type == DoubleColumnType)
-        return Affinity::Real;
-    return Affinity::Numeric;
-}
-
 struct Table : sqlite3_vtab {
     InPlaceTables* owner = nullptr;
     std::shared_ptr<const FieldDecoding> decoding;
@@ -59,32 +43,17 @@ struct ResultSink {
     Affinity affinity;
 
     void Null() { sqlite3_result_null(context); }
-    void Integer(std::int64_t value)
-    {
-        if (affinity == Affinity::Real)
-            sqlite3_result_double(context, double(value));
-        else
-            sqlite3_result_int64(context, value);
-    }
-    void Real(double value)
-    {
-        if (affinity == Affinity::Numeric) {
-            // The engine's own test: exact, and strictly inside the 64-bit range.
-            constexpr double Limit = 9223372036854775808.0;
-            if (value > -Limit && value < Limit) {
-                const auto whole = std::int64_t(value);
-                if (double(whole) == value && whole != std::numeric_limits<std::int64_t>::min()
-                    && whole != std::numeric_limits<std::int64_t>::max()) {
-                    sqlite3_result_int64(context, whole);
-                    return;
-                }
-            }
-        } else if (affinity == Affinity::Real && value == 0) {
-            value = 0.0;   // a stored zero comes back without its sign
-        }
-        sqlite3_result_double(context, value);
-    }
+    void Integer(std::int64_t value) { Result(StoredNumber(affinity, value)); }
+    void Real(double value) { Result(StoredNumber(affinity, value)); }
     void Text(const char* text, int length) { sqlite3_result_text(context, text, length, SQLITE_TRANSIENT); }
+
+    void Result(const EngineNumber& number)
+    {
+        if (number.isInteger)
+            sqlite3_result_int64(context, number.integer);
+        else
+            sqlite3_result_double(context, number.real);
+    }
 };
 
 int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** result, char** error)

@@ -24,6 +24,7 @@ public:
 
     // Holds `table` for the table `key` is about to become; returns its id.
     int Add(const QString& key, const DbfTable& table);
+    bool Holds(const QString& key) const { return ids_.count(key) != 0; }
     // Forgets the table behind `key`, after the engine has dropped it.
     void Forget(const QString& key);
 

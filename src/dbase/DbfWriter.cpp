@@ -7,11 +7,10 @@
 
 #include "common/SystemErrorText.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -159,17 +158,14 @@ struct DbfWriter::State {
     std::filesystem::path path;
     std::vector<NewField> fields;
     CodePage codePage;
-    QSaveFile file;
-    std::string pending;   // records not yet written; keeps its capacity between flushes
-    std::uint32_t count = 0;
+    ReplacingFile file;
+    std::uint32_t count = 0;           // records written to the file
     int recordLength = 1;
     std::vector<int> offsets;          // of each field within the record
-    std::size_t recordStart = 0;       // in `pending`, of the record being put
-    bool inRecord = false;
     bool committed = false;
 
-    State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page)
-        : path(std::move(target)), fields(std::move(newFields)), codePage(page), file(TablePathText(path))
+    State(std::filesystem::path target, std::vector<NewField> newFields, CodePage page, FileSync sync)
+        : path(std::move(target)), fields(std::move(newFields)), codePage(page), file(TablePathText(path), sync)
     {
     }
 
@@ -184,21 +180,6 @@ struct DbfWriter::State {
     DbfError FileFailure(int error) const
     {
         return Failure(error != 0 ? SystemErrorText(error) : file.errorString());
-    }
-
-    // Runs one put into the open record; a failure drops the record.
-    template <typename Put>
-    void PutField(int field, Put put)
-    {
-        if (!inRecord || field < 0 || std::size_t(field) >= fields.size())
-            throw Failure(QStringLiteral("значение поля номер %1 вне записи").arg(field + 1));
-        try {
-            put(pending.data() + recordStart + std::size_t(offsets[std::size_t(field)]), fields[std::size_t(field)]);
-        } catch (...) {
-            pending.resize(recordStart);
-            inRecord = false;
-            throw;
-        }
     }
 
     QByteArray Header() const
@@ -231,14 +212,8 @@ struct DbfWriter::State {
     void Write(QByteArrayView bytes)
     {
         errno = 0;
-        if (file.write(bytes.data(), bytes.size()) != bytes.size())
+        if (!file.write(bytes.data(), bytes.size()))
             throw FileFailure(errno);
-    }
-
-    void Flush()
-    {
-        Write(pending);
-        pending.clear();
     }
 
     void PutInteger(char* out, const NewField& field, std::int64_t value) const
@@ -381,8 +356,8 @@ struct DbfWriter::State {
     }
 };
 
-DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, CodePage codePage)
-    : s_(std::make_unique<State>(std::move(file), std::move(fields), codePage))
+DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, CodePage codePage, FileSync sync)
+    : s_(std::make_unique<State>(std::move(file), std::move(fields), codePage, sync)), records_(*this)
 {
     if (s_->fields.empty())
         throw s_->Failure(QStringLiteral("у таблицы нет полей"));
@@ -397,18 +372,17 @@ DbfWriter::DbfWriter(std::filesystem::path file, std::vector<NewField> fields, C
     }
     if (s_->recordLength > 65535)
         throw s_->Failure(QStringLiteral("запись длиннее 65535 байт"));
-    s_->file.setDirectWriteFallback(false);
     errno = 0;
-    if (!s_->file.open(QIODevice::WriteOnly))
+    if (!s_->file.open())
         throw s_->FileFailure(errno);
     s_->Write(s_->Header());
 }
 
 DbfWriter::~DbfWriter()
 {
-    // Not committed: QSaveFile removes its temporary file and the old table stays.
+    // Not committed: the temporary file goes and the old table stays.
     if (s_ && !s_->committed)
-        s_->file.cancelWriting();
+        s_->file.cancel();
 }
 
 void DbfWriter::append(const std::vector<DbfValue>& record)
@@ -426,68 +400,53 @@ void DbfWriter::startRecord()
 {
     if (s_->committed)
         throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
-    if (s_->inRecord)
-        s_->pending.resize(s_->recordStart);
-    s_->recordStart = s_->pending.size();
-    s_->pending.resize(s_->recordStart + std::size_t(s_->recordLength), ' ');
-    s_->inRecord = true;
+    records_.startRecord();
 }
 
-void DbfWriter::putText(int field, std::string_view utf8)
-{
-    s_->PutField(field, [&](char* out, const NewField& f) {
-        if (f.type != 'C' || !s_->PutUtf8(out, f, utf8)) {
-            std::memset(out, ' ', std::size_t(f.length));
-            s_->PutValue(out, f, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-        }
-    });
-}
-
-void DbfWriter::putInteger(int field, std::int64_t value)
-{
-    s_->PutField(field, [&](char* out, const NewField& f) {
-        if (f.type == 'N' || f.type == 'F')
-            s_->PutInteger(out, f, value);
-        else
-            s_->PutValue(out, f, value);
-    });
-}
-
-void DbfWriter::putReal(int field, double value)
-{
-    s_->PutField(field, [&](char* out, const NewField& f) {
-        if (f.type == 'N' || f.type == 'F')
-            s_->PutReal(out, f, value);
-        else
-            s_->PutValue(out, f, value);
-    });
-}
-
-void DbfWriter::putValue(int field, const DbfValue& value)
-{
-    s_->PutField(field, [&](char* out, const NewField& f) { s_->PutValue(out, f, value); });
-}
+void DbfWriter::putText(int field, std::string_view utf8) { records_.putText(field, utf8); }
+void DbfWriter::putInteger(int field, std::int64_t value) { records_.putInteger(field, value); }
+void DbfWriter::putReal(int field, double value) { records_.putReal(field, value); }
+void DbfWriter::putValue(int field, const DbfValue& value) { records_.putValue(field, value); }
 
 void DbfWriter::finishRecord()
 {
-    if (!s_->inRecord)
-        throw s_->Failure(QStringLiteral("конец записи без её начала"));
-    s_->inRecord = false;
-    ++s_->count;
-    if (s_->pending.size() >= std::size_t(FlushSize))
-        s_->Flush();
+    records_.finishRecord();
+    if (records_.bytes_.size() >= std::size_t(FlushSize))
+        Flush();
+}
+
+void DbfWriter::Flush()
+{
+    if (records_.inRecord_) {
+        records_.bytes_.resize(records_.recordStart_);   // started, never finished: not a record
+        records_.inRecord_ = false;
+    }
+    s_->Write(records_.bytes_);
+    s_->count += records_.count_;
+    records_.bytes_.clear();   // keeps its capacity for the next records
+    records_.count_ = 0;
+}
+
+void DbfWriter::append(Block& block)
+{
+    if (s_->committed)
+        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
+    Flush();
+    if (block.inRecord_)
+        block.bytes_.resize(block.recordStart_);
+    s_->Write(block.bytes_);
+    s_->count += block.count_;
+    block.bytes_.clear();
+    block.count_ = 0;
+    block.inRecord_ = false;
 }
 
 void DbfWriter::commit()
 {
     if (s_->committed)
         return;
-    if (s_->inRecord) {
-        s_->pending.resize(s_->recordStart);   // started, never finished: not a record
-        s_->inRecord = false;
-    }
-    s_->pending.push_back(char(0x1A));
-    s_->Flush();
+    Flush();
+    s_->Write(QByteArrayView("\x1A", 1));
     errno = 0;
     if (!s_->file.seek(0))
         throw s_->FileFailure(errno);
@@ -496,6 +455,76 @@ void DbfWriter::commit()
     if (!s_->file.commit())
         throw s_->FileFailure(errno);
     s_->committed = true;
+}
+
+DbfWriter::Block::Block(const DbfWriter& writer) : state_(writer.s_.get()) {}
+
+void DbfWriter::Block::startRecord()
+{
+    if (inRecord_)
+        bytes_.resize(recordStart_);
+    recordStart_ = bytes_.size();
+    bytes_.resize(recordStart_ + std::size_t(state_->recordLength), ' ');
+    inRecord_ = true;
+}
+
+// Runs one put into the open record; a failure drops the record.
+template <typename Put>
+void DbfWriter::Block::PutField(int field, Put put)
+{
+    if (!inRecord_ || field < 0 || std::size_t(field) >= state_->fields.size())
+        throw state_->Failure(QStringLiteral("значение поля номер %1 вне записи").arg(field + 1));
+    try {
+        put(bytes_.data() + recordStart_ + std::size_t(state_->offsets[std::size_t(field)]),
+            state_->fields[std::size_t(field)]);
+    } catch (...) {
+        bytes_.resize(recordStart_);
+        inRecord_ = false;
+        throw;
+    }
+}
+
+void DbfWriter::Block::putText(int field, std::string_view utf8)
+{
+    PutField(field, [&](char* out, const NewField& f) {
+        if (f.type != 'C' || !state_->PutUtf8(out, f, utf8)) {
+            std::memset(out, ' ', std::size_t(f.length));
+            state_->PutValue(out, f, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        }
+    });
+}
+
+void DbfWriter::Block::putInteger(int field, std::int64_t value)
+{
+    PutField(field, [&](char* out, const NewField& f) {
+        if (f.type == 'N' || f.type == 'F')
+            state_->PutInteger(out, f, value);
+        else
+            state_->PutValue(out, f, value);
+    });
+}
+
+void DbfWriter::Block::putReal(int field, double value)
+{
+    PutField(field, [&](char* out, const NewField& f) {
+        if (f.type == 'N' || f.type == 'F')
+            state_->PutReal(out, f, value);
+        else
+            state_->PutValue(out, f, value);
+    });
+}
+
+void DbfWriter::Block::putValue(int field, const DbfValue& value)
+{
+    PutField(field, [&](char* out, const NewField& f) { state_->PutValue(out, f, value); });
+}
+
+void DbfWriter::Block::finishRecord()
+{
+    if (!inRecord_)
+        throw state_->Failure(QStringLiteral("конец записи без её начала"));
+    inRecord_ = false;
+    ++count_;
 }
 
 } // namespace tallomir::dbase

@@ -3,6 +3,9 @@
 #include "dbase/RussianCollation.h"
 #include "dbase/SqlTables.h"
 
+#include <limits>
+#include <string_view>
+
 namespace tallomir::dbase {
 
 QString Quoted(const QString& name)
@@ -55,6 +58,41 @@ QString ColumnDefinitions(const std::vector<DbfField>& fields)
             columns += QStringLiteral(" COLLATE ") + QLatin1StringView(RussianCollationName);
     }
     return columns;
+}
+
+Affinity AffinityOf(const DbfField& field)
+{
+    // By content: two copies of the same literal need not share an address.
+    const std::string_view type = ColumnTypeOf(field);
+    if (type == TextColumnType)
+        return Affinity::Text;
+    if (type == DoubleColumnType)
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+EngineNumber StoredNumber(Affinity affinity, std::int64_t value)
+{
+    if (affinity == Affinity::Real)
+        return {false, 0, double(value)};
+    return {true, value, 0};
+}
+
+EngineNumber StoredNumber(Affinity affinity, double value)
+{
+    if (affinity == Affinity::Numeric) {
+        // The engine's own test: exact, and strictly inside the 64-bit range.
+        constexpr double Limit = 9223372036854775808.0;
+        if (value > -Limit && value < Limit) {
+            const auto whole = std::int64_t(value);
+            if (double(whole) == value && whole != std::numeric_limits<std::int64_t>::min()
+                && whole != std::numeric_limits<std::int64_t>::max())
+                return {true, whole, 0};
+        }
+    } else if (affinity == Affinity::Real && value == 0) {
+        value = 0.0;   // a stored zero comes back without its sign
+    }
+    return {false, 0, value};
 }
 
 const Utf8Bytes& Utf8Table(CodePage codePage)

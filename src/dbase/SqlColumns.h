@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ const char* ColumnTypeOf(const DbfField& field);
 // "\"NAME\" TEXT COLLATE RU, \"QTY\" DOUBLE, ...": the column list of a table of `fields`,
 // the same whichever way the engine holds it, so results are typed and sorted alike.
 QString ColumnDefinitions(const std::vector<DbfField>& fields);
+
+// The conversion the engine applies to a value stored in a column of the declared type:
+// a whole REAL becomes an INTEGER in INTEGER and NUMERIC columns, every number a REAL in
+// DOUBLE ones. Values read in place get it too, so both ways give the same values.
+enum class Affinity { Text, Numeric, Real };
+Affinity AffinityOf(const DbfField& field);
+
+struct EngineNumber {
+    bool isInteger = false;
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+// A number as a column of `affinity` stores it (a text column keeps it as it is).
+EngineNumber StoredNumber(Affinity affinity, std::int64_t value);
+EngineNumber StoredNumber(Affinity affinity, double value);
 
 // Single-byte code page to UTF-8, one table per code page: texts go to the engine without
 // a detour through UTF-16.

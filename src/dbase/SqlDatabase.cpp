@@ -235,6 +235,11 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
                            .arg(shape.verb, text));
     }
     try {
+        // A working table filled from a source goes straight to its file; anything else,
+        // and whatever that way leaves, runs through the engine below.
+        if (shape.verb == u"INSERT" && !holdRows
+            && tables->InsertStreamed(text, [this](const QString& key) { HoldRowsOfReaders(key); }))
+            return;
         tables->Prepare(shape.names, shape.target);
     } catch (const DbfError& error) {
         throw SqlError(error.text());
@@ -351,7 +356,12 @@ void Database::connect()
     d_->db = db;
     d_->directory = directory;
     d_->tables = std::make_unique<SqlTables>(db, directory,
-                                             [impl = d_.get()] { impl->HoldAllRows(); });
+                                             [impl = d_.get()](const QString& readersOf) {
+                                                 if (readersOf.isEmpty())
+                                                     impl->HoldAllRows();
+                                                 else
+                                                     impl->HoldRowsOfReaders(readersOf);
+                                             });
 }
 
 void Database::disconnect()

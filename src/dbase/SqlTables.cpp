@@ -4,9 +4,14 @@
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
 #include "dbase/SqlEngineMessage.h"
+#include "dbase/SqlText.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
@@ -91,6 +96,155 @@ std::string_view CutToCharacters(std::string_view utf8, int characters)
     return utf8;
 }
 
+// Throws the table's DbfError for the first numeric field that holds no number.
+void CheckNumbers(const DbfTable& table)
+{
+    const FieldDecoding dbf(table);
+    const std::size_t records = dbf.table.recordCount();
+    std::vector<int> numbers;
+    for (int column = 0; column < int(dbf.table.fields().size()); ++column) {
+        const char type = dbf.table.fields()[std::size_t(column)].type;
+        if (type == 'N' || type == 'F')
+            numbers.push_back(column);
+    }
+    for (std::size_t record = 0; record < records && !numbers.empty(); ++record) {
+        const char* bytes = dbf.Record(record);
+        for (const int column : numbers)
+            dbf.Check(record, bytes, column);
+    }
+}
+
+QString Unquoted(const QString& name)
+{
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    if (first == u'"' || first == u'\'' || first == u'[' || first == u'`')
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+struct PlainColumn {
+    QString table;   // the qualifier, empty without one
+    QString name;
+};
+
+struct PlainSelect {
+    QString table;
+    std::vector<PlainColumn> columns;
+};
+
+// "SELECT a, t.b, t.'c' FROM t": columns of one table and nothing else, as names the
+// engine takes for columns whatever the table holds; none for any other statement.
+std::optional<PlainSelect> PlainSelectOf(const QString& select)
+{
+    static const QString name = QStringLiteral(R"((\w+|"[^"]*"|\[[^\]]*\]|`[^`]*`))");
+    static const QRegularExpression whole(
+        QStringLiteral(R"(^SELECT\s+(.*?)\s+FROM\s+)") + name + QStringLiteral(R"(\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    // A single-quoted name is a column only after its table's name; alone it is a text.
+    static const QRegularExpression column(
+        QStringLiteral(R"(^(?:(\w+|"[^"]*"|\[[^\]]*\]|`[^`]*`)\s*\.\s*(\w+|"[^"]*"|'[^']*'|\[[^\]]*\]|`[^`]*`)|)")
+            + name + QStringLiteral(")$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = whole.match(select);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto keyword = [](const QString& word) {
+        const QByteArray bytes = word.toUtf8();
+        return sqlite3_keyword_check(bytes.constData(), int(bytes.size())) != 0;
+    };
+    PlainSelect plain;
+    plain.table = match.captured(2);
+    if (keyword(plain.table))
+        return std::nullopt;
+    plain.table = Unquoted(plain.table);
+    for (const QString& item : match.captured(1).split(u',')) {
+        const QRegularExpressionMatch part = column.match(item.trimmed());
+        if (!part.hasMatch())
+            return std::nullopt;
+        for (int group = 1; group <= 3; ++group)
+            if (!part.captured(group).isEmpty() && part.captured(group).front().isLetterOrNumber()
+                && keyword(part.captured(group)))
+                return std::nullopt;
+        if (part.hasCaptured(3) && !part.captured(3).isEmpty())
+            plain.columns.push_back({QString(), Unquoted(part.captured(3))});
+        else
+            plain.columns.push_back({Unquoted(part.captured(1)), Unquoted(part.captured(2))});
+        if (plain.columns.back().name.isEmpty())
+            return std::nullopt;
+    }
+    return plain;
+}
+
+// One value as the target's column stores it and as the write-back would put it into
+// `Out` (the writer or a block of it); false for a value whose conversion is the engine's
+// own (a text into a number, a number into a text).
+template <typename Out>
+struct Put {
+    Out* out;
+    const std::vector<NewField>& fields;
+    const std::vector<Affinity>& affinities;
+    int column = 0;
+
+    bool Number(const EngineNumber& number)
+    {
+        if (fields[std::size_t(column)].type == 'C')
+            return false;
+        const EngineNumber stored = number.isInteger ? StoredNumber(affinities[std::size_t(column)], number.integer)
+                                                     : StoredNumber(affinities[std::size_t(column)], number.real);
+        if (stored.isInteger)
+            out->putInteger(column, stored.integer);
+        else
+            out->putReal(column, stored.real);
+        return true;
+    }
+    bool Text(const char* text, std::size_t length)
+    {
+        const NewField& field = fields[std::size_t(column)];
+        if (field.type != 'C')
+            return false;
+        out->putText(column, CutToCharacters(std::string_view(text, length), field.length));
+        return true;
+    }
+};
+
+// A value of a table read in place as the engine would hand it on, into a Put.
+template <typename Out>
+struct DecodedValue {
+    Put<Out>& put;
+    Affinity affinity;
+    bool ok = true;
+    void Null() {}
+    void Integer(std::int64_t value) { ok = put.Number(StoredNumber(affinity, value)); }
+    void Real(double value) { ok = put.Number(StoredNumber(affinity, value)); }
+    void Text(const char* text, int length) { ok = put.Text(text, std::size_t(length)); }
+};
+
+// Records [first, end) of `decoding`, columns `picked` of each, into `block`. Returns
+// false at the first value that needs the engine; a damaged value throws.
+bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::size_t first, std::size_t end,
+                const std::vector<int>& picked, const std::vector<Affinity>& sourceAffinities,
+                const std::vector<NewField>& fields, const std::vector<Affinity>& affinities)
+{
+    Put<DbfWriter::Block> put{&block, fields, affinities};
+    std::string buffer;
+    const int columns = int(picked.size());
+    for (std::size_t record = first; record < end; ++record) {
+        const char* bytes = decoding.Record(record);
+        block.startRecord();
+        for (int i = 0; i < columns; ++i) {
+            put.column = i;
+            const int from = picked[std::size_t(i)];
+            DecodedValue<DbfWriter::Block> value{put, sourceAffinities[std::size_t(from)]};
+            decoding.Decode(record, bytes, from, buffer, value);
+            if (!value.ok)
+                return false;
+        }
+        block.finishRecord();
+    }
+    return true;
+}
+
 } // namespace
 
 void ThrowSqlite(sqlite3* db, const QString& what)
@@ -98,7 +252,8 @@ void ThrowSqlite(sqlite3* db, const QString& what)
     throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(EngineMessage(db), what));
 }
 
-SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop)
+SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory,
+                     std::function<void(const QString& readersOf)> beforeDrop)
     : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop)),
       inPlace_(&InPlaceTables::Register(db))
 {
@@ -106,8 +261,10 @@ SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory, std::function
 
 void SqlTables::Drop(const QString& key)
 {
+    // A table read in place goes as soon as no statement reads it; dropping one the engine
+    // holds waits for every statement of the connection.
     if (beforeDrop_)
-        beforeDrop_();
+        beforeDrop_(inPlace_->Holds(key) ? key : QString());
     Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
     inPlace_->Forget(key);
 }
@@ -158,7 +315,7 @@ void SqlTables::Remember(Table& table) const
     table.modified = std::filesystem::last_write_time(table.file, error);
 }
 
-void SqlTables::Prepare(const QStringList& names, const QString& target)
+void SqlTables::Prepare(const QStringList& names, const QString& target, bool checkNumbers)
 {
     std::map<QString, std::filesystem::path> files;
     bool listed = false;
@@ -188,18 +345,34 @@ void SqlTables::Prepare(const QStringList& names, const QString& target)
             Drop(key);
         }
     }
-    const auto reads = std::count_if(found.begin(), found.end(),
-                                     [&targetKey](const auto& table) { return table.first != targetKey; });
+    // Of several tables read together, the one with the most records is read in place: the
+    // engine scans it once in file order and indexes the copied others for the join.
+    std::map<QString, Table> fresh;
+    QString largest;
+    std::size_t most = 0;
     for (const auto& [key, current] : found) {
-        const bool copied = key == targetKey || reads > 1;
+        if (!current)
+            fresh.emplace(key, Read(files.at(key)));
+        const Table& table = current ? tables_.at(key) : fresh.at(key);
+        if (key != targetKey && (largest.isEmpty() || table.records > most)) {
+            largest = key;
+            most = table.records;
+        }
+    }
+    for (const auto& [key, current] : found) {
+        const bool copied = key == targetKey || key != largest;
         if (current) {
             Table& loaded = tables_.at(key);
-            if (loaded.inPlace && copied)
+            if (loaded.inPlace && copied) {
                 Copy(key, loaded);   // its bytes are still those of the file
+            } else if (loaded.inPlace && checkNumbers && !loaded.numbersChecked) {
+                CheckNumbers(*loaded.inPlace);
+                loaded.numbersChecked = true;
+            }
         } else if (copied) {
-            Copy(key, Read(files.at(key)));
+            Copy(key, std::move(fresh.at(key)));
         } else {
-            ReadInPlace(key, Read(files.at(key)));
+            ReadInPlace(key, std::move(fresh.at(key)), checkNumbers);
         }
     }
 }
@@ -221,6 +394,11 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
         throw SqlError(tooWide);
     entry.fields = entry.inPlace->fields();
     entry.codePage = entry.inPlace->codePage();
+    entry.records = entry.inPlace->recordCount();
+    // A table this connection has just written holds only numbers the reader reads back.
+    const auto written = written_.find(file);
+    entry.numbersChecked = written != written_.end() && written->second.first == entry.size
+                           && written->second.second == entry.modified;
     return entry;
 }
 
@@ -232,21 +410,14 @@ void SqlTables::ClearWay(const QString& key)
         Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));   // none, or one left by a failure
 }
 
-void SqlTables::ReadInPlace(const QString& key, Table entry)
+void SqlTables::ReadInPlace(const QString& key, Table entry, bool checkNumbers)
 {
     ClearWay(key);
     // Every number is checked now, so a damaged file fails the statement that first reads
     // it, before any row, as a copied one does; the engine's reads then cannot fail.
-    const FieldDecoding dbf(*entry.inPlace);
-    const std::size_t records = dbf.table.recordCount();
-    std::vector<int> numbers;
-    for (int column = 0; column < int(entry.fields.size()); ++column)
-        if (entry.fields[std::size_t(column)].type == 'N' || entry.fields[std::size_t(column)].type == 'F')
-            numbers.push_back(column);
-    for (std::size_t record = 0; record < records && !numbers.empty(); ++record) {
-        const char* bytes = dbf.Record(record);
-        for (const int column : numbers)
-            dbf.Check(record, bytes, column);
+    if (checkNumbers && !entry.numbersChecked) {
+        CheckNumbers(*entry.inPlace);
+        entry.numbersChecked = true;
     }
     const int id = inPlace_->Add(key, *entry.inPlace);
     try {
@@ -298,13 +469,192 @@ void SqlTables::Copy(const QString& key, Table entry)
         Execute(db_, QStringLiteral("COMMIT"));
     } catch (...) {
         if (beforeDrop_)
-            beforeDrop_();
+            beforeDrop_(QString());
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;
     }
     tables_[key] = std::move(entry);
+}
+
+bool SqlTables::InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite)
+{
+    // The plain form only: a column list, a conflict clause or VALUES go the ordinary way.
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^\s*INSERT\s+INTO\s+(\w+|"[^"]*"|'[^']*'|\[[^\]]*\]|`[^`]*`)\s+(SELECT\b.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = plain.match(statement);
+    if (!match.hasMatch())
+        return false;
+    const QString key = Unquoted(match.captured(1)).toLower();
+    const QString select = match.captured(2);
+    const StatementShape selectShape = ShapeOf(select);
+    for (const QString& name : selectShape.names)
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return false;   // the statement reads the table it fills
+
+    const std::map<QString, std::filesystem::path> files = DbfFiles();
+    const auto file = files.find(key);
+    if (file == files.end())
+        return false;   // the ordinary way names the missing table
+    Table entry = Read(file->second);
+    if (entry.inPlace->recordCount() != 0)
+        return false;
+    std::vector<NewField> fields;
+    std::vector<Affinity> affinities;
+    for (const DbfField& field : entry.fields) {
+        if (field.type != 'C' && field.type != 'N' && field.type != 'F')
+            return false;
+        fields.push_back({field.name, field.type, field.length, field.decimals});
+        affinities.push_back(AffinityOf(field));
+    }
+    const int columns = int(fields.size());
+
+    if (const std::optional<PlainSelect> direct = PlainSelectOf(select)) {
+        // Columns straight from one table: its records are decoded here as the engine would
+        // read them in place, without the engine.
+        const auto source = files.find(direct->table.toLower());
+        if (source == files.end() || int(direct->columns.size()) != columns)
+            return false;
+        const auto loaded = tables_.find(source->first);
+        const bool current = loaded != tables_.end() && loaded->second.inPlace && Current(loaded->second);
+        const DbfTable dbf = current ? *loaded->second.inPlace : *Read(source->second).inPlace;
+        const std::vector<QString> names = ColumnNames(dbf.fields());
+        std::vector<int> picked;
+        for (const PlainColumn& column : direct->columns) {
+            if (!column.table.isEmpty() && column.table.compare(direct->table, Qt::CaseInsensitive) != 0)
+                return false;
+            const auto found = std::find_if(names.begin(), names.end(), [&column](const QString& name) {
+                return name.compare(column.name, Qt::CaseInsensitive) == 0;
+            });
+            if (found == names.end())
+                return false;
+            picked.push_back(int(found - names.begin()));
+        }
+        if (beforeWrite)
+            beforeWrite(key);
+        const FieldDecoding decoding(dbf);
+        std::vector<Affinity> sourceAffinities;
+        for (const DbfField& field : dbf.fields())
+            sourceAffinities.push_back(AffinityOf(field));
+        DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
+        // Several cores decode a round of consecutive blocks at once; the blocks are written
+        // in file order, so the file is the same as from one core, and a round's blocks are
+        // all the memory it takes.
+        constexpr std::size_t BlockRecords = 8192;
+        const std::size_t records = dbf.recordCount();
+        const std::size_t threads =
+            records < 2 * BlockRecords ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<DbfWriter::Block> blocks(threads, DbfWriter::Block(writer));
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<char> decoded(threads);
+        for (std::size_t round = 0; round < records; round += threads * BlockRecords) {
+            const auto work = [&](std::size_t i) {
+                const std::size_t first = std::min(records, round + i * BlockRecords);
+                const std::size_t end = std::min(records, first + BlockRecords);
+                try {
+                    decoded[i] = DecodeInto(blocks[i], decoding, first, end, picked, sourceAffinities, fields,
+                                            affinities);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t i = 1; i < threads; ++i)
+                helpers.emplace_back(work, i);
+            work(0);
+            for (std::thread& helper : helpers)
+                helper.join();
+            // The first block in file order that stopped says how the statement ends.
+            for (std::size_t i = 0; i < threads; ++i) {
+                if (failures[i])
+                    std::rethrow_exception(failures[i]);
+                if (!decoded[i])
+                    return false;
+                writer.append(blocks[i]);
+            }
+        }
+        writer.commit();
+    } else {
+        std::vector<QString> loadedHere;
+        for (const QString& name : selectShape.names)
+            if (!tables_.count(name.toLower())
+                && std::find(loadedHere.begin(), loadedHere.end(), name.toLower()) == loadedHere.end())
+                loadedHere.push_back(name.toLower());
+        // Every row is read to the end or the first damaged number stops the statement: the
+        // check before the first row would only read every number once more.
+        Prepare(selectShape.names, QString(), false);
+        loadedHere.erase(std::remove_if(loadedHere.begin(), loadedHere.end(),
+                                        [this](const QString& name) { return !tables_.count(name); }),
+                         loadedHere.end());
+
+        // Whatever does not compile, or is more than one statement, the ordinary way reports.
+        const QByteArray utf8 = select.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
+            return false;
+        const Statement compiled(raw, &sqlite3_finalize);
+        const QByteArrayView rest = QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed();
+        sqlite3_stmt* row = compiled.get();
+        if (!row || !(rest.isEmpty() || rest == ";") || sqlite3_column_count(row) != columns)
+            return false;   // the engine's own message says how many values the table takes
+
+        if (beforeWrite)
+            beforeWrite(key);
+        DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
+        Put<DbfWriter> put{&writer, fields, affinities};
+        int step;
+        while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+            writer.startRecord();
+            for (int i = 0; i < columns; ++i) {
+                put.column = i;
+                bool ok = true;
+                switch (sqlite3_column_type(row, i)) {
+                case SQLITE_NULL:
+                    break;
+                case SQLITE_TEXT:
+                    ok = put.Text(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                                  std::size_t(sqlite3_column_bytes(row, i)));
+                    break;
+                case SQLITE_INTEGER:
+                    ok = put.Number({true, sqlite3_column_int64(row, i), 0});
+                    break;
+                case SQLITE_FLOAT:
+                    ok = put.Number({false, 0, sqlite3_column_double(row, i)});
+                    break;
+                default:
+                    ok = false;
+                }
+                if (!ok)
+                    return false;
+            }
+            writer.finishRecord();
+        }
+        if (step != SQLITE_DONE) {
+            if (std::optional<QString> failure = TakeReadFailure())
+                throw SqlError(*failure);
+            ThrowSqlite(db_, statement);
+        }
+        writer.commit();
+        // The sources this statement alone loaded are not kept in memory for statements
+        // that will read new copies of them.
+        for (const QString& source : loadedHere) {
+            tables_.erase(source);
+            Drop(source);
+        }
+    }
+
+    Table written;
+    written.file = entry.file;
+    Remember(written);
+    written_[written.file] = {written.size, written.modified};
+    // Whatever the connection held of the target is older than its file now.
+    if (tables_.erase(key))
+        Drop(key);
+    return true;
 }
 
 void SqlTables::WriteBack(const QString& key)
@@ -358,7 +708,7 @@ void SqlTables::WriteBack(const QString& key)
         // The file keeps what it had; the connection must not pretend otherwise.
         tables_.erase(found);
         if (beforeDrop_)
-            beforeDrop_();
+            beforeDrop_(QString());
         sqlite3_exec(db_, (QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         throw;

@@ -31,14 +31,29 @@ class SqlTables {
 public:
     // `beforeDrop` is called just before a table is dropped (to be read again or because
     // its file is gone): SQLite drops no table while any statement of the connection reads.
-    SqlTables(sqlite3* db, std::filesystem::path directory, std::function<void()> beforeDrop = {});
+    // It gets the table's key when only the statements that read that table must be done
+    // with it, an empty text when every statement must.
+    SqlTables(sqlite3* db, std::filesystem::path directory,
+              std::function<void(const QString& readersOf)> beforeDrop = {});
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
     // regard to case) a current table of the connection, `target` (the table the statement
     // changes, if any) a copied one. A statement that reads several tables gets them all
     // copied: only there can the engine index a join. Throws SqlError or DbfError (a
     // damaged number is found as the table is read, whichever way).
-    void Prepare(const QStringList& names, const QString& target);
+    // `checkNumbers` false leaves the numbers of a table read in place unchecked for a
+    // caller that reads every row to the end and stops at the first damaged one anyway;
+    // the next statement prepared with the check makes it.
+    void Prepare(const QStringList& names, const QString& target, bool checkNumbers = true);
+
+    // "INSERT INTO <target> SELECT ..." into a target whose file holds no live record: the
+    // SELECT's rows go straight into a new file of the target, as the engine would have
+    // stored them and written them back, without holding them in the engine. Returns
+    // false, having changed nothing, when the statement has another form or a value needs
+    // the engine's own conversion: the caller runs it the ordinary way then.
+    // `beforeWrite(key)` runs just before the target's file is replaced. Throws SqlError
+    // or DbfError as the ordinary way would, the target's file left as it was.
+    bool InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite);
 
     // The key of a loaded table named `name` (any case); empty when there is none.
     QString Loaded(const QString& name) const;
@@ -57,6 +72,8 @@ private:
         std::vector<DbfField> fields;
         CodePage codePage = CodePage::Cp866;
         std::optional<DbfTable> inPlace;   // the file's bytes, for a table read in place
+        std::size_t records = 0;
+        bool numbersChecked = false;
     };
 
     std::map<QString, std::filesystem::path> DbfFiles() const;
@@ -65,7 +82,7 @@ private:
     // read shows as a change next time).
     Table Read(const std::filesystem::path& file) const;
     void Copy(const QString& key, Table entry);
-    void ReadInPlace(const QString& key, Table entry);
+    void ReadInPlace(const QString& key, Table entry, bool checkNumbers);
     void Remember(Table& table) const;
 
     void Drop(const QString& key);
@@ -74,8 +91,10 @@ private:
 
     sqlite3* db_;
     std::filesystem::path directory_;
-    std::function<void()> beforeDrop_;
+    std::function<void(const QString& readersOf)> beforeDrop_;
     std::map<QString, Table> tables_;
+    // Size and time of the files this connection wrote, as they were after the writing.
+    std::map<std::filesystem::path, std::pair<std::uintmax_t, std::filesystem::file_time_type>> written_;
     InPlaceTables* inPlace_;
 };
 

@@ -9,6 +9,7 @@
 #include "workbook/WorkbookTestSupport.h"
 
 #include "common/EventLog.h"
+#include "common/gui/FileDialogs.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMainForm.h"
 #include "config/Configuration.h"
@@ -71,7 +72,9 @@ protected:
             return true;
         };
         exportForm_ = std::make_unique<TExportForm>(form_.get());
-        excelForm_ = std::make_unique<TExcelForm>(programDir_, form_.get());
+        fileDialogs_.setRecording(true);
+        excelForm_ = std::make_unique<TExcelForm>(
+            ExcelFormContext{form_->Places.documentsDir, form_->Places.defaultExportFile(), fileDialogs_}, form_.get());
         MainFormWindows windows;
         windows.ExportForm = exportForm_.get();
         windows.ExcelForm = excelForm_.get();
@@ -122,6 +125,7 @@ protected:
     std::unique_ptr<EventLog> log_;
     ExportSession session_;
     QStringList opened_;
+    FileDialogs fileDialogs_;
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<TExportForm> exportForm_;
     std::unique_ptr<TExcelForm> excelForm_;

@@ -3,6 +3,7 @@
 // fail there for the wrong reason.
 
 #include "support/FindChild.h"
+#include "support/Keyboard.h"
 
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMainForm.h"
@@ -27,29 +28,11 @@
 
 using namespace tallomir;
 using tallomir::testing::Child;
+using tallomir::testing::Type;
+using tallomir::testing::WaitFor;
 
 namespace {
 
-// Lets the window system work until `done` holds or two seconds have passed.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void Type(QWidget* target, const QString& text)
-{
-    for (const QChar letter : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
-        QApplication::sendEvent(target, &release);
-    }
-    QApplication::processEvents();
-}
 
 class MainFormFocusTest : public ::testing::Test {
 protected:

@@ -153,7 +153,7 @@ TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 5 * 60000);
 
-    const QTreeWidget& tree = *groupForm_->TreeView1;
+    const QTreeWidget& tree = *Child<QTreeWidget>(*groupForm_, "TreeView1");
     ASSERT_EQ(tree.topLevelItemCount(), 3);
     EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Краски"));
     ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);

@@ -4,16 +4,12 @@
 #include "app/ColumnLayout.h"
 #include "common/EventLog.h"
 #include "app/gui/MessageBoxes.h"
-#include "app/gui/TAboutForm.h"
+#include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
-#include "config/gui/THiddenGroupsForm.h"
-#include "config/gui/TSetupForm.h"
+#include "common/gui/FileDialogs.h"
 #include "config/TaskTable.h"
-#include "dialogs/gui/TExcelForm.h"
-#include "dialogs/gui/TGroupForm.h"
-#include "dialogs/gui/TSearchForm.h"
+#include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -36,7 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include "support/FindChild.h"
+#include "support/WidgetLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        windows_.clear();
+        windows_.reset();
         form_.reset();
     }
 
@@ -80,22 +76,13 @@ protected:
     {
         form_ = std::make_unique<TMainForm>(programDir.isEmpty() ? programDir_ : programDir, tasks_, *log_, messages_);
         Child<QTimer>(*form_, "Timer1")->stop();   // the refresh timer would fire in the middle of a test
-        auto exportForm = std::make_unique<TExportForm>(form_.get());
-        auto setupForm = std::make_unique<TSetupForm>(tasks_, form_.get());
-        auto searchForm = std::make_unique<TSearchForm>(form_.get());
-        auto excelForm = std::make_unique<TExcelForm>(programDir_, form_.get());
-        auto aboutForm = std::make_unique<TAboutForm>(form_.get());
-        auto groupForm = std::make_unique<TGroupForm>(form_.get());
-        auto hiddenForm = std::make_unique<THiddenGroupsForm>(form_.get());
-        form_->attachWindows({exportForm.get(), setupForm.get(), searchForm.get(), excelForm.get(),
-                              aboutForm.get(), groupForm.get(), hiddenForm.get()});
-        windows_.push_back(std::move(exportForm));
-        windows_.push_back(std::move(setupForm));
-        windows_.push_back(std::move(searchForm));
-        windows_.push_back(std::move(excelForm));
-        windows_.push_back(std::move(aboutForm));
-        windows_.push_back(std::move(groupForm));
-        windows_.push_back(std::move(hiddenForm));
+        fileDialogs_.setRecording(true);
+        const QString dir = programDir.isEmpty() ? programDir_ : programDir;
+        windows_ = std::make_unique<ProgramWindows>(
+            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
+        MainFormWindows windows = windows_->handles();
+        windows.Session = nullptr;   // no refresh gets past its checks here
+        form_->attachWindows(windows);
         form_->FillLayoutTables();
     }
 
@@ -148,7 +135,9 @@ protected:
     std::unique_ptr<EventLog> log_;
     TaskTable tasks_;
     std::unique_ptr<TMainForm> form_;
-    std::vector<std::unique_ptr<QWidget>> windows_;
+    ExportSession session_;
+    FileDialogs fileDialogs_;
+    std::unique_ptr<ProgramWindows> windows_;
 };
 
 TEST_F(MainFormTest, CaptionsAndHints)
@@ -525,10 +514,19 @@ TEST_F(MainFormTest, CtrlFInTheGridOpensSearch)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
-    form_->SearchStartRow = 5;
+    // A search before, by number with an empty text, leaves the walk past the last row.
+    QTimer::singleShot(0, [&] {
+        Child<QCheckBox>(windows_->searchForm, "SearchInIN")->setChecked(true);
+        tallomir::testing::Click(windows_->searchForm, "FindNextButton");
+        windows_->searchForm.reject();
+    });
+    form_->SearchBtnClick();
+    ASSERT_GT(windows_->searchForm.searchStartRow(), 0);
     QWidget* seen = nullptr;
+    int startRow = -1;
     QTimer::singleShot(0, [&] {
         seen = QApplication::activeModalWidget();
+        startRow = windows_->searchForm.searchStartRow();
         if (seen)
             static_cast<QDialog*>(seen)->reject();
     });
@@ -536,7 +534,7 @@ TEST_F(MainFormTest, CtrlFInTheGridOpensSearch)
     QApplication::sendEvent(Child<QTableView>(*form_, "DataGrid"), &press);
     ASSERT_NE(seen, nullptr);
     EXPECT_NE(qobject_cast<TSearchForm*>(seen), nullptr);
-    EXPECT_EQ(form_->SearchStartRow, 0);
+    EXPECT_EQ(startRow, 0);
 
     // Any other key opens nothing.
     seen = nullptr;

@@ -406,7 +406,7 @@ TEST_F(ConfigurationTest, AHandEditedUtf8FileGivesTheSameTasksAndIsSavedIn1251)
                   (QStringList{QStringLiteral("Склад №1"), QStringLiteral("/data/ФинЭко/"), QString(),
                                QStringLiteral("30"), QStringLiteral("1"), QStringLiteral("Средняя"),
                                QStringLiteral("Свободное"), QStringLiteral("3;4-1;")}));
-        EXPECT_TRUE(settings_.extendedView);
+        EXPECT_EQ(settings_.view, ViewMode::Extended);
         EXPECT_TRUE(settings_.showHidden);
         EXPECT_FALSE(settings_.showZero);
         EXPECT_EQ(settings_.currentStoreIndex, 0);

@@ -269,6 +269,44 @@ TEST(DbfWriter, UtfTextIsStoredAsTheSameTextWouldBe)
 
 } // namespace
 
+// Blocks of records put apart (as on other cores) and appended in order make the file
+// the same puts straight into the writer make; a record a block left open is not one.
+TEST(DbfWriter, BlocksAppendedInOrderMakeTheSameFile)
+{
+    ScratchDir scratch;
+    const auto put = [](auto& out, int i) {
+        out.startRecord();
+        out.putText(0, std::to_string(i));
+        out.putInteger(1, i % 7);
+        out.putText(2, "Ёмкость №" + std::to_string(i));
+        out.putReal(3, i / 8.0);
+        out.finishRecord();
+    };
+    {
+        DbfWriter direct(scratch.file("direct.dbf"), StockLikeFields);
+        for (int i = 0; i < 5000; ++i)
+            put(direct, i);
+        direct.commit();
+    }
+    {
+        DbfWriter blocked(scratch.file("blocked.dbf"), StockLikeFields);
+        DbfWriter::Block first(blocked), second(blocked);
+        put(blocked, 0);
+        for (int i = 1; i < 3000; ++i)
+            put(first, i);
+        for (int i = 3000; i < 4999; ++i)
+            put(second, i);
+        second.startRecord();   // never finished
+        second.putText(0, "lost");
+        blocked.append(first);
+        blocked.append(second);
+        EXPECT_EQ(first.bytes(), 0u);
+        put(blocked, 4999);
+        blocked.commit();
+    }
+    EXPECT_EQ(ReadBytes(scratch.file("blocked.dbf")), ReadBytes(scratch.file("direct.dbf")));
+    EXPECT_EQ(DbfTable::Open(scratch.file("blocked.dbf")).recordCount(), 5000u);
+}
 namespace {
 
 // The writer's message when the place it writes to runs out of room: the cause, in

@@ -2,6 +2,8 @@
 #include "dbase/DbfTable.h"
 #include "dbase/SqlDatabase.h"
 
+#include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -562,6 +564,98 @@ TEST(SqlConnect, UnreadableDirectoryIsANamedError)
 
 namespace {
 
+// The working table of units as the conversion leaves it: its bytes, or the message.
+QString OutcomeOf(const std::function<void()>& run, const std::filesystem::path& table)
+{
+    try {
+        run();
+    } catch (const SqlError& error) {
+        return QStringLiteral("error: ") + error.text();
+    }
+    return QString::fromLatin1(ReadBytes(table).toHex());
+}
+
+} // namespace
+
+// An INSERT ... SELECT into an empty table writes its file without the engine's copy of it;
+// the same statement with a column list goes the engine's way. Both must leave the same
+// file, or the same message, whatever the SELECT.
+TEST_F(Sql, StreamedInsertWritesWhatTheEngineWould)
+{
+    const QString selects[] = {
+        QStringLiteral("SELECT nn, ed FROM ck_nspr"),                         // columns of one table
+        QStringLiteral("SELECT ck_nspr.nn, ck_nspr.'ED' FROM Ck_Nspr"),       // qualified, quoted
+        QStringLiteral("SELECT NG, NAME_G FROM mc_gr"),                       // texts cut to the field
+        QStringLiteral("SELECT NP, IP FROM sc_pdr;"),
+        QStringLiteral("SELECT nn * 1.5, ed FROM ck_nspr"),                   // through the engine
+        QStringLiteral("SELECT DISTINCT nn, ed FROM ck_nspr WHERE nn > 1"),
+        QStringLiteral("SELECT nn, nn FROM ck_nspr"),                         // a number into a text
+        QStringLiteral("SELECT ed, ed FROM ck_nspr"),                         // a text into a number
+        QStringLiteral("SELECT nn, ed FROM absent"),
+    };
+    const std::filesystem::path units = scratch_.file("alx_edizm.dbf");
+    for (const QString& select : selects) {
+        DbfWriter(units, UnitTemplate).commit();
+        const QString streamed = OutcomeOf([&] { Run(query_, QStringLiteral("INSERT INTO alx_edizm ") + select, false); },
+                                           units);
+        DbfWriter(units, UnitTemplate).commit();
+        QString ordinary = OutcomeOf(
+            [&] { Run(query_, QStringLiteral("INSERT INTO alx_edizm (NN, ED) ") + select, false); }, units);
+        ordinary.replace(QStringLiteral("INSERT INTO alx_edizm (NN, ED) "), QStringLiteral("INSERT INTO alx_edizm "));
+        EXPECT_EQ(streamed, ordinary) << select.toStdString();
+    }
+    // Too few values: the engine's message, the file untouched.
+    DbfWriter(units, UnitTemplate).commit();
+    const QByteArray empty = ReadBytes(units);
+    EXPECT_TRUE(OutcomeOf([&] { Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT nn FROM ck_nspr"), false); },
+                          units)
+                    .contains(QStringLiteral("has 2 columns but 1 values")));
+    EXPECT_EQ(ReadBytes(units), empty);
+    // And what a statement then reads is the new file.
+    Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT nn, ed FROM ck_nspr"), false);
+    Run(query_, QStringLiteral("select ED from alx_edizm"), true);
+    EXPECT_EQ(Column(query_, "ED"), (QStringList{"шт", "кг"}));
+}
+
+// A source big enough to be decoded in blocks on several cores: the rows keep the file's
+// order, and a damaged number far into it names its record and leaves the target as it was.
+TEST_F(Sql, BigSourceIsCopiedInOrderAndItsDamageNamed)
+{
+    const int records = 50000;
+    {
+        DbfWriter source(scratch_.file("big.dbf"), {{QStringLiteral("NN"), 'N', 10, 0}, {QStringLiteral("ED"), 'C', 6, 0}});
+        for (int i = 0; i < records; ++i)
+            source.append({std::int64_t(records - i), QStringLiteral("е%1").arg(i % 1000)});
+        source.commit();
+    }
+    Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT NN, ED FROM big"), false);
+    const DbfTable written = DbfTable::Open(scratch_.file("alx_edizm.dbf"));
+    ASSERT_EQ(written.recordCount(), std::size_t(records));
+    for (const int i : {0, 8191, 8192, 32767, 32768, 49999}) {
+        EXPECT_EQ(written.value(std::size_t(i), 0), DbfValue(double(records - i))) << i;
+        EXPECT_EQ(written.value(std::size_t(i), 1), DbfValue(QStringLiteral("е%1").arg(i % 1000))) << i;
+    }
+
+    // Record 40001 (0-based 40000) and a later one damaged: the first is named.
+    QByteArray bytes = ReadBytes(scratch_.file("big.dbf"));
+    const int headerLength = 32 + 2 * 32 + 1, recordLength = 17;
+    bytes.replace(headerLength + 40000 * recordLength + 1, 10, "    12-3  ");
+    bytes.replace(headerLength + 45000 * recordLength + 1, 10, "    45-6  ");
+    WriteBytes(scratch_.file("big.dbf"), bytes);
+    DbfWriter(scratch_.file("alx_edizm.dbf"), UnitTemplate).commit();
+    const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
+    try {
+        Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT NN, ED FROM big"), false);
+        ADD_FAILURE() << "inserted";
+    } catch (const SqlError& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("в записи 40001 поле NN содержит не число «12-3»")))
+            << error.what();
+    }
+    EXPECT_EQ(ReadBytes(scratch_.file("alx_edizm.dbf")), before);
+    const QStringList left = QDir(QString::fromStdString(scratch_.path().string())).entryList(QDir::Hidden | QDir::Files);
+    for (const QString& name : left)
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+}
 // A stock query with `items` hidden subgroups, as the query builder writes them.
 QString StockQueryHiding(int items)
 {
@@ -618,4 +712,3 @@ TEST_F(Sql, ATableWithMoreFieldsThanTheEngineHoldsIsARussianMessage)
     }
 }
 
-} // namespace

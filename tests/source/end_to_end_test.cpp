@@ -18,6 +18,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <cstdio>
 #include <QProcess>
 #include <QTemporaryDir>
 #include "source/QtPrinting.h"
@@ -207,6 +209,34 @@ TEST_F(EndToEnd, TheConversionCopiesEveryRowAndLeavesTheStockTableOpen)
     ToAlxConvertClick(again);
     EXPECT_EQ(std::int64_t(again.recordCount()), summary->balanceRows);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(EndToEnd, TheNoteOfAConversionHoldsWhileItsFourFilesStayTheSame)
+{
+    EXPECT_FALSE(ConversionCurrent(snapshot)) << "no conversion noted yet";
+    dbase::Query query3(database);
+    ToAlxConvertClick(query3);
+    ASSERT_TRUE(RememberConversion(snapshot));
+    EXPECT_TRUE(ConversionCurrent(snapshot));
+    EXPECT_TRUE(ConversionCurrent(snapshot)) << "reading the note changes nothing";
+
+    // Each of the four: copied anew with the same bytes and time, or removed.
+    for (const char* name : {"ost.dbf", "ck_nspr.dbf", "alx_ost.dbf", "alx_edizm.dbf"}) {
+        const QString file = snapshot + QString::fromLatin1(name);
+        const QString copy = snapshot + u"copy.tmp"_s;
+        ASSERT_TRUE(QFile::copy(file, copy));
+        QFile(copy).setFileTime(QFileInfo(file).lastModified(), QFileDevice::FileModificationTime);
+        ASSERT_TRUE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
+        EXPECT_FALSE(ConversionCurrent(snapshot)) << name;
+        ASSERT_TRUE(RememberConversion(snapshot));
+        EXPECT_TRUE(ConversionCurrent(snapshot)) << name;
+    }
+    // The refresh's copy of the templates over the working tables.
+    ASSERT_TRUE(CopySourceTables(accounting, snapshot, QString::fromUtf8(TALLOMIR_BIN_DIR), Today, log, messages));
+    EXPECT_FALSE(ConversionCurrent(snapshot));
+    QFile::remove(snapshot + u"alx_ost.dbf"_s);
+    EXPECT_FALSE(RememberConversion(snapshot));
+    EXPECT_FALSE(ConversionCurrent(snapshot));
 }
 
 TEST_F(EndToEnd, EveryFormOfTheStockQueryGivesTheRowsOfAnIndependentReading)

@@ -4,6 +4,7 @@
 // is shown, every text is kept and a question gets the answer set beforehand.
 
 #include "common/UserMessages.h"
+#include "common/UserQuestions.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,7 @@ class QWidget;
 
 namespace tallomir {
 
-class MessageBoxes : public UserMessages {
+class MessageBoxes : public UserMessages, public UserQuestions {
 public:
     explicit MessageBoxes(QWidget* parentWindow = nullptr);
 
@@ -23,7 +24,7 @@ public:
 
     void showMessage(const QString& text) override;
     // true for "Да".
-    bool askYesNo(const QString& text);
+    bool askYesNo(const QString& text) override;
 
     // How many boxes (messages and questions) have been shown or recorded so far.
     int shownCount() const { return shownCount_; }

@@ -1,6 +1,7 @@
 #include "app/gui/TAboutForm.h"
 #include "common/gui/CentreOnScreen.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -32,6 +33,12 @@ void TAboutForm::showEvent(QShowEvent* event)
 namespace {
 constexpr int BandHeight = 112;
 } // namespace
+
+void TAboutForm::setConfigFile(const QString& path)
+{
+    ConfigFile = path;
+    update();
+}
 
 void TAboutForm::paintEvent(QPaintEvent*)
 {
@@ -71,6 +78,15 @@ void TAboutForm::paintEvent(QPaintEvent*)
                    .arg(QCoreApplication::applicationVersion().isEmpty()
                             ? QStringLiteral("0.1")
                             : QCoreApplication::applicationVersion()));
+    if (!ConfigFile.isEmpty()) {
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        p.setFont(small);
+        // One line for the path, shortened in the middle: its end names the file.
+        const QRect line(24, 180, width() - 130, 40);
+        const QString path = QFontMetrics(small).elidedText(ConfigFile, Qt::ElideMiddle, line.width());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Файл настроек:\n") + path);
+    }
     p.setPen(QColor(120, 130, 150));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -13,12 +13,16 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
+    // The configuration file in use, named on the box.
+    void setConfigFile(const QString& path);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* OkButton = nullptr;   // objectName "OkButton"
+    QString ConfigFile;
 };
 
 } // namespace tallomir

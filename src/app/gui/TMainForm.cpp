@@ -86,16 +86,23 @@ QPushButton* CommandButton(const QString& caption, QStyle::StandardPixmap glyph,
 } // namespace
 
 TMainForm::TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages, QWidget* parent)
+    : TMainForm(ProgramPlaces::Beside(programDir), tasks, log, messages, parent)
+{
+}
+
+TMainForm::TMainForm(const ProgramPlaces& places, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+                     QWidget* parent)
     : QWidget(parent),
       Tasks(tasks),
       LogMemo(log),
       Messages(messages),
-      ProgramDir(programDir),
+      Places(places),
+      ProgramDir(places.configDir),
       ConfigFileName(QString::fromLatin1(tallomir::ConfigFileName)),
       LogFileName(QString::fromLatin1(tallomir::LogFileName)),
       TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       OpenWorkbook([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      programDirOfExecutable_(std::move(programDir))
+      programDirOfExecutable_(places.configDir)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Программа просмотра информации по остаткам"));
@@ -188,11 +195,13 @@ void TMainForm::buildControls()
     DataGrid->horizontalHeader()->setStretchLastSection(false);
     DataGrid->setWordWrap(false);
     DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once, for the copy to the clipboard.
+    DataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
+    buildGridCopy();
     // A hidden grid keeps its place, so the controls beside it do not jump about.
     QSizePolicy gridPolicy = DataGrid->sizePolicy();
     gridPolicy.setRetainSizeWhenHidden(true);
@@ -427,7 +436,7 @@ void TMainForm::FormActivate()
     ProgramDir = programDirOfExecutable_;
     LogFileName = QString::fromLatin1(tallomir::LogFileName);
     // Beside the program, not in the current directory: a desktop launch has none that means anything.
-    LogMemo.setFilePath(ProgramDir + LogFileName);
+    LogMemo.setFilePath(Places.logDir + LogFileName);
     ConfigFileName = QString::fromLatin1(tallomir::ConfigFileName);
 
     TaskTable loadedTasks;

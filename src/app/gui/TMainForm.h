@@ -3,6 +3,7 @@
 // The refresh commands live in TMainFormRefresh.cpp, the export in TMainFormExport.cpp.
 
 #include "app/ColumnLayout.h"
+#include "common/ProgramPlaces.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -55,6 +56,9 @@ public:
     // programDir: the program's directory with a trailing "/"; tallomir.cfg lies there.
     TMainForm(QString programDir, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
               QWidget* parent = nullptr);
+    // places: tallomir.cfg and the log in its configDir, the snapshots and templates where it says.
+    TMainForm(const ProgramPlaces& places, TaskTable& tasks, EventLog& log, MessageBoxes& messages,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     void attachWindows(const MainFormWindows& windows);
@@ -89,8 +93,19 @@ public:
     // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
     void SelectStoreOfSelector();
     void ExportBtnClick();
+
+    // The stock grid's commands (TMainFormGrid.cpp): search, the jump to a group chosen in
+    // the group tree, and the copy of the selected rows.
     void SearchBtnClick();
     void GroupBtnClick();
+    // Makes grid row `gridRow` (1 = the first data row) the current one and shows it.
+    void SelectGridRow(int gridRow);
+    // Ctrl+C and the grid's "Копировать": the selected rows as tab-separated text.
+    void CopySelectedRows();
+    const StockGridModel& GridRows() const;
+    // The settings window deleted a task: the selector is emptied, and with the last task
+    // gone the grid has nothing left to show.
+    void SetupTaskDeleted();
 
     void FillStoreList();
     void UpdateCommandButtons();
@@ -109,11 +124,11 @@ public:
     MainFormWindows Windows;
 
     // Members of the window.
+    ProgramPlaces Places;
     QString ProgramDir;
     QString ConfigFileName;
     QString LogFileName;
     int CurrentStoreIndex = 0;
-    int SearchStartRow = 0;
     ColumnLayout Layout;
     // Whether minimising may hide the window to the tray (a test can replace it).
     std::function<bool()> TrayAvailable;
@@ -151,6 +166,7 @@ private:
 
 
     void buildControls();
+    void buildGridCopy();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
     // Swaps new contents into the stock grid, keeping its current row.

@@ -23,7 +23,8 @@ void TMainForm::ExportBtnClick()
     // A grid that a failed refresh left hidden stays hidden: its rows are not the store's now.
     const bool gridShown = !DataGrid->isHidden();
     {
-        StockExport exporter(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
+        StockExport exporter(
+            RefreshContext{Places.snapshotBase, Places.templateDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
         ExportHooks hooks;
         hooks.hideGrid = [this] { DataGrid->hide(); };
         hooks.runPass = [this](const PassFunction& pass) {

@@ -1,4 +1,4 @@
-// The main window's data commands: refresh, export, store choice, search, group jump.
+// The main window's data commands: refresh, export, store choice.
 
 #include "app/gui/TMainForm.h"
 
@@ -7,7 +7,6 @@
 #include "common/Error.h"
 #include "config/TaskTable.h"
 #include "dialogs/gui/TGroupForm.h"
-#include "dialogs/gui/TSearchForm.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/gui/TExportForm.h"
@@ -18,24 +17,8 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace tallomir {
-
-namespace {
-
-// The group tree viewer shows a copy of the tree the last pass built.
-void CopyGroupTree(const GroupTree& tree, QTreeWidget& view)
-{
-    view.clear();
-    for (const GroupTreeNode& node : tree) {
-        auto* group = new QTreeWidgetItem(&view, QStringList{node.caption});
-        for (const QString& child : node.children)
-            new QTreeWidgetItem(group, QStringList{child});
-    }
-}
-
-} // namespace
 
 bool TMainForm::RefreshBtnClick()
 {
@@ -45,7 +28,7 @@ bool TMainForm::RefreshBtnClick()
         return false;
     }
 
-    StockRefresh refresh(RefreshContext{ProgramDir, ProgramDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
+    StockRefresh refresh(RefreshContext{Places.snapshotBase, Places.templateDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
     RefreshHooks hooks;
     hooks.hideGrid = [this] { DataGrid->hide(); };
     hooks.setTimerInterval = [this](int milliseconds) {
@@ -84,8 +67,8 @@ bool TMainForm::RefreshBtnClick()
     Label2->setText(result.balanceLabel);
     DataGrid->show();
     FormResize();
-    if (Windows.GroupForm && Windows.GroupForm->TreeView1)
-        CopyGroupTree(result.groupTree, *Windows.GroupForm->TreeView1);
+    if (Windows.GroupForm)
+        Windows.GroupForm->setTree(result.groupTree);
     FocusGrid();
     return true;
 }
@@ -108,17 +91,6 @@ void TMainForm::SelectStoreOfSelector()
         CurrentStoreIndex = current;
     else
         CurrentStoreIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
-}
-
-void TMainForm::SearchBtnClick()
-{
-    SearchStartRow = 0;
-    if (Windows.SearchForm)
-        Windows.SearchForm->exec();
-}
-
-void TMainForm::GroupBtnClick()
-{
 }
 
 } // namespace tallomir

@@ -1,9 +1,9 @@
 #include "dialogs/gui/TExcelForm.h"
 
 #include "common/gui/CentreOnScreen.h"
+#include "common/gui/FileDialogs.h"
 #include "common/gui/HeadingLabel.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,7 +36,11 @@ QLineEdit* FileField(const QString& name, QWidget* parent)
 
 } // namespace
 
-TExcelForm::TExcelForm(QString programDir, QWidget* parent) : QDialog(parent), programDir_(std::move(programDir))
+TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
+    : QDialog(parent),
+      fileChooserDir_(context.fileChooserDir),
+      defaultFile_(context.defaultFile),
+      fileDialogs_(context.fileDialogs)
 {
     setObjectName(QStringLiteral("ExcelForm"));
     setWindowTitle(QStringLiteral("Экспорт данных в Microsoft Excel"));
@@ -110,11 +114,6 @@ TExcelForm::TExcelForm(QString programDir, QWidget* parent) : QDialog(parent), p
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-
     connect(RadioButton1, &QRadioButton::clicked, this, &TExcelForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TExcelForm::RadioButton2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TExcelForm::BitBtn1Click);
@@ -137,17 +136,12 @@ void TExcelForm::run(const ExportRun& exportRun)
     exportRun_ = nullptr;
 }
 
-QString TExcelForm::defaultFileName() const
-{
-    return programDir_ + QStringLiteral("остатки.xlsx");
-}
-
 ExcelChoice TExcelForm::choice() const
 {
     ExcelChoice choice;
     if (RadioButton1->isChecked()) {
         choice.toFile = true;
-        choice.fileName = EditShortFile->text().isEmpty() ? defaultFileName() : EditShortFile->text();
+        choice.fileName = EditShortFile->text().isEmpty() ? defaultFile_ : EditShortFile->text();
     }
     return choice;
 }
@@ -172,12 +166,9 @@ void TExcelForm::RadioButton2Click()
 
 void TExcelForm::chooseFile(QLineEdit* field, const QString& defaultSuffix)
 {
-    OpenDialog1->setDirectory(programDir_);
-    OpenDialog1->setDefaultSuffix(defaultSuffix);
-    if (!openDialogFileName_.isEmpty())
-        OpenDialog1->selectFile(openDialogFileName_);
-    if (OpenDialog1->exec() == QDialog::Accepted)
-        openDialogFileName_ = OpenDialog1->selectedFiles().value(0);
+    if (const std::optional<QString> chosen =
+            fileDialogs_.chooseFile(this, QStringLiteral("Файл книги Excel"), fileChooserDir_, defaultSuffix))
+        openDialogFileName_ = *chosen;
     field->setText(openDialogFileName_);
 }
 

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <functional>
 
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,14 +15,20 @@ class QRadioButton;
 
 namespace tallomir {
 
+class FileDialogs;
+
+struct ExcelFormContext {
+    QString fileChooserDir;   // the file choosers open here
+    QString defaultFile;      // the short form's workbook when its field is empty
+    FileDialogs& fileDialogs;
+};
+
 class TExcelForm : public QDialog {
     Q_OBJECT
 public:
     using ExportRun = std::function<void(const ExcelChoice& choice)>;
 
-    // programDir: the program's directory with a trailing "/": where the file chooser
-    // starts and where the short form goes when no file is given.
-    explicit TExcelForm(QString programDir, QWidget* parent = nullptr);
+    explicit TExcelForm(const ExcelFormContext& context, QWidget* parent = nullptr);
 
     // The task's workbook file and the detailed report's file.
     void setFiles(const QString& shortFile, const QString& fullFile);
@@ -32,9 +37,6 @@ public:
     void run(const ExportRun& exportRun);
     // What "Экспорт" would hand over now.
     ExcelChoice choice() const;
-    // The short form's file when its field is empty.
-    QString defaultFileName() const;
-
     void RadioButton1Click();
     void RadioButton2Click();
     void BitBtn1Click();
@@ -47,7 +49,9 @@ private:
     void chooseFile(QLineEdit* field, const QString& defaultSuffix);
     void enableFiles(bool shortForm);
 
-    QString programDir_;
+    QString fileChooserDir_;
+    QString defaultFile_;
+    FileDialogs& fileDialogs_;
     ExportRun exportRun_;
     QString openDialogFileName_;
 
@@ -63,7 +67,6 @@ private:
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;         // "Экспорт"
     QPushButton* BitBtn4 = nullptr;         // "Отмена"
-    QFileDialog* OpenDialog1 = nullptr;
 };
 
 } // namespace tallomir

@@ -8,7 +8,8 @@
 
 namespace tallomir {
 
-TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent)
+TSearchForm::TSearchForm(SearchFormContext context, QWidget* parent)
+    : QDialog(parent), context_(std::move(context)), search_(context_.grid)
 {
     setObjectName(QStringLiteral("SearchForm"));
     setWindowTitle(QStringLiteral("Поиск"));
@@ -17,12 +18,25 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     label->setFont(bold);
     EditSearch = new QLineEdit(this);
+    EditSearch->setObjectName(QStringLiteral("EditSearch"));
+    label->setBuddy(EditSearch);
     SearchInIN = new QCheckBox(QStringLiteral("Искать по номенклатурному номеру"), this);
+    SearchInIN->setObjectName(QStringLiteral("SearchInIN"));
     BitBtn1 = new QPushButton(QStringLiteral("Найти далее..."), this);
+    BitBtn1->setObjectName(QStringLiteral("FindNextButton"));
     BitBtn1->setDefault(true);
     BitBtn3 = new QPushButton(QStringLiteral("Искать с начала"), this);
+    BitBtn3->setObjectName(QStringLiteral("FindFromStartButton"));
+    BitBtn3->setAutoDefault(false);
     BitBtn2 = new QPushButton(QStringLiteral("Закрыть"), this);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    BitBtn2->setObjectName(QStringLiteral("CloseButton"));
+    BitBtn2->setAutoDefault(false);
+
+    connect(EditSearch, &QLineEdit::textChanged, this, &TSearchForm::EditSearchChange);
+    connect(BitBtn1, &QPushButton::clicked, this, &TSearchForm::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TSearchForm::BitBtn3Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TSearchForm::BitBtn2Click);
+
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
     layout->addWidget(EditSearch, 0, 1);
@@ -31,6 +45,50 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(BitBtn3, 1, 2);
     layout->addWidget(BitBtn2, 2, 2);
     setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
+}
+
+void TSearchForm::openSearch()
+{
+    search_.restart(0);
+    exec();
+    // However the dialog was closed ("Закрыть", Escape, the title bar).
+    if (context_.focusGrid)
+        context_.focusGrid();
+}
+
+void TSearchForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TSearchForm::FormShow()
+{
+    EditSearch->clear();
+    EditSearch->setFocus();
+}
+
+void TSearchForm::EditSearchChange()
+{
+    search_.restart(1);
+}
+
+void TSearchForm::BitBtn1Click()
+{
+    const int row = search_.findNext(EditSearch->text(), SearchInIN->isChecked());
+    if (row >= 0 && context_.selectRow)
+        context_.selectRow(row);
+}
+
+void TSearchForm::BitBtn3Click()
+{
+    search_.restart(1);
+    BitBtn1Click();
+}
+
+void TSearchForm::BitBtn2Click()
+{
+    reject();
 }
 
 } // namespace tallomir

@@ -3,10 +3,10 @@
 
 #include "support/FindChild.h"
 
+#include "common/gui/FileDialogs.h"
 #include "dialogs/gui/TExcelForm.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,25 +42,22 @@ protected:
         return chosen;
     }
 
-    // Clicks a chooser button; `answer` gets the chooser while it is up.
-    void choose(const char* button, const std::function<void(QFileDialog&)>& answer)
+    // Clicks a chooser button whose chooser answers `answer` (nullopt: cancelled).
+    void choose(const char* button, const std::optional<QString>& answer)
     {
-        QTimer::singleShot(0, &form, [&] {
-            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(chooser, nullptr);
-            answer(*chooser);
-            if (chooser->isVisible())
-                chooser->reject();
-        });
+        fileDialogs.setNextAnswer(answer);
         Child<QPushButton>(form, button)->click();
     }
 
     QLineEdit* shortFile() { return Child<QLineEdit>(form, "EditShortFile"); }
     QRadioButton* radio(const char* name) { return Child<QRadioButton>(form, name); }
 
+    void SetUp() override { fileDialogs.setRecording(true); }
+
     QTemporaryDir dir;
-    QString programDir = dir.path() + u'/';
-    TExcelForm form{programDir};
+    QString documentsDir = dir.path() + u'/';
+    FileDialogs fileDialogs;
+    TExcelForm form{ExcelFormContext{documentsDir, documentsDir + QStringLiteral("остатки.xlsx"), fileDialogs}};
 };
 
 TEST_F(ExcelFormTest, FirstStateAndCaptions)
@@ -110,38 +107,29 @@ TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
     chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->toFile);
-    EXPECT_EQ(chosen->fileName, programDir + QStringLiteral("остатки.xlsx"));
+    EXPECT_EQ(chosen->fileName, documentsDir + QStringLiteral("остатки.xlsx"));
 }
 
-TEST_F(ExcelFormTest, TheChooserStartsInTheProgramDirectoryAndACancelEmptiesTheField)
+TEST_F(ExcelFormTest, TheChooserStartsInTheDocumentsAndACancelEmptiesTheField)
 {
     form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
-    const QString picked = programDir + QStringLiteral("склад.xlsx");
+    const QString picked = documentsDir + QStringLiteral("склад.xlsx");
     const auto chosen = show([&] {
         radio("RadioButton1")->click();
-        choose("BitBtn1", [&](QFileDialog& chooser) {
-            EXPECT_EQ(chooser.directory().absolutePath(), dir.path());
-            EXPECT_EQ(chooser.defaultSuffix(), QStringLiteral("xlsx"));
-            chooser.reject();
-        });
+        choose("BitBtn1", std::nullopt);
         EXPECT_TRUE(shortFile()->text().isEmpty());
-        choose("BitBtn1", [&](QFileDialog& chooser) {
-            // As a user types the name into the chooser's own field and confirms it.
-            auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(QStringLiteral("склад"));
-            QMetaObject::invokeMethod(&chooser, "accept");
-            EXPECT_FALSE(chooser.isVisible());
-        });
+        choose("BitBtn1", picked);
         EXPECT_EQ(shortFile()->text(), picked);
         // A later cancel gives the name confirmed last.
         shortFile()->clear();
-        choose("BitBtn1", [&](QFileDialog& chooser) { chooser.reject(); });
+        choose("BitBtn1", std::nullopt);
         EXPECT_EQ(shortFile()->text(), picked);
         Child<QPushButton>(form, "BitBtn3")->click();
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->fileName, picked);
+    ASSERT_EQ(fileDialogs.recordedRequests().size(), 3);
+    EXPECT_EQ(fileDialogs.recordedRequests()[0], QStringLiteral("Файл книги Excel|") + documentsDir);
 }
 
 TEST_F(ExcelFormTest, TheChoiceStaysForTheNextShowingAndCancelExportsNothing)

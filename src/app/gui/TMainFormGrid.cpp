@@ -1,0 +1,124 @@
+// The stock grid's commands: search, the jump to a group chosen in the group tree, and
+// the copy of selected rows to the clipboard.
+
+#include "app/gui/TMainForm.h"
+
+#include "config/TaskTable.h"
+#include "dialogs/GridSearch.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "dialogs/gui/TSearchForm.h"
+#include "stocklist/GridCopy.h"
+#include "stocklist/StockGridModel.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace tallomir {
+
+namespace {
+
+// The grid takes Ctrl+C for itself (it would copy the current cell as it is stored):
+// the key is caught before it gets there.
+class CopyKeyFilter : public QObject {
+public:
+    CopyKeyFilter(QObject* parent, std::function<void()> copy) : QObject(parent), copy_(std::move(copy)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            copy_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> copy_;
+};
+
+} // namespace
+
+void TMainForm::buildGridCopy()
+{
+    auto* copy = new QAction(QStringLiteral("Копировать"), DataGrid);
+    copy->setObjectName(QStringLiteral("CopyAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    const auto copyRows = [this] { RunCommand([this] { CopySelectedRows(); }); };
+    connect(copy, &QAction::triggered, this, copyRows);
+    DataGrid->addAction(copy);
+    DataGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DataGrid->installEventFilter(new CopyKeyFilter(DataGrid, copyRows));
+}
+
+void TMainForm::SearchBtnClick()
+{
+    if (Windows.SearchForm)
+        Windows.SearchForm->openSearch();
+    else
+        FocusGrid();
+}
+
+void TMainForm::GroupBtnClick()
+{
+    if (Windows.GroupForm) {
+        if (const std::optional<QString> chosen = Windows.GroupForm->chooseGroup()) {
+            const int row = FindGroupRow(*DataGridModel, *chosen);
+            if (row > 0) {
+                SelectGridRow(row);
+                // The group's rows follow its header down the grid.
+                DataGrid->scrollTo(DataGrid->currentIndex(), QAbstractItemView::PositionAtTop);
+            }
+        }
+    }
+    FocusGrid();
+}
+
+void TMainForm::SelectGridRow(int gridRow)
+{
+    if (gridRow < 1 || gridRow >= DataGridModel->rows())
+        return;
+    const QModelIndex current = DataGrid->currentIndex();
+    const QModelIndex row = DataGridModel->index(gridRow - 1, current.isValid() ? current.column() : 1);
+    DataGrid->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    DataGrid->scrollTo(row);
+}
+
+void TMainForm::CopySelectedRows()
+{
+    std::vector<int> rows;
+    const QModelIndexList selected = DataGrid->selectionModel()->selectedRows();
+    rows.reserve(std::size_t(selected.size()));
+    for (const QModelIndex& index : selected)
+        rows.push_back(StockGridModel::gridRow(index));
+    if (rows.empty() && DataGrid->currentIndex().isValid())
+        rows.push_back(StockGridModel::gridRow(DataGrid->currentIndex()));
+    if (rows.empty())
+        return;
+    QGuiApplication::clipboard()->setText(RowsAsTabSeparatedText(*DataGridModel, std::move(rows)));
+}
+
+const StockGridModel& TMainForm::GridRows() const
+{
+    return *DataGridModel;
+}
+
+void TMainForm::SetupTaskDeleted()
+{
+    // Emptied, text and all: when the settings window closes, the selector is filled anew
+    // and the activation shows the first store, not a name that may be gone.
+    ComboBox1->clear();
+    ComboBox1->setEditText(QString());
+    if (!Tasks.holdsTasks()) {
+        DataGrid->hide();
+        DataGridModel->clear();
+    }
+}
+
+} // namespace tallomir
