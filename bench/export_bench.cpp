@@ -46,8 +46,9 @@ struct Bench {
         return RefreshContext{programDir, templateDir, tasks, *log, messages, session, {}};
     }
 
-    // One export into `file`; seconds, or a negative number when it failed.
-    double exportTo(const QString& file)
+    // One export into `file`; seconds, or a negative number when it failed. `pass` gets
+    // the seconds of the pass alone: directory, query, walk into the sheet and the save.
+    double exportTo(const QString& file, double* pass = nullptr)
     {
         ExportSession session;
         QElapsedTimer timer;
@@ -55,7 +56,15 @@ struct Bench {
         StockExport exporter(context(session));
         if (!exporter.prepare(store - 1))
             return -1;
-        const ExportResult result = exporter.run(ExcelChoice{true, file});
+        ExportHooks hooks;
+        hooks.runPass = [&](const PassFunction& run) {
+            QElapsedTimer passTimer;
+            passTimer.start();
+            run({});
+            if (pass)
+                *pass = passTimer.nsecsElapsed() / 1e9;
+        };
+        const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
         if (!result.done || !result.workbook.sheetAdded)
             return -1;
         return timer.nsecsElapsed() / 1e9;
@@ -178,13 +187,16 @@ int main(int argc, char** argv)
         return seconds < 0;
     }
 
-    std::vector<double> refreshTimes, newTimes, thirtyTimes, pythonTimes, pythonThirtyTimes;
+    std::vector<double> refreshTimes, newTimes, thirtyTimes, pythonTimes, pythonThirtyTimes, newPasses, thirtyPasses;
     for (int run = 0; run < args.repeat; ++run) {
         refreshTimes.push_back(bench.refresh());
         QFile::remove(newFile);
-        newTimes.push_back(bench.exportTo(newFile));
+        double pass = 0;
+        newTimes.push_back(bench.exportTo(newFile, &pass));
+        newPasses.push_back(pass);
         copyThirty();
-        thirtyTimes.push_back(bench.exportTo(intoThirty));
+        thirtyTimes.push_back(bench.exportTo(intoThirty, &pass));
+        thirtyPasses.push_back(pass);
         if (run < pythonRepeat)
             pythonTimes.push_back(bench.python(bench.work + QStringLiteral("python.xlsx"), {},
                                                QStringLiteral("20.12.2026")));
@@ -207,6 +219,8 @@ int main(int argc, char** argv)
                 fresh - refresh);
     std::printf("export into a 30-sheet file (median of %d): %.3f s (workbook share %.3f s)\n", args.repeat, full,
                 full - refresh);
+    std::printf("  of it the pass (directory, query, walk, save): new %.3f s, 30 sheets %.3f s\n",
+                Median(newPasses), Median(thirtyPasses));
     std::printf("python dbfread + openpyxl, new file (%d):   %.3f s\n", static_cast<int>(pythonTimes.size()), python);
     std::printf("python, into the 30-sheet file (1):        %.3f s\n", pythonFull);
     std::printf("ratio python / ours, new file:             %.1f\n", Ratio(python, fresh));

@@ -87,11 +87,15 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
     grid->addWidget(RadioButton3, 0, 0, 1, 4);
     grid->addWidget(Label4, 1, 1, 1, 3);
     grid->addWidget(RadioButton1, 2, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 3, 1);
+    auto* label1 = new QLabel(QStringLiteral("Файл:"), group);
+    label1->setObjectName(QStringLiteral("Label1"));
+    grid->addWidget(label1, 3, 1);
     grid->addWidget(EditShortFile, 3, 2);
     grid->addWidget(BitBtn1, 3, 3);
     grid->addWidget(RadioButton2, 4, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), 5, 1);
+    auto* label2 = new QLabel(QStringLiteral("Файл:"), group);
+    label2->setObjectName(QStringLiteral("Label2"));
+    grid->addWidget(label2, 5, 1);
     grid->addWidget(EditFullFile, 5, 2);
     grid->addWidget(BitBtn2, 5, 3);
 
