@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,6 +78,10 @@ TEST_F(ExcelFormTest, FirstStateAndCaptions)
     EXPECT_TRUE(Child<QPushButton>(form, "BitBtn2")->isEnabled());
     EXPECT_EQ(Child<QPushButton>(form, "BitBtn3")->text(), QStringLiteral("Экспорт"));
     EXPECT_EQ(Child<QPushButton>(form, "BitBtn4")->text(), QStringLiteral("Отмена"));
+    // Everything fits the fixed size: nothing is squeezed below what it needs.
+    const QSize needed = form.layout()->minimumSize();
+    EXPECT_LE(needed.width(), 432);
+    EXPECT_LE(needed.height(), 294);
 }
 
 TEST_F(ExcelFormTest, TheInitialChoiceIgnoresBothFiles)
