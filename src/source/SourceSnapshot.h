@@ -2,6 +2,8 @@
 // The snapshot of one task's accounting tables: every later step reads these copies,
 // never the accounting directory, which is only read.
 
+#include "source/FileCopy.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -60,6 +62,15 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
 // conversion has just written them, so that the next CopySourceTablesReusing over
 // unchanged sources keeps them. Call it after a conversion that succeeded, under the lock.
 void NoteWorkingTablesWritten(const QString& snapshotDir);
+
+// Makes the next CopySourceTablesReusing copy the templates again and so the conversion
+// run again: after a refresh that failed on working tables it had kept, which may be the
+// reason it failed (a table cut short by a power loss, say). Under the lock.
+void ForgetWorkingTables(const QString& snapshotDir);
+
+// The identities of the seven tables in `snapshotDir` (size -1 for one that is missing),
+// in the order of copying: any copy or conversion into the directory changes them.
+std::vector<FileIdentity> SnapshotIdentities(const QString& snapshotDir);
 
 // The file that holds the identities of the copied sources.
 inline constexpr const char* SnapshotSourcesFileName = "tallomir.sources";

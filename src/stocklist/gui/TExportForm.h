@@ -19,6 +19,11 @@ public:
     // when the pass returns or throws. false with the error's text in *error when the
     // pass threw (or a pass is already running).
     bool runPass(const PassFunction& pass, QString* error);
+    // The same with `work` on a worker thread: the window opens at once and repaints, its
+    // bar follows the work's progress (reported from that thread), and the window closes
+    // when the work has returned or thrown. Everything else the work touches it must reach
+    // in a way safe from that thread.
+    bool runInBackground(const PassFunction& work, QString* error);
     bool isPassRunning() const { return passRunning_; }
 
     // Escape does not end a pass.
@@ -30,6 +35,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // false (with the reason) when a pass is already running.
+    bool startPass(QString* error);
+    void showProgress(int position, int maximum);
+
     QProgressBar* ProgressBar1 = nullptr;   // objectName "ProgressBar1"
     bool passRunning_ = false;
 };
