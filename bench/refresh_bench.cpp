@@ -1,7 +1,12 @@
 // One store's refresh end to end (snapshot, conversion, query, pass into the grid model)
 // against `cp` of the same source files over their previous copies in the same run: a
-// refresh after one balance of the month's table changed, and a refresh repeated with
-// the sources unchanged; with the process's peak memory against the size of that table.
+// refresh after one balance of the month's table changed, a refresh repeated with the
+// sources unchanged (in the same session, as the window's timer does it, and in a new
+// one, as a new tallomir-cli run does); with the process's peak memory against the size
+// of that table. The changed table gets a last-write time of a few seconds ago: a time
+// of the last two seconds proves nothing on a share with coarse timestamps, so a table
+// written that recently is always copied, and the timer's next refresh comes minutes
+// after a posting, not within two seconds.
 //
 //   tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]
 //
@@ -24,6 +29,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 using namespace tallomir;
 using namespace tallomir::bench;
@@ -66,7 +74,14 @@ bool ChangeOneBalance(const QString& balanceFile, int run)
         return false;
     const QByteArray value = QByteArray::number(1000 + run % 1000) + ".000";
     file.seek(headerLength + qint64(records / 2) * recordLength + offset);
-    return file.write(value.rightJustified(length, ' ', true)) == length && file.flush();
+    if (file.write(value.rightJustified(length, ' ', true)) != length || !file.flush())
+        return false;
+    file.close();
+    // Posted five seconds ago, to the nanosecond (a new time on every run).
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {now, {now.tv_sec - 5, now.tv_nsec}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(balanceFile).constData(), times, 0) == 0;
 }
 
 } // namespace
@@ -99,10 +114,11 @@ int main(int argc, char** argv)
     ExportSession session;
     StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
     StockGridModel model;
-    std::vector<double> changedTimes, unchangedTimes, cpTimes, beforePassTimes, queryTimes, walkTimes;
+    std::vector<double> changedTimes, unchangedTimes, newSessionTimes, cpTimes, beforePassTimes, queryTimes,
+        walkTimes;
     std::size_t rows = 0;
     // One refresh; false when it failed. The stages are noted for a refresh after a change.
-    const auto timedRefresh = [&](std::vector<double>& times, bool stages) {
+    const auto timedRefresh = [&](std::vector<double>& times, bool stages, ExportSession* newSession = nullptr) {
         QElapsedTimer timer;
         timer.start();
         // The pass's first progress report comes once the directory is loaded and the
@@ -118,7 +134,10 @@ int main(int argc, char** argv)
             });
             passEnd = timer.nsecsElapsed() / 1e9;
         };
-        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
+        RefreshResult result = (newSession ? StockRefresh(RefreshContext{programDir, templateDir, tasks, log,
+                                                                         messages, *newSession, {}})
+                                           : refresh)
+                                   .RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
             return false;
@@ -144,13 +163,20 @@ int main(int argc, char** argv)
         if (!timedRefresh(changedTimes, true) || !timedRefresh(unchangedTimes, false))
             return 1;
     }
+    // The peak of one session, as the window or a tallomir-cli run has it; the runs in a
+    // second session come after it.
+    const double peakMb = PeakRssKib() / 1024.0;
+    for (int run = 0; run < repeat; ++run) {
+        ExportSession another;
+        if (!timedRefresh(newSessionTimes, false, &another))
+            return 1;
+    }
 
     qint64 bytes = 0;
     for (const QString& file : files)
         bytes += QFileInfo(file).size();
     const double balanceMb = QFileInfo(files[0]).size() / 1048576.0;
     const double changed = Median(changedTimes), unchanged = Median(unchangedTimes), cpSeconds = Median(cpTimes);
-    const double peakMb = PeakRssKib() / 1024.0;
     std::printf("source files copied:         %.1f MB (balance table %.1f MiB)\n", bytes / 1e6, balanceMb);
     std::printf("grid rows of store %d:        %zu\n", store, rows);
     std::printf("cp over the previous copies: %.4f s (median of %d)\n", cpSeconds, repeat);
@@ -159,6 +185,8 @@ int main(int argc, char** argv)
     std::printf("  directory and query:       %.3f s\n", Median(queryTimes));
     std::printf("  walk into grid rows:       %.3f s\n", Median(walkTimes));
     std::printf("refresh repeated, unchanged: %.3f s  = %.1f x cp\n", unchanged, unchanged / cpSeconds);
+    const double fresh = Median(newSessionTimes);
+    std::printf("  the same in a new session: %.3f s  = %.1f x cp\n", fresh, fresh / cpSeconds);
     std::printf("peak RSS before refresh:     %.1f MiB\n", rssBefore / 1024.0);
     std::printf("peak RSS:                    %.1f MiB = %.2f x the balance table\n", peakMb, peakMb / balanceMb);
     return 0;

@@ -200,6 +200,9 @@ void StockRefresh::run(Started& started, const RefreshRequest& request, const Re
         Report(progress, ConversionStarts);
         session.connectTo(snapshotDir);
         if (!copy.unchanged) {
+            // A table copied anew: the last pass cannot be the one of these tables, and
+            // its rows would only add to the conversion's peak of memory.
+            session.lastPass().forget();
             session.ToAlxConvertClick();
             NoteWorkingTablesWritten(snapshotDir);
         }

@@ -58,14 +58,14 @@ using PassRunner = std::function<void(const PassFunction& pass)>;
 struct RefreshHooks {
     std::function<void()> hideGrid;   // once the checks have passed, before the copy
     PassRunner runPass;                // runs the pass directly when empty
+    // With the task's interval in milliseconds (0 = stop), as soon as it is read and
+    // before the copy, so a failed copy has set the timer too.
+    std::function<void(int milliseconds)> setTimerInterval;
     // Runs the work after the checks (snapshot under the directory's lock, conversion,
     // query, pass), on any thread, and lets its exceptions through; directly when empty.
     // A window runs it on a worker thread inside its progress window. The work reaches
     // the context's UserMessages and EventLog from that thread.
     PassRunner runWork;
-    // With the task's interval in milliseconds (0 = stop), as soon as it is read and
-    // before the copy, so a failed copy has set the timer too.
-    std::function<void(int milliseconds)> setTimerInterval;
 };
 
 struct RefreshResult {
