@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,6 +26,20 @@ namespace {
 // Events are let through this often while a pass runs; more often costs the pass
 // more time than the progress bar is worth.
 constexpr qint64 EventIntervalMs = 30;
+
+// One thread for every pass of the program's life: the memory a pass frees is there for
+// the next one, where threads that come and go would each keep their own store of it.
+QThreadPool& WorkerThread()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)once;
+    return pool;
+}
 
 } // namespace
 
@@ -107,7 +122,7 @@ bool TExportForm::runInBackground(const PassFunction& work, QString* error)
         passRunning_ = false;
         done(ok ? QDialog::Accepted : QDialog::Rejected);
     });
-    watcher.setFuture(QtConcurrent::run([&] {
+    watcher.setFuture(QtConcurrent::run(&WorkerThread(), [&] {
         try {
             work([&](int done, int of) {
                 maximum.store(of);
