@@ -18,6 +18,7 @@
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
+#include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
     StockGridModel model;
     std::vector<double> changedTimes, unchangedTimes, newSessionTimes, cpTimes, beforePassTimes, queryTimes,
-        walkTimes;
+        walkTimes, freeTimes;
     std::size_t rows = 0;
     // One refresh; false when it failed. The stages are noted for a refresh after a change.
     const auto timedRefresh = [&](std::vector<double>& times, bool stages, ExportSession* newSession = nullptr) {
@@ -101,6 +102,12 @@ int main(int argc, char** argv)
         rows = result.rows.size();
         model.replaceAll(std::move(result.rows), result.view);
         times.push_back(timer.nsecsElapsed() / 1e9);
+        // As the window does it behind the grid it has shown.
+        QElapsedTimer freeing;
+        freeing.start();
+        RemoveRetired(result.retiredCopies);
+        if (stages)
+            freeTimes.push_back(freeing.nsecsElapsed() / 1e9);
         if (stages) {
             beforePassTimes.push_back(passStart);
             queryTimes.push_back(walkStart - passStart);
@@ -140,6 +147,7 @@ int main(int argc, char** argv)
     std::printf("  snapshot and conversion:   %.3f s\n", Median(beforePassTimes));
     std::printf("  directory and query:       %.3f s\n", Median(queryTimes));
     std::printf("  walk into grid rows:       %.3f s\n", Median(walkTimes));
+    std::printf("  then, behind the grid, freeing the replaced copies: %.3f s\n", Median(freeTimes));
     std::printf("refresh repeated, unchanged: %.3f s  = %.1f x cp\n", unchanged, unchanged / cpSeconds);
     const double fresh = Median(newSessionTimes);
     std::printf("  the same in a new session: %.3f s  = %.1f x cp\n", fresh, fresh / cpSeconds);

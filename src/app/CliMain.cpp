@@ -10,6 +10,7 @@
 #include "config/Configuration.h"
 #include "config/StoreTask.h"
 #include "config/TaskTable.h"
+#include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
 
@@ -270,6 +271,7 @@ int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, 
         text += u'\n';
     }
     Print(stdout, text);
+    RemoveRetired(result.retiredCopies);
     return ExitOk;
 }
 

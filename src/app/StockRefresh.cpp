@@ -170,6 +170,8 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
         result.message = CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка при обновлении данных!"));
     }
     result.outcome = RefreshResult::Outcome::Failed;
+    RemoveRetired(result.retiredCopies);
+    result.retiredCopies.clear();
     result.rows.clear();
     result.groupTree.clear();
     context_.messages.showMessage(result.message);
@@ -191,6 +193,7 @@ void StockRefresh::run(Started& started, const RefreshRequest& request, const Re
     const QDate today = context_.today ? context_.today() : QDate::currentDate();
     const SnapshotCopy copy = CopySourceTablesReusing(accountingDir, snapshotDir, context_.templateDir, today,
                                                       context_.log, context_.messages);
+    result.retiredCopies = copy.retired;
     if (!copy.copied)
         throw Error(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
                              + accountingDir + QStringLiteral("\"! Обновление данных не произведено!"));

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -84,6 +85,10 @@ struct RefreshResult {
     std::vector<StockGridModel::Row> rows;   // caption row first, for StockGridModel::replaceAll
     ViewMode view = ViewMode::Simple;  // the view the rows were laid out for
     GroupTree groupTree;               // for the group tree viewer
+    // The old copies the snapshot replaced, still taking their space: free them with
+    // RemoveRetired once the list is shown (nothing in this refresh reads them). Empty
+    // after a failure, which has freed them itself.
+    std::vector<std::filesystem::path> retiredCopies;
 
     bool done() const { return outcome == Outcome::Done; }
 };

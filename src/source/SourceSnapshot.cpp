@@ -227,7 +227,10 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
             continue;
         }
         allKept = false;
-        const CopyReport report = CopyFileConsistently(NativePath(copy.source), NativePath(Join(snapshotDir, copy.target)));
+        const std::filesystem::path target = NativePath(Join(snapshotDir, copy.target));
+        if (std::optional<std::filesystem::path> retired = RetireForLater(target))
+            result.retired.push_back(std::move(*retired));
+        const CopyReport report = CopyFileConsistently(NativePath(copy.source), target);
         if (!report.ok()) {
             records.erase(copy.target);
             if (reuse)
@@ -270,7 +273,9 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
                       const QDate& today, EventLog& log, UserMessages& messages)
 {
-    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false).copied;
+    const SnapshotCopy copy = CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false);
+    RemoveRetired(copy.retired);
+    return copy.copied;
 }
 
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,

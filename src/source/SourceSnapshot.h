@@ -45,6 +45,9 @@ struct SnapshotCopy {
     // last conversion wrote (see NoteWorkingTablesWritten): the conversion may be skipped.
     bool unchanged = false;
     std::vector<SnapshotTable> tables;   // in the order of copying, up to the one that failed
+    // Second names of the big copies this one replaced (RetireForLater): their space is
+    // freed by RemoveRetired once the list is shown; a later copy removes what is left.
+    std::vector<std::filesystem::path> retired;
 };
 
 // CopySourceTables, keeping the copy of a source whose identity (size, last-write time to

@@ -14,6 +14,8 @@
 #include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTableView>
@@ -144,6 +146,14 @@ TEST_F(MainFormProgress, TheWholeRefreshRunsWithTheProgressWindowUpAndTheWindowR
         << "refresh of " << elapsed << " ms";
     EXPECT_FALSE(exportForm->isVisible());
     EXPECT_TRUE(messages.recordedTexts().isEmpty()) << messages.recordedTexts().join(u'\n').toStdString();
+
+    // The replaced copies are freed behind the grid, soon after it.
+    const auto leftOver = [&] {
+        return QDir(snapshot).entryList({QStringLiteral(".*.dbf.??????")}, QDir::Files | QDir::Hidden);
+    };
+    for (int i = 0; i < 100 && !leftOver().isEmpty(); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(leftOver(), QStringList());
 }
 
 TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndTheWindowRepainting)

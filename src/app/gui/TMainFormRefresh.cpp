@@ -8,6 +8,7 @@
 #include "config/TaskTable.h"
 #include "dialogs/gui/TGroupForm.h"
 #include "dialogs/gui/TSearchForm.h"
+#include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/gui/TExportForm.h"
@@ -91,6 +92,11 @@ bool TMainForm::refresh(bool timerTick)
     replaceGridRows(std::move(result.rows), result.view);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
+    // The space of the replaced copies is freed behind the grid, not before it.
+    if (Windows.ExportForm)
+        TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });
+    else
+        RemoveRetired(result.retiredCopies);
     FormResize();
     if (Windows.GroupForm && Windows.GroupForm->TreeView1)
         CopyGroupTree(result.groupTree, *Windows.GroupForm->TreeView1);

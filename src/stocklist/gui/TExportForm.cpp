@@ -145,6 +145,13 @@ bool TExportForm::runInBackground(const PassFunction& work, QString* error)
     return ok;
 }
 
+void TExportForm::runLater(std::function<void()> work)
+{
+    // The pool's only thread takes its tasks in order; its destructor, at the end of the
+    // program, waits for the last one.
+    WorkerThread().start(std::move(work));
+}
+
 void TExportForm::showProgress(int position, int maximum)
 {
     maximum = std::max(maximum, 0);

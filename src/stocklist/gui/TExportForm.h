@@ -24,6 +24,10 @@ public:
     // when the work has returned or thrown. Everything else the work touches it must reach
     // in a way safe from that thread.
     bool runInBackground(const PassFunction& work, QString* error);
+    // Runs `work` on the same worker thread without waiting for it: after the work of any
+    // pass started before, before that of any pass started after, and before the program
+    // ends. For work whose result nobody waits for (freeing space); it must not throw.
+    static void runLater(std::function<void()> work);
     bool isPassRunning() const { return passRunning_; }
 
     // Escape does not end a pass.
