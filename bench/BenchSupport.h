@@ -129,4 +129,16 @@ inline bool ChangeOneBalance(const QString& balanceFile, int run)
     return ::utimensat(AT_FDCWD, QFile::encodeName(balanceFile).constData(), times, 0) == 0;
 }
 
+// One posting in the balance table (files[0]), then cp of all `files` into `target`,
+// timed into `cpTimes`; false, said, when the table cannot be changed.
+inline bool PostAndCp(const QStringList& files, int run, const QString& target, std::vector<double>& cpTimes)
+{
+    if (!ChangeOneBalance(files[0], run)) {
+        std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(files[0]));
+        return false;
+    }
+    cpTimes.push_back(CpSeconds(files, target));
+    return true;
+}
+
 } // namespace tallomir::bench

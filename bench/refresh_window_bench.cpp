@@ -81,11 +81,8 @@ int main(int argc, char** argv)
     };
     CpSeconds(files, scratch.path());
     for (int run = 0; run < repeat; ++run) {
-        if (!ChangeOneBalance(files[0], run)) {
-            std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(files[0]));
+        if (!PostAndCp(files, run, scratch.path(), cpTimes))
             return 1;
-        }
-        cpTimes.push_back(CpSeconds(files, scratch.path()));
         timedRefresh(refreshTimes);
         timedRefresh(unchangedTimes);
     }
