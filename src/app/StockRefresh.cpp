@@ -11,6 +11,7 @@
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -191,8 +192,9 @@ void StockRefresh::run(Started& started, const RefreshRequest& request, const Re
 
     const QString& accountingDir = task.accountingDir;
     const QDate today = context_.today ? context_.today() : QDate::currentDate();
-    const SnapshotCopy copy = CopySourceTablesReusing(accountingDir, snapshotDir, context_.templateDir, today,
-                                                      context_.log, context_.messages);
+    const SnapshotCopy copy = CopySourceTablesReusing(
+        accountingDir, snapshotDir, context_.templateDir, today, context_.log, context_.messages,
+        [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
     result.retiredCopies = copy.retired;
     if (!copy.copied)
         throw Error(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")

@@ -211,7 +211,8 @@ bool Keepable(const Copy& copy, const Records& records, const QString& snapshotD
 }
 
 SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
-                        const QDate& today, EventLog& log, UserMessages& messages, bool reuse)
+                        const QDate& today, EventLog& log, UserMessages& messages, bool reuse,
+                        const std::function<void(int done, int total)>& progress = {})
 {
     RemoveStaleCopies(NativePath(snapshotDir));
     const std::vector<Copy> copies = CopiesOf(accountingDir, templateDir, today, messages);
@@ -222,6 +223,8 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         const Copy& copy = copies[i];
         FileIdentity sourceNow;
         const bool sourcesKept = i < SourceCount || allKept;
+        if (progress && i > 0)
+            progress(int(i), int(copies.size()));
         if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
             result.tables.push_back({copy.target, true});
             continue;
@@ -280,9 +283,9 @@ bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir, 
 
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
                                      const QString& templateDir, const QDate& today, EventLog& log,
-                                     UserMessages& messages)
+                                     UserMessages& messages, const std::function<void(int done, int total)>& progress)
 {
-    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true);
+    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true, progress);
 }
 
 void NoteWorkingTablesWritten(const QString& snapshotDir)

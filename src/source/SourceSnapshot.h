@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace tallomir {
@@ -56,10 +57,12 @@ struct SnapshotCopy {
 // one in the future) proves nothing on shares with coarse timestamps: such a file is
 // copied. The two templates are kept only when all five sources are, and the working
 // tables are those recorded by NoteWorkingTablesWritten. Also removes temporaries a killed
-// copy left behind. The caller holds the directory's SnapshotLock.
+// copy left behind. The caller holds the directory's SnapshotLock. `progress` hears
+// (tables done, 7) after each table.
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
                                      const QString& templateDir, const QDate& today, EventLog& log,
-                                     UserMessages& messages);
+                                     UserMessages& messages,
+                                     const std::function<void(int done, int total)>& progress = {});
 
 // Records the working tables "alx_ost.dbf" and "alx_edizm.dbf" of `snapshotDir` as the
 // conversion has just written them, so that the next CopySourceTablesReusing over

@@ -167,6 +167,34 @@ TEST_F(RefreshSnapshot, ATimerTickSkipsWhileAnotherProcessHoldsTheDirectoryAndAC
     EXPECT_TRUE(refresh.RefreshBtnClick({0, true, ViewMode::Simple, false, true}).done()) << "a free directory";
 }
 
+// The work reports its way through the copy, the conversion, the query and the list, in
+// order, from the start to the end of the bar.
+TEST_F(RefreshSnapshot, TheWorkReportsTheCopyTheConversionTheQueryAndTheListInOrder)
+{
+    ExportSession session;
+    StockRefresh refresh(demo.context(session));
+    std::vector<int> positions;
+    RefreshHooks hooks;
+    hooks.runWork = [&](const PassFunction& work) {
+        work([&](int position, int maximum) {
+            EXPECT_EQ(maximum, RefreshProgressMaximum);
+            positions.push_back(position);
+        });
+    };
+    ASSERT_TRUE(refresh.RefreshBtnClick({0, true, ViewMode::Simple, false}, hooks).done());
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), RefreshProgressMaximum);
+    const auto within = [&](int from, int to) {
+        return std::count_if(positions.begin(), positions.end(), [&](int p) { return p > from && p < to; });
+    };
+    EXPECT_GE(within(0, 150), 5) << "the copy, table by table";
+    EXPECT_GE(within(850, 1000), 10) << "the list, record by record";
+    for (int step : {150, 500})
+        EXPECT_NE(std::find(positions.begin(), positions.end(), step), positions.end()) << step;
+}
+
 // --- a table written while it is copied ------------------------------------------------
 
 // The accounting program rewrites the balance table in place again and again, each time
