@@ -6,13 +6,17 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tallomir::bench {
@@ -82,6 +86,59 @@ inline double CpSeconds(const QStringList& files, const QString& target)
         std::exit(1);
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Rewrites the quantity KOLVS of one record of the balance table in place, as the
+// accounting program does when it posts a document: a new value each `run`.
+inline bool ChangeOneBalance(const QString& balanceFile, int run)
+{
+    QFile file(balanceFile);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(32);
+    if (header.size() < 32)
+        return false;
+    const auto u16 = [&header](int at) { return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8); };
+    const int headerLength = u16(8), recordLength = u16(10);
+    const quint32 records = quint8(header[4]) | (quint8(header[5]) << 8) | (quint8(header[6]) << 16)
+                            | (quint32(quint8(header[7])) << 24);
+    int offset = 1, length = 0;
+    for (int at = 32; at + 32 <= headerLength; at += 32) {
+        file.seek(at);
+        const QByteArray descriptor = file.read(32);
+        if (descriptor.isEmpty() || descriptor[0] == '\r')
+            break;
+        const int fieldLength = quint8(descriptor[16]);
+        if (QByteArray(descriptor.constData()).left(11) == "KOLVS") {
+            length = fieldLength;
+            break;
+        }
+        offset += fieldLength;
+    }
+    if (length == 0 || records == 0)
+        return false;
+    const QByteArray value = QByteArray::number(1000 + run % 1000) + ".000";
+    file.seek(headerLength + qint64(records / 2) * recordLength + offset);
+    if (file.write(value.rightJustified(length, ' ', true)) != length || !file.flush())
+        return false;
+    file.close();
+    // Posted five seconds ago, to the nanosecond (a new time on every run).
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {now, {now.tv_sec - 5, now.tv_nsec}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(balanceFile).constData(), times, 0) == 0;
+}
+
+// One posting in the balance table (files[0]), then cp of all `files` into `target`,
+// timed into `cpTimes`; false, said, when the table cannot be changed.
+inline bool PostAndCp(const QStringList& files, int run, const QString& target, std::vector<double>& cpTimes)
+{
+    if (!ChangeOneBalance(files[0], run)) {
+        std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(files[0]));
+        return false;
+    }
+    cpTimes.push_back(CpSeconds(files, target));
+    return true;
 }
 
 } // namespace tallomir::bench

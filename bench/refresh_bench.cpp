@@ -1,7 +1,12 @@
 // One store's refresh end to end (snapshot, conversion, query, pass into the grid model)
 // against `cp` of the same source files over their previous copies in the same run: a
-// refresh after one balance of the month's table changed, and a refresh repeated with
-// the sources unchanged; with the process's peak memory against the size of that table.
+// refresh after one balance of the month's table changed, a refresh repeated with the
+// sources unchanged (in the same session, as the window's timer does it, and in a new
+// one, as a new tallomir-cli run does); with the process's peak memory against the size
+// of that table. The changed table gets a last-write time of a few seconds ago: a time
+// of the last two seconds proves nothing on a share with coarse timestamps, so a table
+// written that recently is always copied, and the timer's next refresh comes minutes
+// after a posting, not within two seconds.
 //
 //   tallomir-bench-refresh --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]
 //
@@ -13,6 +18,7 @@
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
+#include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 
@@ -34,40 +40,6 @@ class QuietMessages : public UserMessages {
 public:
     void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
 };
-
-// Rewrites the quantity KOLVS of one record of the balance table in place, as the
-// accounting program does when it posts a document: a new value each `run`.
-bool ChangeOneBalance(const QString& balanceFile, int run)
-{
-    QFile file(balanceFile);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray header = file.read(32);
-    if (header.size() < 32)
-        return false;
-    const auto u16 = [&header](int at) { return int(quint8(header[at])) | (int(quint8(header[at + 1])) << 8); };
-    const int headerLength = u16(8), recordLength = u16(10);
-    const quint32 records = quint8(header[4]) | (quint8(header[5]) << 8) | (quint8(header[6]) << 16)
-                            | (quint32(quint8(header[7])) << 24);
-    int offset = 1, length = 0;
-    for (int at = 32; at + 32 <= headerLength; at += 32) {
-        file.seek(at);
-        const QByteArray descriptor = file.read(32);
-        if (descriptor.isEmpty() || descriptor[0] == '\r')
-            break;
-        const int fieldLength = quint8(descriptor[16]);
-        if (QByteArray(descriptor.constData()).left(11) == "KOLVS") {
-            length = fieldLength;
-            break;
-        }
-        offset += fieldLength;
-    }
-    if (length == 0 || records == 0)
-        return false;
-    const QByteArray value = QByteArray::number(1000 + run % 1000) + ".000";
-    file.seek(headerLength + qint64(records / 2) * recordLength + offset);
-    return file.write(value.rightJustified(length, ' ', true)) == length && file.flush();
-}
 
 } // namespace
 
@@ -99,10 +71,11 @@ int main(int argc, char** argv)
     ExportSession session;
     StockRefresh refresh(RefreshContext{programDir, templateDir, tasks, log, messages, session, {}});
     StockGridModel model;
-    std::vector<double> changedTimes, unchangedTimes, cpTimes, beforePassTimes, queryTimes, walkTimes;
+    std::vector<double> changedTimes, unchangedTimes, newSessionTimes, cpTimes, beforePassTimes, queryTimes,
+        walkTimes, freeTimes;
     std::size_t rows = 0;
     // One refresh; false when it failed. The stages are noted for a refresh after a change.
-    const auto timedRefresh = [&](std::vector<double>& times, bool stages) {
+    const auto timedRefresh = [&](std::vector<double>& times, bool stages, ExportSession* newSession = nullptr) {
         QElapsedTimer timer;
         timer.start();
         // The pass's first progress report comes once the directory is loaded and the
@@ -118,7 +91,10 @@ int main(int argc, char** argv)
             });
             passEnd = timer.nsecsElapsed() / 1e9;
         };
-        RefreshResult result = refresh.RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
+        RefreshResult result = (newSession ? StockRefresh(RefreshContext{programDir, templateDir, tasks, log,
+                                                                         messages, *newSession, {}})
+                                           : refresh)
+                                   .RefreshBtnClick({store - 1, true, ViewMode::Simple, false}, hooks);
         if (!result.done()) {
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(result.message));
             return false;
@@ -126,6 +102,12 @@ int main(int argc, char** argv)
         rows = result.rows.size();
         model.replaceAll(std::move(result.rows), result.view);
         times.push_back(timer.nsecsElapsed() / 1e9);
+        // As the window does it behind the grid it has shown.
+        QElapsedTimer freeing;
+        freeing.start();
+        RemoveRetired(result.retiredCopies);
+        if (stages)
+            freeTimes.push_back(freeing.nsecsElapsed() / 1e9);
         if (stages) {
             beforePassTimes.push_back(passStart);
             queryTimes.push_back(walkStart - passStart);
@@ -136,12 +118,17 @@ int main(int argc, char** argv)
     // The first copies, for cp to copy over as the refresh copies over its snapshot.
     CpSeconds(files, scratch.path());
     for (int run = 0; run < repeat; ++run) {
-        if (!ChangeOneBalance(files[0], run)) {
-            std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(files[0]));
+        if (!PostAndCp(files, run, scratch.path(), cpTimes))
             return 1;
-        }
-        cpTimes.push_back(CpSeconds(files, scratch.path()));
         if (!timedRefresh(changedTimes, true) || !timedRefresh(unchangedTimes, false))
+            return 1;
+    }
+    // The peak of one session, as the window or a tallomir-cli run has it; the runs in a
+    // second session come after it.
+    const double peakMb = PeakRssKib() / 1024.0;
+    for (int run = 0; run < repeat; ++run) {
+        ExportSession another;
+        if (!timedRefresh(newSessionTimes, false, &another))
             return 1;
     }
 
@@ -150,7 +137,6 @@ int main(int argc, char** argv)
         bytes += QFileInfo(file).size();
     const double balanceMb = QFileInfo(files[0]).size() / 1048576.0;
     const double changed = Median(changedTimes), unchanged = Median(unchangedTimes), cpSeconds = Median(cpTimes);
-    const double peakMb = PeakRssKib() / 1024.0;
     std::printf("source files copied:         %.1f MB (balance table %.1f MiB)\n", bytes / 1e6, balanceMb);
     std::printf("grid rows of store %d:        %zu\n", store, rows);
     std::printf("cp over the previous copies: %.4f s (median of %d)\n", cpSeconds, repeat);
@@ -158,7 +144,10 @@ int main(int argc, char** argv)
     std::printf("  snapshot and conversion:   %.3f s\n", Median(beforePassTimes));
     std::printf("  directory and query:       %.3f s\n", Median(queryTimes));
     std::printf("  walk into grid rows:       %.3f s\n", Median(walkTimes));
+    std::printf("  then, behind the grid, freeing the replaced copies: %.3f s\n", Median(freeTimes));
     std::printf("refresh repeated, unchanged: %.3f s  = %.1f x cp\n", unchanged, unchanged / cpSeconds);
+    const double fresh = Median(newSessionTimes);
+    std::printf("  the same in a new session: %.3f s  = %.1f x cp\n", fresh, fresh / cpSeconds);
     std::printf("peak RSS before refresh:     %.1f MiB\n", rssBefore / 1024.0);
     std::printf("peak RSS:                    %.1f MiB = %.2f x the balance table\n", peakMb, peakMb / balanceMb);
     return 0;

@@ -1,6 +1,7 @@
 // The same refresh as tallomir-bench-refresh, through the main window (offscreen): the
 // button's command with the progress window, the rows swapped into the grid's model and
-// the grid painted; against cp of the same files in the same run, with peak memory.
+// the grid painted, after one balance changed and repeated unchanged; against cp of the
+// same files in the same run, with peak memory.
 //
 //   tallomir-bench-refresh-window --dir PROGRAMDIR [--store N] [--repeat R]
 //
@@ -68,16 +69,22 @@ int main(int argc, char** argv)
 
     const QStringList files = SourceFiles(tasks.cell(TaskTable::ColPath, store), programDir, QDate::currentDate());
     QTemporaryDir scratch;
-    std::vector<double> refreshTimes, cpTimes;
-    for (int run = 0; run < repeat; ++run) {
-        cpTimes.push_back(CpSeconds(files, scratch.path()));
+    std::vector<double> refreshTimes, unchangedTimes, cpTimes;
+    const auto timedRefresh = [&](std::vector<double>& times) {
         QElapsedTimer timer;
         timer.start();
         form.RefreshBtnClick();
         form.findChild<QTableView*>(QStringLiteral("DataGrid"))->repaint();
         QApplication::processEvents();
-        refreshTimes.push_back(timer.nsecsElapsed() / 1e9);
+        times.push_back(timer.nsecsElapsed() / 1e9);
         form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    };
+    CpSeconds(files, scratch.path());
+    for (int run = 0; run < repeat; ++run) {
+        if (!PostAndCp(files, run, scratch.path(), cpTimes))
+            return 1;
+        timedRefresh(refreshTimes);
+        timedRefresh(unchangedTimes);
     }
     if (!messages.recordedTexts().isEmpty() || form.findChild<QTableView*>(QStringLiteral("DataGrid"))->isHidden()) {
         std::fprintf(stderr, "refresh failed: %s\n", qPrintable(messages.recordedTexts().join(u'\n')));
@@ -86,9 +93,10 @@ int main(int argc, char** argv)
 
     const double refreshSeconds = Median(refreshTimes), cpSeconds = Median(cpTimes);
     std::printf("grid rows of store %d:     %d\n", store, form.findChild<StockGridModel*>(QStringLiteral("DataGridModel"))->rows());
-    std::printf("window refresh (median of %d): %.3f s\n", repeat, refreshSeconds);
-    std::printf("cp of the same files:     %.4f s\n", cpSeconds);
-    std::printf("ratio refresh / cp:       %.1f\n", refreshSeconds / cpSeconds);
+    const double unchangedSeconds = Median(unchangedTimes);
+    std::printf("cp of the same files:     %.4f s (median of %d)\n", cpSeconds, repeat);
+    std::printf("window refresh after one change: %.3f s = %.1f x cp\n", refreshSeconds, refreshSeconds / cpSeconds);
+    std::printf("window refresh repeated:  %.3f s = %.1f x cp\n", unchangedSeconds, unchangedSeconds / cpSeconds);
     std::printf("peak RSS before window:   %.1f MB\n", rssBefore / 1024.0);
     std::printf("peak RSS:                 %.1f MB\n", PeakRssKib() / 1024.0);
     return 0;

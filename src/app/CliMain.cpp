@@ -12,6 +12,7 @@
 #include "config/Configuration.h"
 #include "config/StoreTask.h"
 #include "config/TaskTable.h"
+#include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
 
@@ -46,7 +47,10 @@ const char* const ShowHelp =
     "Обновляет данные склада N так же, как кнопка \"Обновить данные\", и выводит список\n"
     "остатков: одна строка таблицы на строку вывода, начиная со строки заголовков, ячейки\n"
     "через табуляцию, в UTF-8; первая буква второй ячейки - вид строки (1 группа,\n"
-    "2 подгруппа, 0 товар, 3 итог по подгруппе, 4 итог по группе).\n"
+    "2 подгруппа, 0 товар, 3 итог по подгруппе, 4 итог по группе). Табуляция, перевод\n"
+    "строки, возврат каретки и обратная косая черта внутри ячейки выводятся как \\t, \\n,\n"
+    "\\r и \\\\.\n"
+    "Если тот же склад в это время обновляет другая программа, команда ждет ее окончания.\n"
     "Сообщения программы выводятся в поток ошибок; при ошибке код возврата не нулевой.\n"
     "\n"
     "  --dir КАТАЛОГ   каталог программы с tallomir.cfg (по умолчанию - каталог\n"
@@ -115,6 +119,23 @@ class StderrMessages : public UserMessages {
 public:
     void showMessage(const QString& text) override { PrintLine(stderr, text); }
 };
+
+// A cell of linear TSV: a tab or line break inside a name must not split its row.
+QString TsvCell(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\t': out += QLatin1StringView("\\t"); break;
+        case u'\n': out += QLatin1StringView("\\n"); break;
+        case u'\r': out += QLatin1StringView("\\r"); break;
+        case u'\\': out += QLatin1StringView("\\\\"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 struct Options {
     QString command;
@@ -276,11 +297,12 @@ int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, 
             if (column > 0)
                 text += u'\t';
             if (column < static_cast<int>(row.size()))
-                text += row[static_cast<std::size_t>(column)];
+                text += TsvCell(row[static_cast<std::size_t>(column)]);
         }
         text += u'\n';
     }
     Print(stdout, text);
+    RemoveRetired(result.retiredCopies);
     return ExitOk;
 }
 

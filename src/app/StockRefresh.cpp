@@ -5,13 +5,16 @@
 #include "config/StoreTask.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
+#include "source/SnapshotLock.h"
 #include "source/SourceSnapshot.h"
 #include "source/StockQuery.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
+#include <optional>
 
 namespace tallomir {
 
@@ -48,6 +51,42 @@ private:
     ExportSession& session_;
 };
 
+// Where each part of the work starts on the progress bar, in thousandths: the copy is
+// quick, the conversion and the query take the most time, the walk the rest.
+constexpr int ConversionStarts = 150;
+constexpr int QueryStarts = 500;
+constexpr int ListStarts = 850;
+
+void Report(const PassProgress& progress, int position)
+{
+    if (progress)
+        progress(position, RefreshProgressMaximum);
+}
+
+// The stock query of `task` and the job that fills the grid.
+void SetGridPass(ExportSession& session, const StoreTask& task, const RefreshRequest& request)
+{
+    const StockQuery query = BuildStockQuery(task, request.showHidden, request.view, request.showZero);
+    session.setStockQuery(query.sql);
+
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    job.FillGrid = true;
+    job.ExcelToFile = false;
+    job.ExcelVisible = false;
+    job.View = request.view;
+    job.SetKindsOf(task);
+    job.ExcelFileName = QStringLiteral("Temp.xls");
+}
+
+// What the pass over the session's query and job in `snapshotDir` reads.
+PassKey PassKeyOf(ExportSession& session, const QString& snapshotDir)
+{
+    const ExportJob& job = session.job();
+    return PassKey{snapshotDir,     session.Query1.sql().join(u'\n'), job.View, job.PriceKind, job.BalanceKind,
+                   job.HiddenGroupsFilter, SnapshotIdentities(snapshotDir)};
+}
+
 } // namespace
 
 QString SourceCopyFailure(const QString& accountingDir)
@@ -55,6 +94,12 @@ QString SourceCopyFailure(const QString& accountingDir)
     return QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + accountingDir
            + QStringLiteral("\"! Обновление данных не произведено!");
 }
+
+struct StockRefresh::Started {
+    StoreTask task;
+    QString snapshotDir;
+    std::optional<SnapshotLock> lock;   // taken before the work when a tick may not wait
+};
 
 std::optional<int> TimerIntervalOf(const QString& minutesText)
 {
@@ -70,18 +115,7 @@ void PrepareStockPass(ExportSession& session, const StoreTask& task, const QStri
 {
     session.connectTo(snapshotDir);
     session.ToAlxConvertClick();
-
-    const StockQuery query = BuildStockQuery(task, request.showHidden, request.view, request.showZero);
-    session.setStockQuery(query.sql);
-
-    ExportJob& job = session.job();
-    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
-    job.FillGrid = true;
-    job.ExcelToFile = false;
-    job.ExcelVisible = false;
-    job.View = request.view;
-    job.SetKindsOf(task);
-    job.ExcelFileName = QStringLiteral("Temp.xls");
+    SetGridPass(session, task, request);
 }
 
 PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, const PassRunner& runner,
@@ -129,57 +163,131 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
 
     Busy inUse(context_.session);
     try {
-        run(request, hooks, result);
+        Started started{StoreTaskOf(context_.tasks, request.currentStoreIndex + 1), {}, {}};
+        started.snapshotDir = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, request.currentStoreIndex),
+                                                 context_.programDir, context_.log);
+        if (request.skipWhenTaken) {
+            started.lock = SnapshotLock::TryAcquire(started.snapshotDir);
+            if (!started.lock)
+                return result;
+        }
+        // What the window shows and its timer happen here, on the caller's thread.
+        if (hooks.hideGrid)
+            hooks.hideGrid();
+        result.timerInterval = TimerIntervalOf(started.task.interval);
+        if (!result.timerInterval)
+            throw Error(QStringLiteral("ОШИБКА! Интервал обновления \"") + started.task.interval
+                        + QStringLiteral("\" склада \"") + started.task.name
+                        + QStringLiteral("\" не является допустимым числом минут (от 0 до ")
+                        + QString::number(INT_MAX / MillisecondsPerMinute)
+                        + QStringLiteral(")! Обновление данных не произведено!"));
+        if (hooks.setTimerInterval)
+            hooks.setTimerInterval(*result.timerInterval);
+
+        const PassFunction work = [&](const PassProgress& progress) { run(started, request, hooks, result, progress); };
+        if (hooks.runWork)
+            hooks.runWork(work);
+        else
+            work({});
         result.outcome = RefreshResult::Outcome::Done;
         return result;
     } catch (...) {
         result.message = CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка при обновлении данных!"));
     }
     result.outcome = RefreshResult::Outcome::Failed;
+    RemoveRetired(result.retiredCopies);
+    result.retiredCopies.clear();
     result.rows.clear();
     result.groupTree.clear();
     context_.messages.showMessage(result.message);
     return result;
 }
 
-void StockRefresh::run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result)
+void StockRefresh::run(Started& started, const RefreshRequest& request, const RefreshHooks& hooks,
+                       RefreshResult& result, const PassProgress& progress)
 {
     ExportSession& session = context_.session;
-    const StoreTask task = StoreTaskOf(context_.tasks, request.currentStoreIndex + 1);
+    const StoreTask& task = started.task;
+    const QString& snapshotDir = started.snapshotDir;
+    Report(progress, 0);
 
-    if (hooks.hideGrid)
-        hooks.hideGrid();
-    const QString snapshotDir = PrepareSnapshotDir(
-        SnapshotDirOf(context_.programDir, request.currentStoreIndex), context_.programDir, context_.log);
-
-    result.timerInterval = TimerIntervalOf(task.interval);
-    if (!result.timerInterval)
-        throw Error(QStringLiteral("ОШИБКА! Интервал обновления \"") + task.interval
-                             + QStringLiteral("\" склада \"") + task.name
-                             + QStringLiteral("\" не является допустимым числом минут (от 0 до ")
-                             + QString::number(INT_MAX / MillisecondsPerMinute)
-                             + QStringLiteral(")! Обновление данных не произведено!"));
-    if (hooks.setTimerInterval)
-        hooks.setTimerInterval(*result.timerInterval);
+    if (!started.lock)
+        started.lock = SnapshotLock::Acquire(snapshotDir, context_.lockWait);
 
     const QString& accountingDir = task.accountingDir;
     const QDate today = context_.today ? context_.today() : QDate::currentDate();
-    if (!CopySourceTables(accountingDir, snapshotDir, context_.templateDir, today, context_.log,
-                          context_.messages))
+    const SnapshotCopy copy = CopySourceTablesReusing(
+        accountingDir, snapshotDir, context_.templateDir, today, context_.log, context_.messages,
+        [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
+    result.retiredCopies = copy.retired;
+    if (!copy.copied)
         throw Error(SourceCopyFailure(accountingDir));
 
-    Disconnect disconnectAtEnd(session);
-    PrepareStockPass(session, task, snapshotDir, request);
+    try {
+        Disconnect disconnectAtEnd(session);
+        Report(progress, ConversionStarts);
+        session.connectTo(snapshotDir);
+        if (!copy.unchanged) {
+            // A table copied anew: the last pass cannot be the one of these tables, and
+            // its rows would only add to the conversion's peak of memory.
+            session.lastPass().forget();
+            session.ToAlxConvertClick();
+            NoteWorkingTablesWritten(snapshotDir);
+        }
+        Report(progress, QueryStarts);
+        SetGridPass(session, task, request);
+        runPass(snapshotDir, hooks, result, progress);
+    } catch (...) {
+        // Kept working tables may be what failed (cut short by a power loss, say): the
+        // next refresh makes them again.
+        session.lastPass().forget();
+        ForgetWorkingTables(snapshotDir);
+        throw;
+    }
+    Report(progress, RefreshProgressMaximum);
+}
+
+void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
+                           const PassProgress& progress)
+{
+    ExportSession& session = context_.session;
+    PassKey key = PassKeyOf(session, snapshotDir);
+    if (const RememberedPass* last = session.lastPass().find(key)) {
+        result.balanceDate = last->outcome.BalanceDate;
+        result.balanceLabel = BalanceDateLabel(last->outcome.BalanceDate);
+        result.view = last->view;
+        result.rows = last->rows;
+        result.groupTree = last->groupTree;
+        return;
+    }
 
     GridRowWriter grid;
-    const PassOutcome outcome = RunSessionPass(session, PassTargets{&grid, nullptr}, hooks.runPass,
-                                               QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
+    PassOutcome outcome;
+    bool passed = false;
+    const PassFunction pass = [&](const PassProgress& passProgress) {
+        const PassProgress walk = [&](int position, int maximum) {
+            if (passProgress)
+                passProgress(position, maximum);
+            if (maximum > 0)
+                Report(progress, ListStarts + int(qint64(RefreshProgressMaximum - ListStarts) * position / maximum));
+        };
+        outcome = session.ConvertButtonClick(PassTargets{&grid, nullptr}, walk);
+        passed = true;
+    };
+    if (hooks.runPass)
+        hooks.runPass(pass);
+    else
+        pass({});
+    if (!passed)
+        throw Error(QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
 
     result.balanceDate = outcome.BalanceDate;
     result.balanceLabel = BalanceDateLabel(outcome.BalanceDate);
     result.view = grid.view();
     result.rows = grid.takeRows();
     result.groupTree = session.groups().tree();
+    // The pass read only the tables of the key, which no one replaces while the lock is held.
+    session.lastPass().remember(std::move(key), RememberedPass{outcome, result.rows, result.view, result.groupTree});
 }
 
 } // namespace tallomir

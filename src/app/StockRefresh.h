@@ -11,6 +11,8 @@
 
 #include <QDate>
 #include <QString>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,6 +33,9 @@ struct RefreshContext {
     UserMessages& messages;
     ExportSession& session;
     std::function<QDate()> today;  // the month to copy; the current date when empty
+    // How long a refresh waits while another one (another process) has the task's
+    // snapshot directory, before it gives up with a message.
+    std::chrono::milliseconds lockWait = std::chrono::seconds(60);
 };
 
 // The main window's state a refresh reads.
@@ -39,7 +44,15 @@ struct RefreshRequest {
     bool showHidden = false;       // ShowHiddenCheckBox
     ViewMode view = ViewMode::Simple;   // RadioButton1 / RadioButton2
     bool showZero = false;         // ShowZeroCheckBox
+    // A timer's tick: when another process is refreshing the same snapshot directory the
+    // tick does nothing at all, as it does while this program's own refresh runs.
+    bool skipWhenTaken = false;
 };
+
+// The work of a refresh runs from the snapshot to the end of the pass and reports its
+// progress as (done, RefreshProgressMaximum): the copy, the conversion, the query and
+// the list each move the bar through a part of the way.
+inline constexpr int RefreshProgressMaximum = 1000;
 
 using PassRunner = std::function<void(const PassFunction& pass)>;
 
@@ -56,6 +69,11 @@ struct RefreshHooks {
     // With the task's interval in milliseconds (0 = stop), as soon as it is read and
     // before the copy, so a failed copy has set the timer too.
     std::function<void(int milliseconds)> setTimerInterval;
+    // Runs the work after the checks (snapshot under the directory's lock, conversion,
+    // query, pass), on any thread, and lets its exceptions through; directly when empty.
+    // A window runs it on a worker thread inside its progress window. The work reaches
+    // the context's UserMessages and EventLog from that thread.
+    PassRunner runWork;
 };
 
 struct RefreshResult {
@@ -74,6 +92,10 @@ struct RefreshResult {
     std::vector<StockGridModel::Row> rows;   // caption row first, for StockGridModel::replaceAll
     ViewMode view = ViewMode::Simple;  // the view the rows were laid out for
     GroupTree groupTree;               // for the group tree viewer
+    // The old copies the snapshot replaced, still taking their space: free them with
+    // RemoveRetired once the list is shown (nothing in this refresh reads them). Empty
+    // after a failure, which has freed them itself.
+    std::vector<std::filesystem::path> retiredCopies;
 
     bool done() const { return outcome == Outcome::Done; }
 };
@@ -87,7 +109,8 @@ std::optional<int> TimerIntervalOf(const QString& minutesText);
 
 // The refresh from the connection on, once the snapshot is in place in `snapshotDir`:
 // connect the session there, convert, set the stock query of `task` and the job that
-// fills the grid. Throws tallomir::Error (engine errors, unsafe query values).
+// fills the grid. Throws tallomir::Error (engine errors, unsafe query values). The
+// caller holds the directory's SnapshotLock.
 void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
                       const RefreshRequest& request);
 
@@ -100,6 +123,10 @@ public:
     // Every message goes through the context's UserMessages exactly once, failures
     // included; `result.message` repeats the failure's text for callers that log or exit
     // on it. Never throws. The database connection is closed at the end, also on failure.
+    // The snapshot directory is locked against other processes from the copy to the end
+    // of the pass. Sources that have not changed are not copied again, working tables
+    // still made from them are not converted again, and a pass over the same query and
+    // the same tables as the session's last one gives that pass's rows again.
     RefreshResult RefreshBtnClick(const RefreshRequest& request, const RefreshHooks& hooks = {});
 
     // Steps 2 and 3 of the guard, which need no session: the table holds tasks and
@@ -111,7 +138,11 @@ public:
     bool busy() const;
 
 private:
-    void run(const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result);
+    struct Started;
+    void run(Started& started, const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result,
+             const PassProgress& progress);
+    void runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
+                 const PassProgress& progress);
 
     RefreshContext context_;
 };

@@ -17,6 +17,7 @@ void EventLog::WriteLog(const QString& text)
     // Logging must never end the operation that logs: whatever goes wrong here is at
     // most reported, once per run.
     try {
+        QMutexLocker locked(&mutex_);
         lines_.append(clock_().toString(QStringLiteral("yyyy-MM-dd  hh:mm:ss   ")) + text);
 
         QString content;
@@ -26,6 +27,7 @@ void EventLog::WriteLog(const QString& text)
         if (ReplaceFile(filePath_, Encode(CodePage::Cp1251, content), &reason) || failureReported_)
             return;
         failureReported_ = true;
+        locked.unlock();
         if (onFailure_)
             onFailure_(QStringLiteral("ВНИМАНИЕ! Не удается записать журнал событий %1 (%2). "
                                       "Записи журнала в этом сеансе могут быть не сохранены.")
@@ -36,6 +38,7 @@ void EventLog::WriteLog(const QString& text)
 
 void EventLog::clear()
 {
+    QMutexLocker locked(&mutex_);
     lines_.clear();
 }
 

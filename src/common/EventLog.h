@@ -2,6 +2,7 @@
 // The event log: every line of this run, time-stamped, rewritten whole to tallomir.log.
 
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,7 +18,8 @@ public:
     explicit EventLog(QString filePath, Clock clock = {}, FailureReport onFailure = {});
 
     // Appends "yyyy-MM-dd  hh:mm:ss   " + text and rewrites the whole file in
-    // Windows-1251 with CR LF through a temporary name. Never throws.
+    // Windows-1251 with CR LF through a temporary name. Never throws. A refresh's worker
+    // thread writes here too: one line at a time.
     void WriteLog(const QString& text);
 
     // LogMemo is emptied at every activation of the main window.
@@ -32,6 +34,7 @@ private:
     FailureReport onFailure_;
     QStringList lines_;
     bool failureReported_ = false;
+    QMutex mutex_;
 };
 
 } // namespace tallomir

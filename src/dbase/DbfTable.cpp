@@ -355,7 +355,7 @@ void LayOut(const std::filesystem::path& file, std::vector<DbfField>& fields, qs
 
 } // namespace
 
-DbfTable DbfTable::Open(const std::filesystem::path& file)
+DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
 {
     int error = 0;
     QString why;
@@ -368,10 +368,8 @@ DbfTable DbfTable::Open(const std::filesystem::path& file)
         ::close(fd);
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input->errorString()));
     }
-    // The tables are read from the snapshot's own copies, which are replaced by a rename and
-    // never cut short in place: their pages are mapped rather than copied into memory.
     const qint64 size = input->size();
-    if (size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
+    if (read == TableRead::Map && size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
         if (uchar* mapped = input->map(0, size)) {
             DbfTable table =
                 Parse(file, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));

@@ -42,9 +42,16 @@ ValueKind KindOf(const DbfField& field);
 // date, logical.
 using DbfValue = std::variant<std::monostate, QString, std::int64_t, double, QDate, bool>;
 
+// How a table's bytes reach memory. A mapping costs nothing up front, but when the file
+// is cut short under it, reading the lost pages ends the program (SIGBUS): only for files
+// that are replaced by a rename and never changed in place, as the snapshot's own copies
+// and working tables are. A table of the accounting directory, which the accounting
+// program writes whenever it likes, is read into memory.
+enum class TableRead { Copy, Map };
+
 class DbfTable {
 public:
-    static DbfTable Open(const std::filesystem::path& file);   // throws DbfError
+    static DbfTable Open(const std::filesystem::path& file, TableRead read = TableRead::Copy);   // throws DbfError
     // A table whose bytes are already in memory; `file` names it in messages.
     static DbfTable Parse(const std::filesystem::path& file, QByteArray bytes);
 

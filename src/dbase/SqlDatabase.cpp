@@ -66,6 +66,7 @@ struct Database::Impl {
     std::filesystem::path directory;
     std::unique_ptr<SqlTables> tables;
     std::set<Query::Impl*> queries;
+    TableRead read = TableRead::Copy;
 
     void Close();
     void Run(Query::Impl& query, bool holdRows);
@@ -361,7 +362,13 @@ void Database::connect()
                                                      impl->HoldAllRows();
                                                  else
                                                      impl->HoldRowsOfReaders(readersOf);
-                                             });
+                                             },
+                                             d_->read);
+}
+
+void Database::setTablesMapped(bool mapped)
+{
+    d_->read = mapped ? TableRead::Map : TableRead::Copy;
 }
 
 void Database::disconnect()

@@ -33,6 +33,10 @@ public:
     void disconnect();   // closes every query on this connection
     bool connected() const;
     std::filesystem::path directory() const;
+    // For a directory of files only this program writes, and only by replacing them with
+    // a rename (a snapshot directory): its tables are mapped, not read into memory
+    // (TableRead). Off by default; takes effect at the next connect().
+    void setTablesMapped(bool mapped);
 
     struct Impl;
     Impl& impl();

@@ -253,9 +253,9 @@ void ThrowSqlite(sqlite3* db, const QString& what)
 }
 
 SqlTables::SqlTables(sqlite3* db, std::filesystem::path directory,
-                     std::function<void(const QString& readersOf)> beforeDrop)
+                     std::function<void(const QString& readersOf)> beforeDrop, TableRead read)
     : db_(db), directory_(std::move(directory)), beforeDrop_(std::move(beforeDrop)),
-      inPlace_(&InPlaceTables::Register(db))
+      inPlace_(&InPlaceTables::Register(db)), read_(read)
 {
 }
 
@@ -388,7 +388,7 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     Table entry;
     entry.file = file;
     Remember(entry);
-    entry.inPlace = DbfTable::Open(file);
+    entry.inPlace = DbfTable::Open(file, read_);
     const QString tooWide = ColumnLimitProblem(db_, TablePathText(file), int(entry.inPlace->fields().size()));
     if (!tooWide.isEmpty())
         throw SqlError(tooWide);

@@ -34,7 +34,7 @@ public:
     // It gets the table's key when only the statements that read that table must be done
     // with it, an empty text when every statement must.
     SqlTables(sqlite3* db, std::filesystem::path directory,
-              std::function<void(const QString& readersOf)> beforeDrop = {});
+              std::function<void(const QString& readersOf)> beforeDrop = {}, TableRead read = TableRead::Copy);
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
     // regard to case) a current table of the connection, `target` (the table the statement
@@ -96,6 +96,7 @@ private:
     // Size and time of the files this connection wrote, as they were after the writing.
     std::map<std::filesystem::path, std::pair<std::uintmax_t, std::filesystem::file_time_type>> written_;
     InPlaceTables* inPlace_;
+    TableRead read_;
 };
 
 // "ОШИБКА! ..." with SQLite's own message.

@@ -15,17 +15,4 @@ namespace tallomir {
 // inserted before a failing statement stay.
 void ToAlxConvertClick(dbase::Query& query3);
 
-// What a conversion was made from, so that a refresh whose snapshot has not changed can
-// leave its working tables as they are. RememberConversion(), after a conversion, notes
-// in `snapshotDir` the identity (size, last-write time, file number) of ost.dbf and
-// ck_nspr.dbf and of the alx_ost.dbf and alx_edizm.dbf made from them; returns false
-// when the note cannot be written (the next refresh then converts again).
-bool RememberConversion(const QString& snapshotDir);
-// True when all four files are still the very ones noted: the working tables are the
-// conversion of the sources now there. Any change, copy or removal of one makes it false,
-// and so does a note that is missing or unreadable.
-bool ConversionCurrent(const QString& snapshotDir);
-// The note's name in the snapshot directory.
-inline constexpr const char* ConversionNoteName = "alx_conv.txt";
-
 } // namespace tallomir

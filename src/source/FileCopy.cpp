@@ -3,6 +3,7 @@
 #include "common/RegularFile.h"
 #include "common/SystemErrorText.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QString>
 #include <cerrno>
@@ -228,6 +229,31 @@ bool CopyFileReplacing(const std::filesystem::path& source, const std::filesyste
     if (!report.ok() && why)
         *why = report.why;
     return report.ok();
+}
+
+std::optional<std::filesystem::path> RetireForLater(const std::filesystem::path& target, std::int64_t threshold)
+{
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < threshold)
+        return std::nullopt;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string suffix(6, 'r');
+        for (std::size_t i = 1; i < suffix.size(); ++i)
+            suffix[i] = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const std::filesystem::path retired = target.parent_path() / ("." + target.filename().string() + "." + suffix);
+        if (::link(target.c_str(), retired.c_str()) == 0)
+            return retired;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
+void RemoveRetired(const std::vector<std::filesystem::path>& retired)
+{
+    for (const std::filesystem::path& file : retired)
+        ::unlink(file.c_str());   // already gone when a later copy found it stale
 }
 
 int RemoveStaleCopies(const std::filesystem::path& directory)

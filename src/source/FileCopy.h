@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 struct stat;
 
@@ -64,5 +66,14 @@ bool CopyFileReplacing(const std::filesystem::path& source, const std::filesyste
 // the directory can run: the caller holds the directory's SnapshotLock. Returns how
 // many were removed.
 int RemoveStaleCopies(const std::filesystem::path& directory);
+
+// Replacing a big file by a rename frees its blocks there and then (tens of milliseconds
+// for a balance table). RetireForLater gives `target` a second name of the stale pattern
+// above, so that the rename only drops a name; the blocks go when RemoveRetired removes
+// that name, once nothing waits for it, or when a later copy finds it stale after a crash.
+// Nothing for a file under `threshold` bytes, a missing one, or where links cannot be made.
+std::optional<std::filesystem::path> RetireForLater(const std::filesystem::path& target,
+                                                    std::int64_t threshold = 1 << 20);
+void RemoveRetired(const std::vector<std::filesystem::path>& retired);
 
 } // namespace tallomir

@@ -84,6 +84,11 @@ QString ChooseBalanceFile(const QString& accountingDir, const QDate& today, User
     return FindInAccountingTree(accountingDir, BalanceFile(p.pm + p.py));
 }
 
+// The names in the snapshot directory, in the order of copying; the templates last.
+constexpr const char* TargetNames[] = {"ost.dbf", "sc_pdr.dbf", "mc_gr.dbf", "mc_pgr.dbf",
+                                       "ck_nspr.dbf", "alx_ost.dbf", "alx_edizm.dbf"};
+constexpr const char* WorkingTableNames[] = {"alx_ost.dbf", "alx_edizm.dbf"};
+
 struct Copy {
     QString source;
     QString target;   // name in the snapshot directory
@@ -95,19 +100,19 @@ std::vector<Copy> CopiesOf(const QString& accountingDir, const QString& template
                            UserMessages& messages)
 {
     const QString lost = QStringLiteral(" выделение остатков невозможно!");
+    const auto target = [](int i) { return QString::fromLatin1(TargetNames[i]); };
     return {
-        {ChooseBalanceFile(accountingDir, today, messages), QStringLiteral("ost.dbf"),
-         QStringLiteral(" (Остатки)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/sc_pdr.dbf")), QStringLiteral("sc_pdr.dbf"),
+        {ChooseBalanceFile(accountingDir, today, messages), target(0), QStringLiteral(" (Остатки)") + lost, false},
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/sc_pdr.dbf")), target(1),
          QStringLiteral(" (Список подразделений)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_gr.dbf")), QStringLiteral("mc_gr.dbf"),
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_gr.dbf")), target(2),
          QStringLiteral(" (Список групп)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_pgr.dbf")), QStringLiteral("mc_pgr.dbf"),
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_s/mc_pgr.dbf")), target(3),
          QStringLiteral(" (Список подгрупп)") + lost, false},
-        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_ck/ck_nspr.dbf")), QStringLiteral("ck_nspr.dbf"),
+        {FindInAccountingTree(accountingDir, QStringLiteral("dbf_ck/ck_nspr.dbf")), target(4),
          QStringLiteral(" (Номенкулатурный справочник)") + lost, false},
-        {Join(templateDir, QString::fromLatin1(StockTemplateName)), QStringLiteral("alx_ost.dbf"), lost, true},
-        {Join(templateDir, QString::fromLatin1(UnitTemplateName)), QStringLiteral("alx_edizm.dbf"), lost, true},
+        {Join(templateDir, QString::fromLatin1(StockTemplateName)), target(5), lost, true},
+        {Join(templateDir, QString::fromLatin1(UnitTemplateName)), target(6), lost, true},
     };
 }
 constexpr std::size_t SourceCount = 5;   // the accounting tables; the templates follow
@@ -206,7 +211,8 @@ bool Keepable(const Copy& copy, const Records& records, const QString& snapshotD
 }
 
 SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
-                        const QDate& today, EventLog& log, UserMessages& messages, bool reuse)
+                        const QDate& today, EventLog& log, UserMessages& messages, bool reuse,
+                        const std::function<void(int done, int total)>& progress = {})
 {
     RemoveStaleCopies(NativePath(snapshotDir));
     const std::vector<Copy> copies = CopiesOf(accountingDir, templateDir, today, messages);
@@ -217,12 +223,17 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         const Copy& copy = copies[i];
         FileIdentity sourceNow;
         const bool sourcesKept = i < SourceCount || allKept;
+        if (progress && i > 0)
+            progress(int(i), int(copies.size()));
         if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
             result.tables.push_back({copy.target, true});
             continue;
         }
         allKept = false;
-        const CopyReport report = CopyFileConsistently(NativePath(copy.source), NativePath(Join(snapshotDir, copy.target)));
+        const std::filesystem::path target = NativePath(Join(snapshotDir, copy.target));
+        if (std::optional<std::filesystem::path> retired = RetireForLater(target))
+            result.retired.push_back(std::move(*retired));
+        const CopyReport report = CopyFileConsistently(NativePath(copy.source), target);
         if (!report.ok()) {
             records.erase(copy.target);
             if (reuse)
@@ -265,25 +276,45 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
                       const QDate& today, EventLog& log, UserMessages& messages)
 {
-    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false).copied;
+    const SnapshotCopy copy = CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false);
+    RemoveRetired(copy.retired);
+    return copy.copied;
 }
 
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
                                      const QString& templateDir, const QDate& today, EventLog& log,
-                                     UserMessages& messages)
+                                     UserMessages& messages, const std::function<void(int done, int total)>& progress)
 {
-    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true);
+    return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true, progress);
 }
 
 void NoteWorkingTablesWritten(const QString& snapshotDir)
 {
     Records records = ReadRecords(snapshotDir);
-    for (const char* name : {"alx_ost.dbf", "alx_edizm.dbf"}) {
+    for (const char* name : WorkingTableNames) {
         const auto found = records.find(QString::fromLatin1(name));
         if (found != records.end())
             found->second.copyIdentity = IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))));
     }
     WriteRecords(snapshotDir, records);
+}
+
+void ForgetWorkingTables(const QString& snapshotDir)
+{
+    Records records = ReadRecords(snapshotDir);
+    bool noted = false;
+    for (const char* name : WorkingTableNames)
+        noted = records.erase(QString::fromLatin1(name)) > 0 || noted;
+    if (noted)
+        WriteRecords(snapshotDir, records);
+}
+
+std::vector<FileIdentity> SnapshotIdentities(const QString& snapshotDir)
+{
+    std::vector<FileIdentity> identities;
+    for (const char* name : TargetNames)
+        identities.push_back(IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name)))));
+    return identities;
 }
 
 } // namespace tallomir

@@ -2,8 +2,11 @@
 // The snapshot of one task's accounting tables: every later step reads these copies,
 // never the accounting directory, which is only read.
 
+#include "source/FileCopy.h"
+
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace tallomir {
@@ -43,6 +46,9 @@ struct SnapshotCopy {
     // last conversion wrote (see NoteWorkingTablesWritten): the conversion may be skipped.
     bool unchanged = false;
     std::vector<SnapshotTable> tables;   // in the order of copying, up to the one that failed
+    // Second names of the big copies this one replaced (RetireForLater): their space is
+    // freed by RemoveRetired once the list is shown; a later copy removes what is left.
+    std::vector<std::filesystem::path> retired;
 };
 
 // CopySourceTables, keeping the copy of a source whose identity (size, last-write time to
@@ -51,15 +57,26 @@ struct SnapshotCopy {
 // one in the future) proves nothing on shares with coarse timestamps: such a file is
 // copied. The two templates are kept only when all five sources are, and the working
 // tables are those recorded by NoteWorkingTablesWritten. Also removes temporaries a killed
-// copy left behind. The caller holds the directory's SnapshotLock.
+// copy left behind. The caller holds the directory's SnapshotLock. `progress` hears
+// (tables done, 7) after each table.
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
                                      const QString& templateDir, const QDate& today, EventLog& log,
-                                     UserMessages& messages);
+                                     UserMessages& messages,
+                                     const std::function<void(int done, int total)>& progress = {});
 
 // Records the working tables "alx_ost.dbf" and "alx_edizm.dbf" of `snapshotDir` as the
 // conversion has just written them, so that the next CopySourceTablesReusing over
 // unchanged sources keeps them. Call it after a conversion that succeeded, under the lock.
 void NoteWorkingTablesWritten(const QString& snapshotDir);
+
+// Makes the next CopySourceTablesReusing copy the templates again and so the conversion
+// run again: after a refresh that failed on working tables it had kept, which may be the
+// reason it failed (a table cut short by a power loss, say). Under the lock.
+void ForgetWorkingTables(const QString& snapshotDir);
+
+// The identities of the seven tables in `snapshotDir` (size -1 for one that is missing),
+// in the order of copying: any copy or conversion into the directory changes them.
+std::vector<FileIdentity> SnapshotIdentities(const QString& snapshotDir);
 
 // The file that holds the identities of the copied sources.
 inline constexpr const char* SnapshotSourcesFileName = "tallomir.sources";

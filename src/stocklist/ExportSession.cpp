@@ -14,6 +14,8 @@ void ExportSession::connectTo(const QString& snapshotDir)
     params << QStringLiteral("PATH=") + snapshotDir << QStringLiteral("DEFAULT DRIVER=dBASE")
            << QStringLiteral("ENABLE BCD=FALSE");
     snapshotDir_ = snapshotDir;
+    // The snapshot's tables are our own copies, replaced only by a rename.
+    Database1.setTablesMapped(true);
     Database1.connect();
 }
 

@@ -6,6 +6,7 @@
 #include "dbase/SqlDatabase.h"
 #include "source/GroupDirectory.h"
 #include "stocklist/ExportJob.h"
+#include "stocklist/PassMemory.h"
 #include "stocklist/StockListPass.h"
 
 #include <QString>
@@ -50,6 +51,8 @@ public:
     ExportJob& job() { return job_; }
     const ExportJob& job() const { return job_; }
     const GroupDirectory& groups() const { return groups_; }
+    // The last refresh's pass into the grid, for a refresh over the same inputs.
+    PassMemory& lastPass() { return lastPass_; }
 
     dbase::Database Database1;
     dbase::Query Query1{Database1};   // the stock list
@@ -59,6 +62,7 @@ public:
 private:
     GroupDirectory groups_;
     ExportJob job_;
+    PassMemory lastPass_;
     QString snapshotDir_;
     bool busy_ = false;
 };

@@ -1,12 +1,14 @@
 // tallomir-cli run as a separate program on the demo tree, against the rows the same
 // refresh puts into the grid model in this process.
 
+#include "DemoProgram.h"
 #include "support/GridLines.h"
 #include "support/PassChain.h"
 
 #include "DemoTree.h"
 #include "app/StockRefresh.h"
 #include "config/Configuration.h"
+#include "dbase/DbfTable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,41 +17,13 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// `stdoutFile`: where standard output goes instead of being read back ("" = read back).
-CliRun RunCli(const QStringList& arguments, const QString& stdoutFile = {})
-{
-    QProcess process;
-    if (!stdoutFile.isEmpty())
-        process.setStandardOutputFile(stdoutFile);
-    process.start(QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli"), arguments);
-    CliRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 class CliTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "cli_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            static QCoreApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureCoreApplication(); }
 
     CliTest()
     {
@@ -121,6 +95,48 @@ TEST_F(CliTest, ShowPrintsTheRowsTheGridHolds)
         EXPECT_GT(grid.size(), 3);
         EXPECT_EQ(printed, grid) << c.flags.join(u' ').toStdString();
     }
+}
+
+// A name holding a tab, a line break or a backslash stays inside its cell and its row.
+TEST_F(CliTest, ShowEscapesTabsLineBreaksAndBackslashesInCells)
+{
+    const QString balance = summary.currentBalanceFile;
+    const dbase::DbfTable table = dbase::DbfTable::Open(QFile::encodeName(balance).toStdString());
+    const int name = table.fieldIndex(u"NAME");
+    const int store = table.fieldIndex(u"NP");
+    ASSERT_GE(name, 0);
+    // The first record of store 1, whose name the grid shows.
+    std::size_t record = 0;
+    while (record < table.recordCount() && std::get<std::int64_t>(table.value(record, store)) != 1)
+        ++record;
+    ASSERT_LT(record, table.recordCount());
+    QFile file(balance);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray header = file.read(12);
+    const int headerLength = quint8(header[8]) | quint8(header[9]) << 8;
+    const int recordLength = quint8(header[10]) | quint8(header[11]) << 8;
+    ASSERT_TRUE(file.seek(headerLength + qint64(table.physicalRecord(record)) * recordLength
+                          + table.fields()[std::size_t(name)].offset));
+    ASSERT_EQ(file.write("A\tB\nC\\D\rE"), 9);
+    file.close();
+
+    const CliRun run = RunCli({"show", "--dir", programDir, "--show-hidden", "--show-zero"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList printed = OutputLines(run.out);
+    const QStringList grid = GridAfterRefresh({0, true, ViewMode::Simple, true});
+    ASSERT_EQ(printed.size(), grid.size()) << "one line per grid row";
+    int escaped = 0;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        if (!grid[i].contains(u"A\tB"_s)) {
+            EXPECT_EQ(printed[i], grid[i]);
+            continue;
+        }
+        ++escaped;
+        const QStringList cells = printed[i].split(u'\t');
+        ASSERT_EQ(cells.size(), 4) << printed[i].toStdString();
+        EXPECT_TRUE(cells[1].startsWith(u"0A\\tB\\nC\\\\D\\rE"_s)) << cells[1].toStdString();
+    }
+    EXPECT_EQ(escaped, 1);
 }
 
 TEST_F(CliTest, ViewAndCheckBoxesDefaultToTheSavedSettings)

@@ -493,3 +493,30 @@ TEST_F(HandMade, FieldNameEndsAtItsFirstNul)
 }
 
 } // namespace
+
+namespace {
+
+// A table read into memory (the default, for tables another program writes) stays whole
+// when its file is cut short in place under it; a mapped one (for the snapshot's own
+// copies) is the file's pages, which a rename never takes away.
+TEST_F(HandMade, ATableReadIntoMemoryOutlivesItsFileCutShortAndAMappedOneARename)
+{
+    const QByteArray bytes = HandMadeTable({"first        1.50", "second       2.50"});
+    WriteBytes(file_, bytes);
+    const DbfTable copied = DbfTable::Open(file_);
+    std::filesystem::resize_file(file_, 0);
+    ASSERT_EQ(copied.recordCount(), 2u);
+    EXPECT_EQ(As<QString>(copied.value(1, 0)), QStringLiteral("second"));
+    EXPECT_DOUBLE_EQ(As<double>(copied.value(1, 1)), 2.5);
+
+    WriteBytes(file_, bytes);
+    const DbfTable mapped = DbfTable::Open(file_, TableRead::Map);
+    const std::filesystem::path next = scratch_.file("next.dbf");
+    WriteBytes(next, HandMadeTable({"other        9.00"}));
+    std::filesystem::rename(next, file_);
+    ASSERT_EQ(mapped.recordCount(), 2u);
+    EXPECT_EQ(As<QString>(mapped.value(0, 0)), QStringLiteral("first"));
+    EXPECT_DOUBLE_EQ(As<double>(mapped.value(0, 1)), 1.5);
+}
+
+} // namespace

@@ -211,32 +211,53 @@ TEST_F(EndToEnd, TheConversionCopiesEveryRowAndLeavesTheStockTableOpen)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+// The record of what the snapshot holds also says whether the working tables are the
+// conversion of the sources there: it holds while the four files stay the very same ones.
 TEST_F(EndToEnd, TheNoteOfAConversionHoldsWhileItsFourFilesStayTheSame)
 {
-    EXPECT_FALSE(ConversionCurrent(snapshot)) << "no conversion noted yet";
-    dbase::Query query3(database);
-    ToAlxConvertClick(query3);
-    ASSERT_TRUE(RememberConversion(snapshot));
-    EXPECT_TRUE(ConversionCurrent(snapshot));
-    EXPECT_TRUE(ConversionCurrent(snapshot)) << "reading the note changes nothing";
+    // Sources of the last two seconds are copied again whatever they look like.
+    for (QDirIterator it(accounting, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+    before = Fingerprint(accounting);
+    const QString templates = QString::fromUtf8(TALLOMIR_BIN_DIR);
+    const auto reuse = [&] { return CopySourceTablesReusing(accounting, snapshot, templates, Today, log, messages); };
+    const auto convert = [&] {
+        database.disconnect();
+        database.connect();
+        dbase::Query query3(database);
+        ToAlxConvertClick(query3);
+        NoteWorkingTablesWritten(snapshot);
+    };
+    ASSERT_TRUE(reuse().copied);
+    EXPECT_FALSE(reuse().unchanged) << "no conversion noted yet";
+    convert();
+    EXPECT_TRUE(reuse().unchanged);
+    EXPECT_TRUE(reuse().unchanged) << "reading the note changes nothing";
 
-    // Each of the four: copied anew with the same bytes and time, or removed.
+    // Each of the four: copied anew with the same bytes and time.
     for (const char* name : {"ost.dbf", "ck_nspr.dbf", "alx_ost.dbf", "alx_edizm.dbf"}) {
         const QString file = snapshot + QString::fromLatin1(name);
         const QString copy = snapshot + u"copy.tmp"_s;
         ASSERT_TRUE(QFile::copy(file, copy));
         QFile(copy).setFileTime(QFileInfo(file).lastModified(), QFileDevice::FileModificationTime);
         ASSERT_TRUE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
-        EXPECT_FALSE(ConversionCurrent(snapshot)) << name;
-        ASSERT_TRUE(RememberConversion(snapshot));
-        EXPECT_TRUE(ConversionCurrent(snapshot)) << name;
+        EXPECT_FALSE(reuse().unchanged) << name;
+        convert();
+        EXPECT_TRUE(reuse().unchanged) << name;
     }
-    // The refresh's copy of the templates over the working tables.
-    ASSERT_TRUE(CopySourceTables(accounting, snapshot, QString::fromUtf8(TALLOMIR_BIN_DIR), Today, log, messages));
-    EXPECT_FALSE(ConversionCurrent(snapshot));
+    // The copy that keeps nothing, over the working tables; a working table removed; one forgotten.
+    ASSERT_TRUE(CopySourceTables(accounting, snapshot, templates, Today, log, messages));
+    EXPECT_FALSE(reuse().unchanged);
+    convert();
     QFile::remove(snapshot + u"alx_ost.dbf"_s);
-    EXPECT_FALSE(RememberConversion(snapshot));
-    EXPECT_FALSE(ConversionCurrent(snapshot));
+    EXPECT_FALSE(reuse().unchanged);
+    convert();
+    ForgetWorkingTables(snapshot);
+    EXPECT_FALSE(reuse().unchanged);
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST_F(EndToEnd, EveryFormOfTheStockQueryGivesTheRowsOfAnIndependentReading)

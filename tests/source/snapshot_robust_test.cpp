@@ -211,6 +211,32 @@ TEST_F(Office, TemporariesOfAKilledCopyAreRemovedByTheNextAndNothingElse)
     EXPECT_EQ(entries, expected);
 }
 
+// A big copy replaced by the next one keeps its space under a second, stale-looking name
+// until it is freed after the list is shown, or by the next copy after a crash.
+TEST_F(Office, ReplacedBigCopiesAreFreedLaterOrByTheNextCopy)
+{
+    const QString ost = snapshot + u"ost.dbf"_s;
+    Write(ost, QByteArray(3 << 20, 'x'));
+    EXPECT_FALSE(RetireForLater(Native(ost), 4 << 20)) << "a small file is replaced at once";
+    EXPECT_FALSE(RetireForLater(Native(snapshot + u"missing.dbf"_s), 0));
+    SnapshotCopy copied = reuse();
+    ASSERT_TRUE(copied.copied);
+    ASSERT_EQ(copied.retired.size(), 1u) << "the old 3 MB ost.dbf; the rest is small";
+    const QString retired = QFile::decodeName(copied.retired[0].c_str());
+    EXPECT_EQ(QFileInfo(retired).absolutePath() + u'/', snapshot);
+    EXPECT_EQ(Read(retired), QByteArray(3 << 20, 'x'));
+    EXPECT_EQ(Read(ost), QByteArray(4096, 'o'));
+    RemoveRetired(copied.retired);
+    EXPECT_FALSE(QFileInfo::exists(retired));
+
+    // Not freed (the program was killed): the next copy takes it for a stale temporary.
+    Write(ost, QByteArray(3 << 20, 'y'));
+    ASSERT_TRUE(RetireForLater(Native(ost)).has_value());
+    ASSERT_EQ(Entries(snapshot).filter(u".ost.dbf."_s).size(), 1);
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(Entries(snapshot).filter(u".ost.dbf."_s), QStringList());
+}
+
 // --- the snapshot directory at fault ---------------------------------------------------
 
 // A small file system mounted over the snapshot directory (needs root and the right to

@@ -1,6 +1,9 @@
 #include "app/gui/MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 namespace tallomir {
@@ -21,6 +24,13 @@ void MessageBoxes::setParentWindow(QWidget* parentWindow)
 
 void MessageBoxes::showMessage(const QString& text)
 {
+    // A refresh's work on its worker thread waits here until the interface thread has
+    // shown the box and the user has closed it, so boxes come in order, one at a time.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [this, &text] { showMessage(text); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     ++shownCount_;
     if (recording_) {
         recorded_.append(text);

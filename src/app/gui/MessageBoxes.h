@@ -22,6 +22,7 @@ public:
     // The window the boxes are modal to (the main window once it exists).
     void setParentWindow(QWidget* parentWindow);
 
+    // From any thread; the box is always shown by the interface thread.
     void showMessage(const QString& text) override;
     // true for "Да".
     bool askYesNo(const QString& text) override;

@@ -169,6 +169,9 @@ private:
     void buildGridCopy();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
+    // The refresh of the button (waits for another process's refresh of the same store)
+    // or of a timer tick (then skipped).
+    bool refresh(bool timerTick);
     // Swaps new contents into the stock grid, keeping its current row.
     void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
     // A view change that asks the database: the columns of `view`, then a refresh.

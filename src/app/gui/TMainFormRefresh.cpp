@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "config/TaskTable.h"
 #include "dialogs/gui/TGroupForm.h"
+#include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/gui/TExportForm.h"
@@ -21,6 +22,11 @@
 namespace tallomir {
 
 bool TMainForm::RefreshBtnClick()
+{
+    return refresh(false);
+}
+
+bool TMainForm::refresh(bool timerTick)
 {
     // Without the stock list window's session (a window under test) only the checks run.
     if (!Windows.Session) {
@@ -40,18 +46,21 @@ bool TMainForm::RefreshBtnClick()
         else if (!Timer1->isActive() || Timer1->interval() != milliseconds)
             Timer1->start(milliseconds);
     };
-    hooks.runPass = [this](const PassFunction& pass) {
+    // The copy, conversion, query and pass run on a worker thread while the progress
+    // window is up, so the window goes on repainting; messages still come as boxes of
+    // this thread (MessageBoxes), one at a time.
+    hooks.runWork = [this](const PassFunction& work) {
         if (!Windows.ExportForm) {
-            pass({});
+            work({});
             return;
         }
         QString error;
-        if (!Windows.ExportForm->runPass(pass, &error))
+        if (!Windows.ExportForm->runInBackground(work, &error))
             throw Error(error);
     };
     const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(),
                                  RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
-                                 ShowZeroCheckBox->isChecked()};
+                                 ShowZeroCheckBox->isChecked(), timerTick};
     RefreshResult result = refresh.RefreshBtnClick(request, hooks);
 
     if (!result.timerInterval && result.outcome == RefreshResult::Outcome::Failed) {
@@ -66,6 +75,11 @@ bool TMainForm::RefreshBtnClick()
     replaceGridRows(std::move(result.rows), result.view);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
+    // The space of the replaced copies is freed behind the grid, not before it.
+    if (Windows.ExportForm)
+        TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });
+    else
+        RemoveRetired(result.retiredCopies);
     FormResize();
     if (Windows.GroupForm)
         Windows.GroupForm->setTree(result.groupTree);
@@ -75,7 +89,8 @@ bool TMainForm::RefreshBtnClick()
 
 void TMainForm::Timer1Timer()
 {
-    RefreshBtnClick();
+    // Another process refreshing the same store: this tick does nothing, the next one tries.
+    refresh(true);
 }
 
 void TMainForm::ComboBox1Change()

@@ -6,13 +6,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace tallomir {
@@ -22,6 +26,20 @@ namespace {
 // Events are let through this often while a pass runs; more often costs the pass
 // more time than the progress bar is worth.
 constexpr qint64 EventIntervalMs = 30;
+
+// One thread for every pass of the program's life: the memory a pass frees is there for
+// the next one, where threads that come and go would each keep their own store of it.
+QThreadPool& WorkerThread()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)once;
+    return pool;
+}
 
 } // namespace
 
@@ -39,7 +57,7 @@ TExportForm::TExportForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     ProgressBar1->setValue(0);
 }
 
-bool TExportForm::runPass(const PassFunction& pass, QString* error)
+bool TExportForm::startPass(QString* error)
 {
     if (passRunning_) {
         if (error)
@@ -49,6 +67,13 @@ bool TExportForm::runPass(const PassFunction& pass, QString* error)
     passRunning_ = true;
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    return true;
+}
+
+bool TExportForm::runPass(const PassFunction& pass, QString* error)
+{
+    if (!startPass(error))
+        return false;
 
     bool ok = false;
     QString failure;
@@ -56,9 +81,7 @@ bool TExportForm::runPass(const PassFunction& pass, QString* error)
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         const PassProgress progress = [&](int position, int maximum) {
-            if (ProgressBar1->maximum() != maximum)
-                ProgressBar1->setRange(0, std::max(maximum, 0));
-            ProgressBar1->setValue(std::clamp(position, 0, std::max(maximum, 0)));
+            showProgress(position, maximum);
             if (sinceEvents.elapsed() >= EventIntervalMs) {
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
@@ -78,6 +101,63 @@ bool TExportForm::runPass(const PassFunction& pass, QString* error)
     if (!ok && error)
         *error = failure;
     return ok;
+}
+
+bool TExportForm::runInBackground(const PassFunction& work, QString* error)
+{
+    if (!startPass(error))
+        return false;
+
+    // The worker only stores its progress; the bar reads it at the pace of a display.
+    std::atomic<int> position{0}, maximum{100};
+    bool ok = false;
+    QString failure;
+    QTimer poll;
+    poll.setInterval(int(EventIntervalMs));
+    connect(&poll, &QTimer::timeout, this, [&] { showProgress(position.load(), maximum.load()); });
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, this, [&] {
+        poll.stop();
+        showProgress(position.load(), maximum.load());
+        passRunning_ = false;
+        done(ok ? QDialog::Accepted : QDialog::Rejected);
+    });
+    watcher.setFuture(QtConcurrent::run(&WorkerThread(), [&] {
+        try {
+            work([&](int done, int of) {
+                maximum.store(of);
+                position.store(done);
+            });
+            ok = true;
+        } catch (...) {
+            failure = CurrentErrorText(QStringLiteral("ОШИБКА! Выгрузка данных прервана непредвиденной ошибкой."));
+        }
+    }));
+    poll.start();
+    exec();
+    // exec() normally ends through the watcher; when something else ended it, the work
+    // still runs and may be waiting for a message box: events go on until it is over.
+    while (!watcher.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    passRunning_ = false;
+    if (!ok && error)
+        *error = failure;
+    return ok;
+}
+
+void TExportForm::runLater(std::function<void()> work)
+{
+    // The pool's only thread takes its tasks in order; its destructor, at the end of the
+    // program, waits for the last one.
+    WorkerThread().start(std::move(work));
+}
+
+void TExportForm::showProgress(int position, int maximum)
+{
+    maximum = std::max(maximum, 0);
+    if (ProgressBar1->maximum() != maximum)
+        ProgressBar1->setRange(0, maximum);
+    ProgressBar1->setValue(std::clamp(position, 0, maximum));
 }
 
 void TExportForm::showEvent(QShowEvent* event)

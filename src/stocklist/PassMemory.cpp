@@ -1,0 +1,26 @@
+#include "stocklist/PassMemory.h"
+
+namespace tallomir {
+
+const RememberedPass* PassMemory::find(const PassKey& key) const
+{
+    // A table that is missing has no identity to trust.
+    for (const FileIdentity& table : key.tables)
+        if (table.size < 0)
+            return nullptr;
+    return key_ && *key_ == key ? &pass_ : nullptr;
+}
+
+void PassMemory::remember(PassKey key, RememberedPass pass)
+{
+    key_ = std::move(key);
+    pass_ = std::move(pass);
+}
+
+void PassMemory::forget()
+{
+    key_.reset();
+    pass_ = {};
+}
+
+} // namespace tallomir

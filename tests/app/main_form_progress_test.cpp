@@ -1,0 +1,188 @@
+// The window during a refresh, on a display (Xvfb): the progress window is up at once,
+// its bar moves, and the main window goes on repainting while the copy, the conversion,
+// the query and the pass run, and while another process has the store's directory.
+
+#include "DemoProgram.h"
+#include "support/FindChild.h"
+#include "support/TinyTree.h"
+
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/TMainForm.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "source/SnapshotLock.h"
+#include "source/SourceSnapshot.h"
+#include "stocklist/gui/TExportForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QThread>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace tallomir;
+using namespace tallomir::testing;
+
+namespace {
+
+// Milliseconds since the click at which the window was painted, the progress window seen
+// and the bar's values.
+class Watch : public QObject {
+public:
+    Watch(QWidget& window, TExportForm& progress) : window_(window), progress_(progress)
+    {
+        window.installEventFilter(this);
+        clock_.start();
+        // Asks for a repaint every 20 ms, as a window dragged over the main window would.
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (progress_.isVisible()) {
+                if (firstVisible < 0)
+                    firstVisible = clock_.elapsed();
+                values.insert(Child<QProgressBar>(progress_, "ProgressBar1")->value());
+                lastVisible = clock_.elapsed();
+            }
+            window_.update();
+        });
+        poll_.start();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Paint && progress_.isVisible())
+            paints.push_back(clock_.elapsed());
+        return false;
+    }
+
+    // The longest time without a paint while the progress window was up.
+    qint64 longestWithoutPaint() const
+    {
+        qint64 longest = 0, last = firstVisible;
+        for (qint64 at : paints) {
+            longest = std::max(longest, at - last);
+            last = at;
+        }
+        return std::max(longest, lastVisible - last);
+    }
+
+    qint64 firstVisible = -1;
+    qint64 lastVisible = -1;
+    std::vector<qint64> paints;
+    std::set<int> values;
+
+private:
+    QWidget& window_;
+    TExportForm& progress_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+};
+
+class MainFormProgress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTemplates(demo.programDir);
+        messages.setRecording(true);
+        form = std::make_unique<TMainForm>(demo.programDir, tasks, log, messages);
+        exportForm = std::make_unique<TExportForm>(form.get());
+        groupForm = std::make_unique<TGroupForm>(form.get());
+        MainFormWindows windows;
+        windows.ExportForm = exportForm.get();
+        windows.GroupForm = groupForm.get();
+        windows.Session = &session;
+        form->attachWindows(windows);
+        form->FillLayoutTables();
+        form->resize(760, 540);
+        form->show();
+        form->activateWindow();
+        // The activation loads tallomir.cfg and refreshes the first store.
+        for (int i = 0; i < 20 && Child<StockGridModel>(*form, "DataGridModel")->rows() < 100; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100) << messages.recordedTexts().join(u'\n').toStdString();
+        snapshot = SnapshotDirOf(demo.programDir, 0);
+    }
+
+    void TearDown() override
+    {
+        groupForm.reset();
+        exportForm.reset();
+        form.reset();
+    }
+
+    DemoProgram demo{40000, 3};
+    TaskTable tasks;
+    EventLog log{demo.temp.path() + QStringLiteral("/window.log")};
+    MessageBoxes messages;
+    ExportSession session;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TExportForm> exportForm;
+    std::unique_ptr<TGroupForm> groupForm;
+    QString snapshot;
+};
+
+TEST_F(MainFormProgress, TheWholeRefreshRunsWithTheProgressWindowUpAndTheWindowRepainting)
+{
+    // The working tables are made again: copy, conversion, query and list all run.
+    {
+        SnapshotLock lock = SnapshotLock::Acquire(snapshot, std::chrono::seconds(10));
+        ForgetWorkingTables(snapshot);
+    }
+    Watch watch(*form, *exportForm);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
+    const qint64 elapsed = took.elapsed();
+    EXPECT_GE(watch.firstVisible, 0);
+    EXPECT_LT(watch.firstVisible, 300) << "the progress window opens at the click";
+    EXPECT_FALSE(watch.paints.empty()) << "refresh of " << elapsed << " ms";
+    EXPECT_LT(watch.longestWithoutPaint(), 300) << "refresh of " << elapsed << " ms";
+    // The bar went through more than one step of the way.
+    EXPECT_GE(std::count_if(watch.values.begin(), watch.values.end(), [](int v) { return v > 0; }), 2)
+        << "refresh of " << elapsed << " ms";
+    EXPECT_FALSE(exportForm->isVisible());
+    EXPECT_TRUE(messages.recordedTexts().isEmpty()) << messages.recordedTexts().join(u'\n').toStdString();
+
+    // The replaced copies are freed behind the grid, soon after it.
+    const auto leftOver = [&] {
+        return QDir(snapshot).entryList({QStringLiteral(".*.dbf.??????")}, QDir::Files | QDir::Hidden);
+    };
+    for (int i = 0; i < 100 && !leftOver().isEmpty(); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(leftOver(), QStringList());
+}
+
+TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndTheWindowRepainting)
+{
+    std::optional<SnapshotLock> other = SnapshotLock::Acquire(snapshot, std::chrono::seconds(10));
+    QTimer::singleShot(700, [&] { other->release(); });
+    Watch watch(*form, *exportForm);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
+    EXPECT_GE(took.elapsed(), 700) << "the click waited its turn";
+    EXPECT_GE(watch.firstVisible, 0);
+    EXPECT_LT(watch.firstVisible, 300);
+    EXPECT_GE(watch.paints.size(), 5u);
+    EXPECT_LT(watch.longestWithoutPaint(), 300);
+    EXPECT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100);
+}
+
+// The timer's tick while another process has the directory: nothing opens, nothing changes.
+TEST_F(MainFormProgress, ATimerTickSkipsWhileAnotherProcessHasTheDirectory)
+{
+    SnapshotLock other = SnapshotLock::Acquire(snapshot, std::chrono::seconds(10));
+    const int rows = Child<StockGridModel>(*form, "DataGridModel")->rows();
+    Watch watch(*form, *exportForm);
+    form->Timer1Timer();
+    EXPECT_LT(watch.firstVisible, 0) << "no progress window";
+    EXPECT_FALSE(Child<QTableView>(*form, "DataGrid")->isHidden());
+    EXPECT_EQ(Child<StockGridModel>(*form, "DataGridModel")->rows(), rows);
+    EXPECT_TRUE(messages.recordedTexts().isEmpty());
+}
+
+} // namespace
