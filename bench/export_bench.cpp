@@ -1,14 +1,16 @@
 // Export of one store of the demo tree into a workbook file, end to end (snapshot,
-// conversion, query, pass, save): into a new file and into a file that already holds 30
-// sheets, against a /usr/bin/python3 script that does the same with dbfread and openpyxl
-// (read, filter, join, sort, write the same cells and styles), in the same run; and the
-// same refresh into the grid, so that the workbook's own share shows.
+// conversion, query, pass, save): into a new file right after one balance of the month's
+// table changed (the table is copied and converted again), and repeated over unchanged
+// tables into a new file and into a file that already holds 30 sheets; against a
+// /usr/bin/python3 script that does the same with dbfread and openpyxl (read, filter,
+// join, sort, write the same cells and styles), in the same run; and the same refresh
+// into the grid, repeated, so that the workbook's own share shows.
 //
 //   tallomir-bench-export --dir PROGRAMDIR --work DIR [--store N] [--repeat R]
 //                         [--python-repeat P] [--templates DIR] [--only new|thirty]
 //
-// --only runs one export into a new file (or the 30-sheet one) and nothing else, for the
-// peak memory of the export alone.
+// --only runs one export into a new file (or the 30-sheet one) after one balance changed,
+// and nothing else, for the peak memory of the export alone, conversion included.
 
 #include "app/StockExport.h"
 #include "common/EventLog.h"
@@ -101,14 +103,18 @@ struct Bench {
         return timer.nsecsElapsed() / 1e9;
     }
 
+    QString balanceFile() const
+    {
+        return SourceFiles(tasks.cell(TaskTable::ColPath, store), templateDir, QDate::currentDate()).front();
+    }
+
     // A workbook of 30 export sheets of other balance dates, made once and kept in `work`.
     QString thirtySheets()
     {
         const QString path = work + QStringLiteral("thirty.xlsx");
         if (QFileInfo::exists(path))
             return path;
-        const QString balance = SourceFiles(tasks.cell(TaskTable::ColPath, store), templateDir, QDate::currentDate()).front();
-        QFile file(balance);
+        QFile file(balanceFile());
         if (!file.open(QIODevice::ReadWrite))
             return {};
         const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
@@ -179,6 +185,10 @@ int main(int argc, char** argv)
     if (!only.isEmpty()) {
         const long before = PeakRssKib();
         QFile::remove(newFile);
+        if (!ChangeOneBalance(bench.balanceFile(), 0)) {
+            std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(bench.balanceFile()));
+            return 1;
+        }
         if (only == u"thirty")
             copyThirty();
         const double seconds = bench.exportTo(only == u"thirty" ? intoThirty : newFile);
@@ -187,44 +197,55 @@ int main(int argc, char** argv)
         return seconds < 0;
     }
 
-    std::vector<double> refreshTimes, newTimes, thirtyTimes, pythonTimes, pythonThirtyTimes, newPasses, thirtyPasses;
+    std::vector<double> refreshTimes, changedTimes, newTimes, thirtyTimes, pythonTimes, pythonThirtyTimes,
+        changedPasses, newPasses, thirtyPasses;
     for (int run = 0; run < args.repeat; ++run) {
-        refreshTimes.push_back(bench.refresh());
-        QFile::remove(newFile);
+        if (!ChangeOneBalance(bench.balanceFile(), run)) {
+            std::fprintf(stderr, "cannot change a balance in %s\n", qPrintable(bench.balanceFile()));
+            return 1;
+        }
         double pass = 0;
+        QFile::remove(newFile);
+        changedTimes.push_back(bench.exportTo(newFile, &pass));
+        changedPasses.push_back(pass);
+        QFile::remove(newFile);
         newTimes.push_back(bench.exportTo(newFile, &pass));
         newPasses.push_back(pass);
         copyThirty();
         thirtyTimes.push_back(bench.exportTo(intoThirty, &pass));
         thirtyPasses.push_back(pass);
+        refreshTimes.push_back(bench.refresh());
         if (run < pythonRepeat)
             pythonTimes.push_back(bench.python(bench.work + QStringLiteral("python.xlsx"), {},
                                                QStringLiteral("20.12.2026")));
     }
     pythonThirtyTimes.push_back(bench.python(bench.work + QStringLiteral("python-thirty.xlsx"), thirty,
                                              QStringLiteral("20.12.2026")));
-    for (const auto* times : {&refreshTimes, &newTimes, &thirtyTimes, &pythonTimes, &pythonThirtyTimes})
+    for (const auto* times : {&refreshTimes, &changedTimes, &newTimes, &thirtyTimes, &pythonTimes, &pythonThirtyTimes})
         for (double t : *times)
             if (t < 0) {
                 std::fprintf(stderr, "a run failed\n");
                 return 1;
             }
 
-    const double refresh = Median(refreshTimes), fresh = Median(newTimes), full = Median(thirtyTimes);
+    const double refresh = Median(refreshTimes), changed = Median(changedTimes), fresh = Median(newTimes),
+                 full = Median(thirtyTimes);
     const double python = Median(pythonTimes), pythonFull = Median(pythonThirtyTimes);
     std::printf("store %d, workbook sizes: new %.1f MB, 30 sheets %.1f MB\n", bench.store,
                 QFileInfo(newFile).size() / 1e6, QFileInfo(thirty).size() / 1e6);
-    std::printf("refresh into the grid (median of %d):      %.3f s\n", args.repeat, refresh);
-    std::printf("export into a new file (median of %d):     %.3f s (workbook share %.3f s)\n", args.repeat, fresh,
-                fresh - refresh);
-    std::printf("export into a 30-sheet file (median of %d): %.3f s (workbook share %.3f s)\n", args.repeat, full,
-                full - refresh);
-    std::printf("  of it the pass (directory, query, walk, save): new %.3f s, 30 sheets %.3f s\n",
-                Median(newPasses), Median(thirtyPasses));
+    std::printf("export after one balance changed, new file (median of %d): %.3f s\n", args.repeat, changed);
+    std::printf("repeated refresh into the grid (median of %d):      %.3f s\n", args.repeat, refresh);
+    std::printf("repeated export into a new file (median of %d):     %.3f s (workbook share %.3f s)\n", args.repeat,
+                fresh, fresh - refresh);
+    std::printf("repeated export into a 30-sheet file (median of %d): %.3f s (workbook share %.3f s)\n", args.repeat,
+                full, full - refresh);
+    std::printf("  of it the pass (directory, query, walk, save): after a change %.3f s, new %.3f s, 30 sheets %.3f s\n",
+                Median(changedPasses), Median(newPasses), Median(thirtyPasses));
     std::printf("python dbfread + openpyxl, new file (%d):   %.3f s\n", static_cast<int>(pythonTimes.size()), python);
     std::printf("python, into the 30-sheet file (1):        %.3f s\n", pythonFull);
-    std::printf("ratio python / ours, new file:             %.1f\n", Ratio(python, fresh));
-    std::printf("ratio python / ours, 30-sheet file:        %.1f\n", Ratio(pythonFull, full));
+    std::printf("ratio python / ours, after a change:       %.1f\n", Ratio(python, changed));
+    std::printf("ratio python / ours, repeated, new file:   %.1f\n", Ratio(python, fresh));
+    std::printf("ratio python / ours, repeated, 30 sheets:  %.1f\n", Ratio(pythonFull, full));
     std::printf("ratio 30-sheet / new file (ours):          %.2f\n", Ratio(full, fresh));
     return 0;
 }

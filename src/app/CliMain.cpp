@@ -74,6 +74,7 @@ const char* const ExportHelp =
     "лист с датой остатков; если такой лист уже есть, файл не изменяется. Книги нет -\n"
     "она создается. Имя, оканчивающееся на .xls, заменяется тем же именем с .xlsx\n"
     "(старый файл .xls не изменяется). Выводит путь к книге и что с ней сделано.\n"
+    "Если тот же склад в это время обновляет другая программа, команда ждет ее окончания.\n"
     "При ошибке файл пользователя остается прежним, код возврата не нулевой.\n"
     "\n"
     "  --dir КАТАЛОГ   каталог программы с tallomir.cfg, как у команды show\n"
@@ -327,6 +328,7 @@ int RunExport(const Options& options, const ProgramPlaces& places, EventLog& log
         PrintLine(stdout, QStringLiteral("лист ") + result.balanceDate + QStringLiteral(" уже есть в книге, файл не изменен"));
     else
         PrintLine(stdout, QStringLiteral("добавлен лист ") + result.balanceDate);
+    RemoveRetired(result.retiredCopies);
     return ExitOk;
 }
 

@@ -1,24 +1,34 @@
 #include "app/StockExport.h"
 
-#include "common/Error.h"
+#include "app/SnapshotWork.h"
 #include "common/ErrorText.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "source/SourceSnapshot.h"
+#include "source/StockQuery.h"
 #include "stocklist/ExportSession.h"
 
 namespace tallomir {
+
+namespace {
+
+// Every group and every row of the store, whatever the window shows, laid out as the
+// dialog chose.
+void SetExportPass(ExportSession& session, const StoreTask& task, const ExcelChoice& choice)
+{
+    session.setStockQuery(BuildStockQuery(task, true, ViewMode::Extended, true).sql);
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter.clear();
+    job.SetKindsOf(task);
+    job.SetExcelChoice(choice);
+}
+
+} // namespace
 
 StockExport::StockExport(RefreshContext context) : context_(std::move(context)) {}
 
 StockExport::~StockExport()
 {
-    if (prepared_) {
-        try {
-            context_.session.disconnect();
-        } catch (...) {
-        }
-    }
     if (busy_)
         context_.session.setBusy(false);
 }
@@ -36,19 +46,7 @@ bool StockExport::prepare(int currentStoreIndex, const ExportHooks& hooks)
             hooks.hideGrid();
         snapshotDir_ = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, currentStoreIndex),
                                           context_.programDir, context_.log);
-        const QDate today = context_.today ? context_.today() : QDate::currentDate();
-        // A click that ends without a word would look like a finished export.
-        if (!CopySourceTables(task_.accountingDir, snapshotDir_, context_.templateDir, today, context_.log,
-                              context_.messages))
-            throw Error(SourceCopyFailure(task_.accountingDir));
         prepared_ = true;
-        // Every group and every row of the store, whatever the window shows.
-        PrepareStockPass(session, task_, snapshotDir_,
-                         RefreshRequest{currentStoreIndex, true, ViewMode::Extended, true});
-        ExportJob& job = session.job();
-        job.HiddenGroupsFilter.clear();
-        job.FillGrid = false;
-        job.ExcelToFile = true;
         return true;
     } catch (...) {
         context_.messages.showMessage(
@@ -64,17 +62,29 @@ ExportResult StockExport::run(const ExcelChoice& choice, const ExportHooks& hook
         return result;
     ExportSession& session = context_.session;
     try {
-        session.job().SetExcelChoice(choice);
-        WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
-        result.balanceDate = RunSessionPass(session, PassTargets{nullptr, &workbook}, hooks.runPass,
-                                            QStringLiteral("ОШИБКА! Выгрузка данных не произведена!"))
-                                 .BalanceDate;
-        result.workbook = workbook.result();
+        // A failed copy says so (SourceCopyFailure): a click that ends without a word
+        // would look like a finished export.
+        const PassFunction work = [&](const PassProgress& progress) {
+            RunInSnapshot(context_, task_, snapshotDir_, {}, progress, result.retiredCopies, [&] {
+                SetExportPass(session, task_, choice);
+                WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
+                result.balanceDate = RunSessionPass(session, PassTargets{nullptr, &workbook}, hooks.runPass,
+                                                    QStringLiteral("ОШИБКА! Выгрузка данных не произведена!"), progress)
+                                         .BalanceDate;
+                result.workbook = workbook.result();
+            });
+        };
+        if (hooks.runWork)
+            hooks.runWork(work);
+        else
+            work({});
         result.done = true;
         return result;
     } catch (...) {
         result.message = CurrentErrorText(QStringLiteral("ОШИБКА! Непредвиденная ошибка при выгрузке данных!"));
     }
+    RemoveRetired(result.retiredCopies);
+    result.retiredCopies.clear();
     context_.messages.showMessage(result.message);
     return result;
 }

@@ -1,20 +1,28 @@
 #pragma once
 // The export of the selected store's stock list into a workbook, shared by the main
-// window's export command and tallomir-cli export: the same snapshot, conversion and
-// stock query as a refresh (every group and every row), then a pass into the workbook
-// the export dialog chose. Nothing here touches a widget.
+// window's export command and tallomir-cli export: the same snapshot step as a refresh
+// (the directory's lock, kept sources and working tables), the stock query with every
+// group and every row, then a pass into the workbook the export dialog chose. Nothing
+// here touches a widget.
 
 #include "app/StockRefresh.h"
 #include "config/StoreTask.h"
 #include "stocklist/ExportJob.h"
 #include "stocklist/WorkbookRowWriter.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace tallomir {
 
 struct ExportHooks {
-    std::function<void()> hideGrid;   // once the checks have passed, before the copy
+    std::function<void()> hideGrid;   // once the checks have passed, before the dialog
     PassRunner runPass;                // runs the pass directly when empty
     WorkbookOpener openWorkbook;       // shows a workbook left open for the user
+    // Runs the work of the export (snapshot under the directory's lock, conversion, query,
+    // pass), on any thread, and lets its exceptions through; directly when empty. The
+    // work reaches the context's UserMessages and EventLog and `openWorkbook` from there.
+    PassRunner runWork;
 };
 
 struct ExportResult {
@@ -22,10 +30,14 @@ struct ExportResult {
     QString message;                   // why not, already shown
     QString balanceDate;               // "dd.mm.yyyy"
     WorkbookExportResult workbook;
+    // The old copies the snapshot replaced: free them with RemoveRetired when nothing
+    // waits for that any more. Empty after a failure, which has freed them itself.
+    std::vector<std::filesystem::path> retiredCopies;
 };
 
 // Lives for one export command. While it lives the session counts as busy, so neither a
-// timer's refresh nor a second export runs over the prepared connection and query.
+// timer's refresh nor a second export of this program starts; another process waits for
+// the snapshot directory only while run() works in it, not while the dialog is up.
 class StockExport {
 public:
     explicit StockExport(RefreshContext context);
@@ -33,16 +45,18 @@ public:
     StockExport(const StockExport&) = delete;
     StockExport& operator=(const StockExport&) = delete;
 
-    // Up to the export dialog: the refresh's checks, the snapshot (a failed copy says what
-    // the refresh says), conversion, the stock query with hidden groups and zero rows, the
-    // job's kinds. False when there is nothing to export; every message has been shown
-    // through the context's UserMessages. Never throws.
+    // Up to the export dialog: the refresh's checks, the task and its snapshot directory.
+    // False when there is nothing to export; every message has been shown through the
+    // context's UserMessages. Never throws.
     bool prepare(int currentStoreIndex, const ExportHooks& hooks = {});
     // The task prepare() read.
     const StoreTask& task() const { return task_; }
 
-    // The pass into the workbook of `choice`, after a prepare() that returned true. A
-    // failure is shown and returned; the user's file is then as it was. Never throws.
+    // After a prepare() that returned true: under the snapshot directory's lock, the
+    // snapshot (a failed copy says what the refresh says), the conversion when a source
+    // changed, the stock query of every group and row, and the pass into the workbook of
+    // `choice`. A failure is shown and returned; the user's file is then as it was. Never
+    // throws.
     ExportResult run(const ExcelChoice& choice, const ExportHooks& hooks = {});
 
 private:

@@ -1,5 +1,7 @@
 #include "app/StockRefresh.h"
 
+#include "app/SnapshotWork.h"
+
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "config/StoreTask.h"
@@ -11,7 +13,6 @@
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
 
-#include <algorithm>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -32,36 +33,6 @@ public:
 private:
     ExportSession& session_;
 };
-
-// The connection is open only while a refresh needs it, whatever way the refresh ends.
-class Disconnect {
-public:
-    explicit Disconnect(ExportSession& session) : session_(session) {}
-    ~Disconnect()
-    {
-        try {
-            session_.disconnect();
-        } catch (...) {
-        }
-    }
-    Disconnect(const Disconnect&) = delete;
-    Disconnect& operator=(const Disconnect&) = delete;
-
-private:
-    ExportSession& session_;
-};
-
-// Where each part of the work starts on the progress bar, in thousandths: the copy is
-// quick, the conversion and the query take the most time, the walk the rest.
-constexpr int ConversionStarts = 150;
-constexpr int QueryStarts = 500;
-constexpr int ListStarts = 850;
-
-void Report(const PassProgress& progress, int position)
-{
-    if (progress)
-        progress(position, RefreshProgressMaximum);
-}
 
 // The stock query of `task` and the job that fills the grid.
 void SetGridPass(ExportSession& session, const StoreTask& task, const RefreshRequest& request)
@@ -89,12 +60,6 @@ PassKey PassKeyOf(ExportSession& session, const QString& snapshotDir)
 
 } // namespace
 
-QString SourceCopyFailure(const QString& accountingDir)
-{
-    return QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + accountingDir
-           + QStringLiteral("\"! Обновление данных не произведено!");
-}
-
 struct StockRefresh::Started {
     StoreTask task;
     QString snapshotDir;
@@ -116,24 +81,6 @@ void PrepareStockPass(ExportSession& session, const StoreTask& task, const QStri
     session.connectTo(snapshotDir);
     session.ToAlxConvertClick();
     SetGridPass(session, task, request);
-}
-
-PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, const PassRunner& runner,
-                           const QString& notRun)
-{
-    PassOutcome outcome;
-    bool passed = false;
-    const PassFunction pass = [&](const PassProgress& progress) {
-        outcome = session.ConvertButtonClick(targets, progress);
-        passed = true;
-    };
-    if (runner)
-        runner(pass);
-    else
-        pass({});
-    if (!passed)
-        throw Error(notRun);
-    return outcome;
 }
 
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
@@ -206,45 +153,11 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
 void StockRefresh::run(Started& started, const RefreshRequest& request, const RefreshHooks& hooks,
                        RefreshResult& result, const PassProgress& progress)
 {
-    ExportSession& session = context_.session;
-    const StoreTask& task = started.task;
-    const QString& snapshotDir = started.snapshotDir;
-    Report(progress, 0);
-
-    if (!started.lock)
-        started.lock = SnapshotLock::Acquire(snapshotDir, context_.lockWait);
-
-    const QString& accountingDir = task.accountingDir;
-    const QDate today = context_.today ? context_.today() : QDate::currentDate();
-    const SnapshotCopy copy = CopySourceTablesReusing(
-        accountingDir, snapshotDir, context_.templateDir, today, context_.log, context_.messages,
-        [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
-    result.retiredCopies = copy.retired;
-    if (!copy.copied)
-        throw Error(SourceCopyFailure(accountingDir));
-
-    try {
-        Disconnect disconnectAtEnd(session);
-        Report(progress, ConversionStarts);
-        session.connectTo(snapshotDir);
-        if (!copy.unchanged) {
-            // A table copied anew: the last pass cannot be the one of these tables, and
-            // its rows would only add to the conversion's peak of memory.
-            session.lastPass().forget();
-            session.ToAlxConvertClick();
-            NoteWorkingTablesWritten(snapshotDir);
-        }
-        Report(progress, QueryStarts);
-        SetGridPass(session, task, request);
-        runPass(snapshotDir, hooks, result, progress);
-    } catch (...) {
-        // Kept working tables may be what failed (cut short by a power loss, say): the
-        // next refresh makes them again.
-        session.lastPass().forget();
-        ForgetWorkingTables(snapshotDir);
-        throw;
-    }
-    Report(progress, RefreshProgressMaximum);
+    RunInSnapshot(context_, started.task, started.snapshotDir, std::move(started.lock), progress,
+                  result.retiredCopies, [&] {
+                      SetGridPass(context_.session, started.task, request);
+                      runPass(started.snapshotDir, hooks, result, progress);
+                  });
 }
 
 void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
@@ -262,24 +175,9 @@ void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks
     }
 
     GridRowWriter grid;
-    PassOutcome outcome;
-    bool passed = false;
-    const PassFunction pass = [&](const PassProgress& passProgress) {
-        const PassProgress walk = [&](int position, int maximum) {
-            if (passProgress)
-                passProgress(position, maximum);
-            if (maximum > 0)
-                Report(progress, ListStarts + int(qint64(RefreshProgressMaximum - ListStarts) * position / maximum));
-        };
-        outcome = session.ConvertButtonClick(PassTargets{&grid, nullptr}, walk);
-        passed = true;
-    };
-    if (hooks.runPass)
-        hooks.runPass(pass);
-    else
-        pass({});
-    if (!passed)
-        throw Error(QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"));
+    const PassOutcome outcome = RunSessionPass(session, PassTargets{&grid, nullptr}, hooks.runPass,
+                                               QStringLiteral("ОШИБКА! Список остатков не построен! Обновление данных не произведено!"),
+                                               progress);
 
     result.balanceDate = outcome.BalanceDate;
     result.balanceLabel = BalanceDateLabel(outcome.BalanceDate);

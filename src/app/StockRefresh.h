@@ -33,8 +33,8 @@ struct RefreshContext {
     UserMessages& messages;
     ExportSession& session;
     std::function<QDate()> today;  // the month to copy; the current date when empty
-    // How long a refresh waits while another one (another process) has the task's
-    // snapshot directory, before it gives up with a message.
+    // How long a refresh or an export waits while another one (another process) has the
+    // task's snapshot directory, before it gives up with a message.
     std::chrono::milliseconds lockWait = std::chrono::seconds(60);
 };
 
@@ -55,13 +55,6 @@ struct RefreshRequest {
 inline constexpr int RefreshProgressMaximum = 1000;
 
 using PassRunner = std::function<void(const PassFunction& pass)>;
-
-struct PassTargets;
-
-// The session's pass into `targets`, through `runner` (directly when empty). Throws what
-// the pass throws, and Error(notRun) when the runner came back without having run it.
-PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, const PassRunner& runner,
-                           const QString& notRun);
 
 struct RefreshHooks {
     std::function<void()> hideGrid;   // once the checks have passed, before the copy
@@ -99,9 +92,6 @@ struct RefreshResult {
 
     bool done() const { return outcome == Outcome::Done; }
 };
-
-// The refresh's message when the accounting tables could not be copied from `accountingDir`.
-QString SourceCopyFailure(const QString& accountingDir);
 
 // The task's interval in minutes as timer milliseconds (0 stops the timer); nullopt for a
 // text that is not a whole number of minutes a timer can hold.

@@ -7,11 +7,16 @@
 #include "common/FileSizeLimit.h"
 
 #include "app/StockExport.h"
+#include "app/SnapshotWork.h"
 #include "app/StockRefresh.h"
 #include "config/TaskTable.h"
+#include "source/SnapshotLock.h"
+#include "source/SourceSnapshot.h"
+#include "source/WorkingTables.h"
 #include "stocklist/ExportSession.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -214,11 +219,97 @@ TEST_F(ExportTest, AFailedCopySaysWhatTheRefreshSays)
     bool hidden = false;
     ExportHooks hooks;
     hooks.hideGrid = [&] { hidden = true; };
-    EXPECT_FALSE(exporter.prepare(0, hooks));
+    // The copy comes with the dialog's choice, under the directory's lock.
+    ASSERT_TRUE(exporter.prepare(0, hooks));
     EXPECT_TRUE(hidden);
+    const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.message, SourceCopyFailure(chain.temp.path() + QStringLiteral("/нет/")));
     EXPECT_TRUE(chain.messages.said.contains(SourceCopyFailure(chain.temp.path() + QStringLiteral("/нет/"))))
         << chain.messages.said.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// The snapshot directory is another process's while the dialog is up, and the export's
+// from its copy to the end of its pass: a timer's tick of another process skips it then,
+// and an export that cannot have it in time says so and writes nothing.
+TEST_F(ExportTest, TheSnapshotDirectoryIsLockedFromTheCopyToTheEndOfThePassOnly)
+{
+    const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    {
+        StockExport exporter(context());
+        ASSERT_TRUE(exporter.prepare(0));
+        EXPECT_TRUE(SnapshotLock::TryAcquire(snapshot).has_value()) << "free while the dialog is up";
+
+        // The window of another process, whose timer ticks during the pass.
+        ExportSession otherSession;
+        StockRefresh otherWindow(RefreshContext{chain.programDir, chain.programDir, chain.tasks, chain.log,
+                                                chain.messages, otherSession, [] { return TreeMonth; }});
+        int passes = 0, lockedInPass = 0, skippedTicks = 0;
+        ExportHooks hooks;
+        hooks.runPass = [&](const PassFunction& pass) {
+            ++passes;
+            lockedInPass += !SnapshotLock::TryAcquire(snapshot).has_value();
+            skippedTicks += otherWindow.RefreshBtnClick(RefreshRequest{0, true, ViewMode::Simple, false, true}).outcome
+                            == RefreshResult::Outcome::NotStarted;
+            pass({});
+        };
+        const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+        ASSERT_TRUE(result.done) << result.message.toStdString();
+        EXPECT_EQ(passes, 1);
+        EXPECT_EQ(lockedInPass, 1);
+        EXPECT_EQ(skippedTicks, 1);
+        EXPECT_TRUE(SnapshotLock::TryAcquire(snapshot).has_value()) << "given up after the pass";
+    }
+
+    RefreshContext waiting = context();
+    waiting.lockWait = std::chrono::milliseconds(200);
+    const QString second = folder + QStringLiteral("/второй.xlsx");
+    StockExport late(waiting);
+    ASSERT_TRUE(late.prepare(0));
+    {
+        const SnapshotLock held = SnapshotLock::Acquire(snapshot, std::chrono::seconds(5));
+        chain.messages.said.clear();
+        const ExportResult refused = late.run(ExcelChoice{true, second});
+        EXPECT_FALSE(refused.done);
+        ASSERT_EQ(chain.messages.said.size(), 1);
+        EXPECT_TRUE(chain.messages.said[0].contains(QStringLiteral("занят другим обновлением")))
+            << chain.messages.said[0].toStdString();
+        EXPECT_TRUE(chain.messages.said[0].contains(snapshot)) << chain.messages.said[0].toStdString();
+        EXPECT_FALSE(QFile::exists(second));
+    }
+    EXPECT_TRUE(late.run(ExcelChoice{true, second}).done) << "the directory is free again";
+}
+
+// An export after a refresh over the same sources takes the refresh's copies and working
+// tables as they are, and writes what an export of freshly copied tables writes.
+TEST_F(ExportTest, AnExportOverUnchangedSourcesKeepsTheSnapshotAndWritesTheSame)
+{
+    // Tables written a minute ago: old enough to be trusted as unchanged.
+    const auto age = [](const QString& path) {
+        QFile table(path);
+        return table.open(QIODevice::ReadWrite)
+               && table.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    };
+    for (QDirIterator it(chain.accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        ASSERT_TRUE(age(it.next()));
+    for (const char* name : {StockTemplateName, UnitTemplateName})
+        ASSERT_TRUE(age(chain.programDir + QLatin1StringView(name)));
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(StockRefresh(context()).RefreshBtnClick(RefreshRequest{0, true, ViewMode::Simple, false}).done());
+    const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    const std::vector<FileIdentity> tables = SnapshotIdentities(snapshot);
+    const ExportResult kept = exportTo(file);
+    ASSERT_TRUE(kept.done) << kept.message.toStdString();
+    EXPECT_EQ(SnapshotIdentities(snapshot), tables) << "nothing copied or converted again";
+
+    ASSERT_TRUE(QFile::remove(snapshot + QLatin1StringView(SnapshotSourcesFileName)));
+    const QString full = folder + QStringLiteral("/полная.xlsx");
+    const ExportResult copied = exportTo(full);
+    ASSERT_TRUE(copied.done) << copied.message.toStdString();
+    EXPECT_NE(SnapshotIdentities(snapshot), tables);
+    EXPECT_EQ(ReadWithOpenpyxl(file)[u"data"], ReadWithOpenpyxl(full)[u"data"]);
+    EXPECT_TRUE(chain.messages.said.isEmpty()) << chain.messages.said.join(u'\n').toStdString();
 }
 
 TEST_F(ExportTest, NoRefreshRunsOverAnExport)

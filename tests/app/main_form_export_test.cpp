@@ -1,7 +1,7 @@
 // The export command through the main window, offscreen, on a tiny accounting tree: the
 // dialog gets the task's file names, its choice runs the pass in the progress window, a
 // workbook left open is handed to the desktop, a failed copy says what the refresh says,
-// and a timer tick while the dialog is up starts no refresh over the export.
+// and a timer tick while the dialog or the export's work is up starts no refresh over it.
 
 #include "support/FindChild.h"
 #include "support/GridLines.h"
@@ -15,6 +15,7 @@
 #include "config/Configuration.h"
 #include "config/TaskTable.h"
 #include "dialogs/gui/TExcelForm.h"
+#include "source/SnapshotLock.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/gui/TExportForm.h"
 
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -166,7 +168,12 @@ TEST_F(MainFormExportTest, AFailedCopySaysWhatTheRefreshSaysAndShowsTheGridAgain
 {
     const QString missing = dir_.path() + QStringLiteral("/нет такого/");
     tasks_.setCell(TaskTable::ColPath, 1, missing);
-    EXPECT_FALSE(exportWith([](TExcelForm&) {}));
+    // The copy comes with the dialog's choice, under the snapshot directory's lock.
+    EXPECT_TRUE(exportWith([](TExcelForm& dialog) {
+        Child<QRadioButton>(dialog, "RadioButton1")->click();
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+    }));
+    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/ost.xlsx")));
     // After the snapshot's own warning about the month, once.
     const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                              + QStringLiteral("\"! Обновление данных не произведено!");
@@ -187,6 +194,33 @@ TEST_F(MainFormExportTest, ATimerTickWhileTheDialogIsUpRefreshesNothing)
     }));
     EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
     EXPECT_EQ(ReadWithOpenpyxl(written)[u"sheets"].toArray(), QJsonArray{QStringLiteral("07.11.2023")});
+}
+
+// Another process has the store's snapshot directory when "Экспорт" is pressed: the
+// export waits for it in the progress window, which goes on with its events; a timer tick
+// meanwhile does nothing; once the directory is free the export is written.
+TEST_F(MainFormExportTest, TheExportWaitsForAnotherProcessInTheProgressWindowAndATickDoesNothing)
+{
+    const QString written = dir_.path() + QStringLiteral("/ost.xlsx");
+    const QString snapshot = programDir_ + QStringLiteral("Temp1/");
+    bool waitedInWindow = false, tickStartedNothing = false;
+    ASSERT_TRUE(exportWith([&](TExcelForm& dialog) {
+        std::optional<SnapshotLock> held = SnapshotLock::Acquire(snapshot, std::chrono::seconds(5));
+        QTimer::singleShot(200, form_.get(), [&] {
+            waitedInWindow = exportForm_->isVisible() && !QFile::exists(written);
+            form_->Timer1Timer();
+            tickStartedNothing = Child<QTableView>(*form_, "DataGrid")->isHidden() && messages_.recordedTexts().isEmpty();
+            held.reset();
+        });
+        Child<QRadioButton>(dialog, "RadioButton1")->click();
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+        EXPECT_FALSE(held.has_value());
+    }));
+    EXPECT_TRUE(waitedInWindow);
+    EXPECT_TRUE(tickStartedNothing);
+    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ReadWithOpenpyxl(written)[u"sheets"].toArray(), QJsonArray{QStringLiteral("07.11.2023")});
+    EXPECT_TRUE(SnapshotLock::TryAcquire(snapshot).has_value());
 }
 
 TEST_F(MainFormExportTest, CancelExportsNothing)
