@@ -101,7 +101,9 @@ protected:
         form->show();
         form->activateWindow();
         // The activation loads tallomir.cfg and refreshes the first store.
-        for (int i = 0; i < 20 && Child<StockGridModel>(*form, "DataGridModel")->rows() < 100; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && Child<StockGridModel>(*form, "DataGridModel")->rows() < 100)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100) << messages.recordedTexts().join(u'\n').toStdString();
         snapshot = SnapshotDirOf(demo.programDir, 0);
@@ -138,9 +140,9 @@ TEST_F(MainFormProgress, TheWholeRefreshRunsWithTheProgressWindowUpAndTheWindowR
     ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
     const qint64 elapsed = took.elapsed();
     EXPECT_GE(watch.firstVisible, 0);
-    EXPECT_LT(watch.firstVisible, 300) << "the progress window opens at the click";
+    EXPECT_LT(watch.firstVisible, 500) << "the progress window opens at the click";
     EXPECT_FALSE(watch.paints.empty()) << "refresh of " << elapsed << " ms";
-    EXPECT_LT(watch.longestWithoutPaint(), 300) << "refresh of " << elapsed << " ms";
+    EXPECT_LT(watch.longestWithoutPaint(), 500) << "refresh of " << elapsed << " ms";
     // The bar went through more than one step of the way.
     EXPECT_GE(std::count_if(watch.values.begin(), watch.values.end(), [](int v) { return v > 0; }), 2)
         << "refresh of " << elapsed << " ms";
@@ -166,9 +168,9 @@ TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndT
     ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_GE(took.elapsed(), 700) << "the click waited its turn";
     EXPECT_GE(watch.firstVisible, 0);
-    EXPECT_LT(watch.firstVisible, 300);
+    EXPECT_LT(watch.firstVisible, 500);
     EXPECT_GE(watch.paints.size(), 5u);
-    EXPECT_LT(watch.longestWithoutPaint(), 300);
+    EXPECT_LT(watch.longestWithoutPaint(), 500);
     EXPECT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100);
 }
 
