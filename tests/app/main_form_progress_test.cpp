@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimer>
@@ -172,6 +174,43 @@ TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndT
     EXPECT_GE(watch.paints.size(), 5u);
     EXPECT_LT(watch.longestWithoutPaint(), 500);
     EXPECT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100);
+}
+
+// Boxes the work asks for are shown by the interface thread, one at a time and in order,
+// while the work waits for them: a month warning, then (without the previous month
+// either) the failure.
+TEST_F(MainFormProgress, MessagesOfTheWorkAreBoxesOfTheWindowInOrder)
+{
+    struct Seen {
+        QString text;
+        bool progressUp = false;
+    };
+    std::vector<Seen> seen;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->text(), exportForm->isVisible()});
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    messages.setRecording(false);
+
+    ASSERT_TRUE(QFile::remove(demo.summary.currentBalanceFile));
+    EXPECT_TRUE(form->RefreshBtnClick());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Файл данных за "))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[0].progressUp) << "the work waited for the box";
+
+    seen.clear();
+    ASSERT_TRUE(QFile::remove(demo.summary.previousBalanceFile));
+    EXPECT_FALSE(form->RefreshBtnClick());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Файл данных за "))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[1].text.startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы")))
+        << seen[1].text.toStdString();
+    EXPECT_TRUE(Child<QTableView>(*form, "DataGrid")->isHidden());
 }
 
 // The timer's tick while another process has the directory: nothing opens, nothing changes.
