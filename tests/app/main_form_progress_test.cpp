@@ -164,11 +164,24 @@ TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndT
 {
     std::optional<SnapshotLock> other = SnapshotLock::Acquire(snapshot, std::chrono::seconds(10));
     QTimer::singleShot(700, [&] { other->release(); });
+    // Meanwhile a timer tick and a second click start nothing and return at once.
+    bool secondStarted = true;
+    qint64 secondTook = -1;
+    QTimer::singleShot(300, [&] {
+        QElapsedTimer second;
+        second.start();
+        form->Timer1Timer();
+        secondStarted = form->RefreshBtnClick();
+        secondTook = second.elapsed();
+    });
     Watch watch(*form, *exportForm);
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_GE(took.elapsed(), 700) << "the click waited its turn";
+    EXPECT_FALSE(secondStarted);
+    EXPECT_GE(secondTook, 0);
+    EXPECT_LT(secondTook, 100);
     EXPECT_GE(watch.firstVisible, 0);
     EXPECT_LT(watch.firstVisible, 500);
     EXPECT_GE(watch.paints.size(), 5u);
