@@ -140,6 +140,7 @@ struct Recorded {
     QString source;
     FileIdentity sourceIdentity;
     FileIdentity copyIdentity;
+    bool operator==(const Recorded&) const = default;
 };
 using Records = std::map<QString, Recorded>;
 
@@ -179,14 +180,17 @@ Records ReadRecords(const QString& snapshotDir)
     return records;
 }
 
-// A record that cannot be written only costs a full copy next time.
+// A record that cannot be written only costs a full copy next time. It is not synced to
+// the disk: after a power loss a record that is lost or garbled means a full copy, and
+// one that outlived the tables it describes is found out by their identities, or by the
+// reader, after which the refresh forgets the working tables (ForgetWorkingTables).
 void WriteRecords(const QString& snapshotDir, const Records& records)
 {
     QString text;
     for (const auto& [target, entry] : records)
         text += target + u'\t' + entry.source + u'\t' + IdentityText(entry.sourceIdentity) + u'\t'
                 + IdentityText(entry.copyIdentity) + u'\n';
-    ReplaceFile(SourcesFile(snapshotDir), text.toUtf8());
+    ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), nullptr, FileSync::None);
 }
 
 // Timestamps of the last two seconds may be coarse ones that a write within the same
@@ -217,6 +221,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     RemoveStaleCopies(NativePath(snapshotDir));
     const std::vector<Copy> copies = CopiesOf(accountingDir, templateDir, today, messages);
     Records records = reuse ? ReadRecords(snapshotDir) : Records();
+    const Records before = records;
     SnapshotCopy result;
     bool allKept = reuse;
     for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -251,7 +256,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     }
     // Without reuse nothing is recorded: whatever an earlier record says, the copies it
     // describes have been replaced, and it no longer matches them.
-    if (reuse)
+    if (reuse && !(records == before))
         WriteRecords(snapshotDir, records);
     result.copied = true;
     result.unchanged = allKept;

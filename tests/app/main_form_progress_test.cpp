@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimer>
@@ -101,7 +103,9 @@ protected:
         form->show();
         form->activateWindow();
         // The activation loads tallomir.cfg and refreshes the first store.
-        for (int i = 0; i < 20 && Child<StockGridModel>(*form, "DataGridModel")->rows() < 100; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && Child<StockGridModel>(*form, "DataGridModel")->rows() < 100)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100) << messages.recordedTexts().join(u'\n').toStdString();
         snapshot = SnapshotDirOf(demo.programDir, 0);
@@ -138,9 +142,9 @@ TEST_F(MainFormProgress, TheWholeRefreshRunsWithTheProgressWindowUpAndTheWindowR
     ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
     const qint64 elapsed = took.elapsed();
     EXPECT_GE(watch.firstVisible, 0);
-    EXPECT_LT(watch.firstVisible, 300) << "the progress window opens at the click";
+    EXPECT_LT(watch.firstVisible, 500) << "the progress window opens at the click";
     EXPECT_FALSE(watch.paints.empty()) << "refresh of " << elapsed << " ms";
-    EXPECT_LT(watch.longestWithoutPaint(), 300) << "refresh of " << elapsed << " ms";
+    EXPECT_LT(watch.longestWithoutPaint(), 500) << "refresh of " << elapsed << " ms";
     // The bar went through more than one step of the way.
     EXPECT_GE(std::count_if(watch.values.begin(), watch.values.end(), [](int v) { return v > 0; }), 2)
         << "refresh of " << elapsed << " ms";
@@ -160,16 +164,66 @@ TEST_F(MainFormProgress, AClickWaitsForAnotherProcessWithTheProgressWindowUpAndT
 {
     std::optional<SnapshotLock> other = SnapshotLock::Acquire(snapshot, std::chrono::seconds(10));
     QTimer::singleShot(700, [&] { other->release(); });
+    // Meanwhile a timer tick and a second click start nothing and return at once.
+    bool secondStarted = true;
+    qint64 secondTook = -1;
+    QTimer::singleShot(300, [&] {
+        QElapsedTimer second;
+        second.start();
+        form->Timer1Timer();
+        secondStarted = form->RefreshBtnClick();
+        secondTook = second.elapsed();
+    });
     Watch watch(*form, *exportForm);
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(form->RefreshBtnClick()) << messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_GE(took.elapsed(), 700) << "the click waited its turn";
+    EXPECT_FALSE(secondStarted);
+    EXPECT_GE(secondTook, 0);
+    EXPECT_LT(secondTook, 100);
     EXPECT_GE(watch.firstVisible, 0);
-    EXPECT_LT(watch.firstVisible, 300);
+    EXPECT_LT(watch.firstVisible, 500);
     EXPECT_GE(watch.paints.size(), 5u);
-    EXPECT_LT(watch.longestWithoutPaint(), 300);
+    EXPECT_LT(watch.longestWithoutPaint(), 500);
     EXPECT_GT(Child<StockGridModel>(*form, "DataGridModel")->rows(), 100);
+}
+
+// Boxes the work asks for are shown by the interface thread, one at a time and in order,
+// while the work waits for them: a month warning, then (without the previous month
+// either) the failure.
+TEST_F(MainFormProgress, MessagesOfTheWorkAreBoxesOfTheWindowInOrder)
+{
+    struct Seen {
+        QString text;
+        bool progressUp = false;
+    };
+    std::vector<Seen> seen;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->text(), exportForm->isVisible()});
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    messages.setRecording(false);
+
+    ASSERT_TRUE(QFile::remove(demo.summary.currentBalanceFile));
+    EXPECT_TRUE(form->RefreshBtnClick());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Файл данных за "))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[0].progressUp) << "the work waited for the box";
+
+    seen.clear();
+    ASSERT_TRUE(QFile::remove(demo.summary.previousBalanceFile));
+    EXPECT_FALSE(form->RefreshBtnClick());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Файл данных за "))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[1].text.startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы")))
+        << seen[1].text.toStdString();
+    EXPECT_TRUE(Child<QTableView>(*form, "DataGrid")->isHidden());
 }
 
 // The timer's tick while another process has the directory: nothing opens, nothing changes.

@@ -29,15 +29,18 @@ constexpr qint64 EventIntervalMs = 30;
 
 // One thread for every pass of the program's life: the memory a pass frees is there for
 // the next one, where threads that come and go would each keep their own store of it.
+class OneWorker : public QThreadPool {
+public:
+    OneWorker()
+    {
+        setMaxThreadCount(1);
+        setExpiryTimeout(-1);
+    }
+};
+
 QThreadPool& WorkerThread()
 {
-    static QThreadPool pool;
-    static const bool once = [] {
-        pool.setMaxThreadCount(1);
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)once;
+    static OneWorker pool;
     return pool;
 }
 
