@@ -88,7 +88,7 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
     retired.insert(retired.end(), copy.retired.begin(), copy.retired.end());
     if (!copy.copied)
-        throw Error(SourceCopyFailure(task.accountingDir));
+        throw Error(copy.failure.isEmpty() ? SourceCopyFailure(task.accountingDir) : copy.failure);
 
     try {
         Disconnect disconnectAtEnd(session);

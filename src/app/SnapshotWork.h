@@ -26,7 +26,7 @@ PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, c
 
 // Under the lock of `snapshotDir` (`lock` when it holds it already; otherwise taken here,
 // waiting up to context.lockWait, and what Acquire throws goes through): copies the task's
-// tables, keeping those that have not changed (a failed copy throws SourceCopyFailure),
+// tables, keeping those that have not changed (a failed copy throws SourceCopyFailure, or the line naming the snapshot directory or the changing table at fault),
 // connects the context's session there, converts unless the working tables were kept,
 // then runs `pass`, which sets the query and the job and runs the pass. The connection
 // and the lock are given up on return, also when something threw; after a failure the

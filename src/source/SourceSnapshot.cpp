@@ -247,6 +247,8 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
             log.WriteLog(line);
             if (copy.tellUser)
                 messages.showMessage(line);
+            else if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing)
+                result.failure = line;
             return result;
         }
         // A fresh template is not yet a working table: kept only once a conversion has

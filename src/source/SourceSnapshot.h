@@ -49,6 +49,10 @@ struct SnapshotCopy {
     // Second names of the big copies this one replaced (RetireForLater): their space is
     // freed by RemoveRetired once the list is shown; a later copy removes what is left.
     std::vector<std::filesystem::path> retired;
+    // When the copy failed for a cause on our side or in time (the snapshot directory cannot
+    // take the copy, or the table kept changing): the line that names the place and the
+    // cause, which the user must see instead of a message blaming the accounting directory.
+    QString failure;
 };
 
 // CopySourceTables, keeping the copy of a source whose identity (size, last-write time to

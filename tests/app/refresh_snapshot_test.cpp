@@ -4,6 +4,8 @@
 
 #include "DemoProgram.h"
 
+#include "common/FileSizeLimit.h"
+
 #include "dbase/DbfTable.h"
 #include "source/SnapshotLock.h"
 #include "source/SourceSnapshot.h"
@@ -245,6 +247,25 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
     stop = true;
     writer.join();
     EXPECT_EQ(oldList + newList + refused, 30);
+}
+
+// A copy that the snapshot directory cannot take is the program's side at fault: the user
+// is told which directory and why, not that the accounting directory cannot be read.
+TEST_F(RefreshSnapshot, ASnapshotDirectoryThatCannotTakeTheCopyIsNamedInTheMessage)
+{
+    QStringList lines;
+    {
+        testsupport::FileSizeLimit limit(4 * 1024);
+        ASSERT_TRUE(limit.active());
+        lines = demo.refreshLines();
+    }
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(u"failed: КРИТИЧЕСКАЯ ОШИБКА! Немогу записать копию файла "_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u" в каталог "_s + demo.programDir + u"Temp1/"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u"файл превысил допустимый размер"_s)) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(u"Невозможно получить данные из каталога базы"_s)) << lines[0].toStdString();
+    EXPECT_EQ(demo.messages.said, QStringList{lines[0].mid(8)});
+    EXPECT_GT(demo.refreshLines().size(), 100) << "the next refresh, with room again, gives the list";
 }
 
 // --- a repeated refresh ------------------------------------------------------------------
