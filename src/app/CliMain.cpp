@@ -273,6 +273,13 @@ int LoadStoreTask(const Options& options, const QString& programDir, EventLog& l
     return ExitOk;
 }
 
+// The refresh context of a command: the places of this program and the task table read.
+RefreshContext ContextOf(const ProgramPlaces& places, Loaded& loaded, EventLog& log, UserMessages& messages,
+                         ExportSession& session)
+{
+    return RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages, session, {}};
+}
+
 int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, UserMessages& messages)
 {
     Loaded loaded;
@@ -280,8 +287,7 @@ int RunShow(const Options& options, const ProgramPlaces& places, EventLog& log, 
         return code;
 
     ExportSession session;
-    StockRefresh refresh(RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages,
-                                        session, {}});
+    StockRefresh refresh(ContextOf(places, loaded, log, messages, session));
     RefreshRequest request;
     request.currentStoreIndex = options.store - 1;
     request.view = options.view.value_or(loaded.settings.view);
@@ -314,8 +320,7 @@ int RunExport(const Options& options, const ProgramPlaces& places, EventLog& log
         return code;
 
     ExportSession session;
-    StockExport exporter(RefreshContext{places.snapshotBase, places.templateDir, loaded.tasks, log, messages,
-                                        session, {}});
+    StockExport exporter(ContextOf(places, loaded, log, messages, session));
     if (!exporter.prepare(options.store - 1))
         return ExitFailed;   // the message is on standard error already
     QString file = options.file.isEmpty() ? exporter.task().excelFileName : options.file;

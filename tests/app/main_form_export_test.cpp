@@ -50,11 +50,7 @@ protected:
         accountingDir_ = dir_.path() + QStringLiteral("/finecko/");
         QDir().mkpath(programDir_);
         WriteTemplates(programDir_);
-        const QString balance = WriteTinyTree(accountingDir_, SampleTree(), QDate::currentDate());
-        QFile file(balance);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(BalanceWritten, QFileDevice::FileModificationTime));
-        file.close();
+        ASSERT_TRUE(WriteTinyTreeWrittenAt(accountingDir_, SampleTree(), QDate::currentDate(), BalanceWritten));
         TaskTable tasks;
         tasks.setRows(2);
         tasks.setCell(TaskTable::ColName, 1, QStringLiteral("Основной склад"));

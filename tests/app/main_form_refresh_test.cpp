@@ -54,11 +54,7 @@ protected:
         QDir().mkpath(programDir_);
         WriteTemplates(programDir_);
         // The window copies the month it runs in.
-        const QString balance = WriteTinyTree(accountingDir_, SampleTree(), QDate::currentDate());
-        QFile file(balance);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(BalanceWritten, QFileDevice::FileModificationTime));
-        file.close();
+        ASSERT_TRUE(WriteTinyTreeWrittenAt(accountingDir_, SampleTree(), QDate::currentDate(), BalanceWritten));
         writeTask(accountingDir_, QStringLiteral("5"));
         messages_.setRecording(true);
         log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));

@@ -37,7 +37,7 @@ protected:
 TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
 {
     bool hidden = false;
-    const RefreshResult result = refresh({0, true, ViewMode::Extended, false}, RefreshHooks{[&] { hidden = true; }, {}, {}});
+    const RefreshResult result = refresh({0, true, ViewMode::Extended, false}, RefreshHooks{[&] { hidden = true; }, {}, {}, {}});
     ASSERT_TRUE(result.done()) << result.message.toStdString();
     EXPECT_TRUE(hidden);
     EXPECT_EQ(ColumnCountOf(result.view), 8);
@@ -183,7 +183,7 @@ TEST_F(RefreshTest, NoRefreshStartsWhileOneRuns)
 TEST_F(RefreshTest, ChecksBeforeTheRefresh)
 {
     bool hidden = false;
-    const RefreshHooks hooks{[&] { hidden = true; }, {}, {}};
+    const RefreshHooks hooks{[&] { hidden = true; }, {}, {}, {}};
     RefreshResult result = refresh({-1, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});

@@ -4,6 +4,7 @@
 #include "source/WorkingTables.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tallomir::testing {
 
@@ -151,6 +152,13 @@ TinyTree SampleTree()
     tree.rows[0].blank = {QStringLiteral("PRICE_IZG")};   // A007: blank reads as 0
     tree.rows[4].blank = {QStringLiteral("KOLNORM")};     // A004
     return tree;
+}
+
+bool WriteTinyTreeWrittenAt(const QString& accountingDir, const TinyTree& tree, const QDate& month,
+                            const QDateTime& written)
+{
+    QFile file(WriteTinyTree(accountingDir, tree, month));
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime);
 }
 
 } // namespace tallomir::testing

@@ -4,6 +4,7 @@
 // (snapshot, conversion, stock query, pass) on rows whose every cell a test can name.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -48,6 +49,10 @@ struct TinyTree {
 // counts as holding data), dbf_ck/ck_nspr.dbf and dbf_s/{sc_pdr,mc_gr,mc_pgr}.dbf.
 // Returns the balance file's path.
 QString WriteTinyTree(const QString& accountingDir, const TinyTree& tree, const QDate& month);
+// The same, with the balance file last written at `written` (false when that could not be
+// set): a table old enough to be trusted as unchanged by the next copy.
+bool WriteTinyTreeWrittenAt(const QString& accountingDir, const TinyTree& tree, const QDate& month,
+                            const QDateTime& written);
 
 // The two working-table templates, as installed beside the program.
 void WriteTemplates(const QString& programDir);
