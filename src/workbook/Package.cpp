@@ -286,6 +286,35 @@ std::string Package::read(std::string_view name) const
     return content;
 }
 
+std::string Package::readHead(std::string_view name, std::size_t bytes, bool* whole) const
+{
+    const QString part = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const Entry* e = entry(name);
+    if (!e)
+        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(Quoted(part)));
+    if (e->replaced) {
+        *whole = e->content.size() <= bytes;
+        return e->content.substr(0, bytes);
+    }
+    zip_stat_t st;
+    if (zip_stat_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0, &st) != 0)
+        ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
+    if (!(st.valid & ZIP_STAT_SIZE))
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1 повреждена").arg(Quoted(part)));
+    zip_file_t* file = zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0);
+    if (!file)
+        ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
+    const zip_uint64_t wanted = std::min<zip_uint64_t>(st.size, bytes);
+    std::string content(wanted, '\0');
+    const zip_int64_t got = zip_fread(file, content.data(), wanted);
+    const QString reason = got < 0 ? ZipReason(zip_file_get_error(file)) : QString();
+    zip_fclose(file);
+    if (got != static_cast<zip_int64_t>(wanted))
+        ThrowUnreadable(fileName_, reason.isEmpty() ? QStringLiteral("архив повреждён") : reason);
+    *whole = wanted == st.size;
+    return content;
+}
+
 void Package::put(const std::string& name, std::string content)
 {
     Entry* e = entry(name);

@@ -32,6 +32,8 @@ public:
     std::string find(std::string_view name) const;
     // Content of a part (as changed so far); throws Error when it is missing or too big.
     std::string read(std::string_view name) const;
+    // Its first `bytes` bytes, or all of it when shorter; `whole` says which.
+    std::string readHead(std::string_view name, std::size_t bytes, bool* whole) const;
 
     void put(const std::string& name, std::string content);            // compressed on saving
     void putDeflated(const std::string& name, DeflatedPart content);   // already compressed

@@ -3,11 +3,47 @@
 #include "common/Error.h"
 #include "workbook/Package.h"
 #include "workbook/SheetName.h"
+#include "workbook/SheetSelection.h"
 #include "workbook/Skeleton.h"
 #include "workbook/StylesPart.h"
 #include "workbook/WorkbookParts.h"
 
+#include <algorithm>
+#include <future>
+
 namespace tallomir {
+
+namespace {
+
+// How much of a sheet part is looked at for its views: they come before its data.
+constexpr std::size_t SheetHeadBytes = 64 << 10;
+
+using DeflatedNamed = std::pair<std::string, DeflatedPart>;
+
+// The sheets of `parts` (the ones the workbook had) whose views are selected, each made
+// unselected and compressed on a thread of its own while the new sheets are written.
+std::vector<std::future<DeflatedNamed>> UnselectSheets(const Package& package, const std::vector<std::string>& parts)
+{
+    std::vector<std::future<DeflatedNamed>> unselected;
+    for (const std::string& part : parts) {
+        bool whole = false;
+        const std::string head = package.readHead(part, SheetHeadBytes, &whole);
+        SheetSelected selected = SelectedInHead(head, whole);
+        if (selected == SheetSelected::No)
+            continue;
+        std::optional<std::string> changed = WithoutSelectedViews(whole ? head : package.read(part));
+        if (!changed)
+            continue;
+        unselected.push_back(std::async(std::launch::async, [part, text = std::move(*changed)] {
+            DeflateStream stream;
+            stream.append(text);
+            return DeflatedNamed{part, stream.finish()};
+        }));
+    }
+    return unselected;
+}
+
+} // namespace
 
 struct Workbook::Parts {
     explicit Parts(Package opened) : package(std::move(opened)), structure(package) {}
@@ -20,7 +56,6 @@ struct Workbook::Parts {
         Worksheet sheet;
     };
     std::deque<Added> added;   // deque: references handed out stay valid
-    bool startedEmpty = false;
 };
 
 Workbook::Workbook(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -30,16 +65,12 @@ Workbook::~Workbook() = default;
 
 Workbook Workbook::createNew()
 {
-    auto parts = std::make_unique<Parts>(Package::fromParts(EmptyWorkbookParts()));
-    parts->startedEmpty = true;
-    return Workbook(std::move(parts));
+    return Workbook(std::make_unique<Parts>(Package::fromParts(EmptyWorkbookParts())));
 }
 
 Workbook Workbook::open(const QString& path)
 {
-    auto parts = std::make_unique<Parts>(Package::open(path));
-    parts->startedEmpty = parts->structure.sheetNames().isEmpty();
-    return Workbook(std::move(parts));
+    return Workbook(std::make_unique<Parts>(Package::open(path)));
 }
 
 QStringList Workbook::sheetNames() const
@@ -60,6 +91,17 @@ void Workbook::saveAs(const QString& path)
     if (sheetNames().isEmpty())   // spreadsheet programs refuse a workbook without sheets
         throw Error(QStringLiteral("ОШИБКА! Книга Excel «%1» не сохранена: в ней нет ни одного листа.").arg(path));
     Package& package = parts_->package;
+    // The sheet added last is the first and the one the workbook opens on: no other
+    // stays selected with it (their parts are read before the new ones exist).
+    std::vector<std::string> kept = parts_->structure.sheetPartNames();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& part) {
+                                  return std::any_of(parts_->added.begin(), parts_->added.end(),
+                                                     [&](const Parts::Added& a) { return a.partName == part; });
+                              }),
+               kept.end());
+    std::vector<std::future<DeflatedNamed>> unselected =
+        parts_->added.empty() ? std::vector<std::future<DeflatedNamed>>() : UnselectSheets(package, kept);
     StylesPart styles(package, parts_->structure.stylesPartName());
     const std::vector<std::uint32_t> styleOfFormat = styles.resolve(parts_->formats);
     if (!parts_->added.empty())
@@ -67,12 +109,14 @@ void Workbook::saveAs(const QString& path)
     parts_->structure.store(package);
     for (std::size_t i = 0; i < parts_->added.size(); ++i) {
         const auto& [partName, sheet] = parts_->added[i];
-        // The tab shown on opening: a new workbook's only sheet; otherwise the one the
-        // user had, whose part we do not rewrite.
-        const bool selected = parts_->startedEmpty && i == 0;
+        const bool selected = i + 1 == parts_->added.size();
         DeflateStream stream;
         sheet.writeXml(styleOfFormat, selected, stream);
         package.putDeflated(partName, stream.finish());
+    }
+    for (std::future<DeflatedNamed>& part : unselected) {
+        DeflatedNamed done = part.get();
+        package.putDeflated(done.first, std::move(done.second));
     }
     package.saveAs(path);
 }

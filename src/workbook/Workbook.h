@@ -1,6 +1,8 @@
 #pragma once
 // A spreadsheet workbook (.xlsx) that gets new sheets: a new one, or a file the user
-// keeps, of which everything but the added sheets is saved exactly as it was.
+// keeps, of which everything but the added sheets is saved exactly as it was, but for
+// the sheets' selection: the workbook opens on the sheet added last, which alone is
+// selected, and the views of the others lose their selection flag (and nothing else).
 //
 //   Workbook book = Workbook::open(path);            // or Workbook::createNew()
 //   Worksheet& sheet = book.addFirstSheet("15.03.2026");
@@ -38,8 +40,9 @@ public:
 
     // Names in tab order, the added sheets included.
     QStringList sheetNames() const;
-    // A new empty sheet in front of all others. Throws Error for a name a spreadsheet
-    // program would refuse (CheckNewSheetName). The reference lives as long as the workbook.
+    // A new empty sheet in front of all others, the one the workbook opens on. Throws
+    // Error for a name a spreadsheet program would refuse (CheckNewSheetName). The
+    // reference lives as long as the workbook.
     Worksheet& addFirstSheet(const QString& name);
 
     // Writes the workbook to `path` (a temporary file in its directory, flushed, renamed

@@ -68,6 +68,30 @@ QStringList WorkbookParts::sheetNames() const
     return names;
 }
 
+std::vector<std::string> WorkbookParts::sheetPartNames() const
+{
+    std::vector<std::pair<std::string, std::string>> targets;   // relationship id, part
+    for (const pugi::xml_node rel : relationships_->children(relationships_->root(), "Relationship"))
+        targets.emplace_back(rel.attribute("Id").value(),
+                             ResolvePartName(DirectoryOf(workbook_->name()), rel.attribute("Target").value()));
+    std::vector<std::string> parts;
+    const pugi::xml_node sheets = workbook_->child(workbook_->root(), "sheets");
+    for (const pugi::xml_node sheet : workbook_->children(sheets, "sheet")) {
+        // r:id, whatever the prefix of the relationships' namespace is here.
+        std::string id;
+        for (const pugi::xml_attribute attribute : sheet.attributes()) {
+            const std::string_view name = attribute.name();
+            if (name.size() > 3 && name.substr(name.size() - 3) == ":id")
+                id = attribute.value();
+        }
+        for (const auto& [relId, part] : targets)
+            if (relId == id)
+                if (std::string stored = package_.find(part); !stored.empty())
+                    parts.push_back(std::move(stored));
+    }
+    return parts;
+}
+
 std::string WorkbookParts::newSheetPartName() const
 {
     const std::string dir = DirectoryOf(workbook_->name());
@@ -131,17 +155,14 @@ std::string WorkbookParts::addFirstSheet(const QString& name)
     if (const pugi::xml_node names = workbook_->child(root, "definedNames"))
         for (const pugi::xml_node defined : workbook_->children(names, "definedName"))
             Increment(defined.attribute("localSheetId"));
+    // The workbook opens on the new sheet, its tab in sight (0 is where both start when
+    // they are not written).
     if (hadSheets)
         if (const pugi::xml_node views = workbook_->child(root, "bookViews"))
-            for (pugi::xml_node view : workbook_->children(views, "workbookView")) {
-                if (pugi::xml_attribute active = view.attribute("activeTab"))
-                    Increment(active);
-                else
-                    view.append_attribute("activeTab") = 1;
-                pugi::xml_attribute first = view.attribute("firstSheet");
-                if (first && NumberOf(first, 0) > 0)
-                    Increment(first);
-            }
+            for (pugi::xml_node view : workbook_->children(views, "workbookView"))
+                for (const char* name : {"activeTab", "firstSheet"})
+                    if (pugi::xml_attribute attribute = view.attribute(name); attribute && NumberOf(attribute, 0) != 0)
+                        attribute.set_value(0);
     changed_ = true;
     return partName;
 }

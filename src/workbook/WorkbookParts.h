@@ -6,6 +6,8 @@
 
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tallomir {
 
@@ -17,9 +19,13 @@ public:
 
     QStringList sheetNames() const;
     const std::string& stylesPartName() const { return stylesPart_; }
+    // The stored names of the parts of the sheets listed now, in tab order (a sheet
+    // whose part cannot be found is left out).
+    std::vector<std::string> sheetPartNames() const;
 
-    // Adds the sheet `name` (already checked) in front of all others and returns the
-    // name of its new part. The caller fills that part.
+    // Adds the sheet `name` (already checked) in front of all others, as the sheet the
+    // workbook opens on, and returns the name of its new part. The caller fills that part
+    // and takes the selection from the other sheets' views (SheetSelection.h).
     std::string addFirstSheet(const QString& name);
 
     // Puts the changed parts back into the package.

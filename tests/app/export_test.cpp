@@ -110,7 +110,9 @@ TEST_F(ExportTest, AWorkbookMadeElsewhereKeepsEverything)
     sheets.prepend(result.balanceDate);
     EXPECT_EQ(after[u"sheets"].toArray(), sheets);
     EXPECT_EQ(after[u"names"], before[u"names"]);
-    EXPECT_EQ(after[u"active"], before[u"active"]);
+    // It opens on the new sheet, which alone is selected.
+    EXPECT_EQ(after[u"active"].toString(), result.balanceDate);
+    EXPECT_EQ(after[u"selected"].toArray(), QJsonArray{result.balanceDate});
     for (const QJsonValue& name : before[u"sheets"].toArray())
         EXPECT_EQ(after[u"data"][name.toString()], before[u"data"][name.toString()]) << name.toString().toStdString();
     EXPECT_EQ(after[u"data"][u"01.03.2026"][u"cells"][u"A4"][u"value"].toString(), QStringLiteral("=SUM(A2:A3)"));

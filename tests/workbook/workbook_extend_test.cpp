@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <cstring>
 
 using namespace tallomir;
 using namespace tallomir::testsupport;
@@ -65,8 +66,10 @@ TEST_F(UserWorkbook, KeepsSheetsStylesFormulasAndNames)
     QJsonArray sheets = before[QStringLiteral("sheets")].toArray();
     sheets.prepend(QStringLiteral("15.03.2026"));
     EXPECT_EQ(after[QStringLiteral("sheets")].toArray(), sheets);
-    // The sheet the user had open stays the one shown; names keep their sheets.
-    EXPECT_EQ(after[QStringLiteral("active")], before[QStringLiteral("active")]);
+    // The new sheet is the one shown and the only one selected; names keep their sheets.
+    EXPECT_EQ(before[QStringLiteral("selected")].toArray(), QJsonArray{QStringLiteral("02.03.2026")});
+    EXPECT_EQ(after[QStringLiteral("active")].toString(), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(after[QStringLiteral("selected")].toArray(), QJsonArray{QStringLiteral("15.03.2026")});
     EXPECT_EQ(after[QStringLiteral("names")], before[QStringLiteral("names")]);
     EXPECT_TRUE(after[QStringLiteral("names")].toObject().contains(QStringLiteral("Local@02.03.2026")));
     for (const QString& name : before[QStringLiteral("data")].toObject().keys())
@@ -78,22 +81,29 @@ TEST_F(UserWorkbook, KeepsSheetsStylesFormulasAndNames)
     EXPECT_EQ(added[QStringLiteral("D1")][QStringLiteral("fill")].toString(), QStringLiteral("FF003399"));
     EXPECT_EQ(added[QStringLiteral("D7")][QStringLiteral("numfmt")].toString(), QStringLiteral("0.000"));
 
-    // Only the parts that list sheets or styles changed; all others were copied as stored.
+    // Only the parts that list sheets or styles changed, and the selection flag of the
+    // sheet that was selected; all others were copied as stored.
     const QMap<QString, QString> was = ZipEntries(original), now = ZipEntries(extended);
     const QStringList rewritten{QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/workbook.xml"),
                                 QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/styles.xml")};
+    const QString wasSelected = QStringLiteral("xl/worksheets/sheet2.xml");
     for (auto it = was.begin(); it != was.end(); ++it) {
         ASSERT_TRUE(now.contains(it.key())) << it.key().toStdString();
-        if (!rewritten.contains(it.key())) {
+        if (!rewritten.contains(it.key()) && it.key() != wasSelected) {
             EXPECT_EQ(now[it.key()], it.value()) << it.key().toStdString();
         }
     }
+    std::string unselected = Package::open(original).read(wasSelected.toStdString());
+    const auto flag = unselected.find("tabSelected=\"1\"");
+    ASSERT_NE(flag, std::string::npos);
+    unselected[flag + std::strlen("tabSelected=\"")] = '0';
+    EXPECT_EQ(Package::open(extended).read(wasSelected.toStdString()), unselected);
     EXPECT_EQ(now.size(), was.size() + 1);
     EXPECT_TRUE(now.contains(QStringLiteral("xl/worksheets/sheet4.xml")));
 
     // Index-based references moved with the sheets; the new sheet's id is after the highest.
     const std::string workbook = Package::open(extended).read("xl/workbook.xml");
-    EXPECT_NE(workbook.find("activeTab=\"2\""), std::string::npos) << workbook;
+    EXPECT_NE(workbook.find("activeTab=\"0\""), std::string::npos) << workbook;
     EXPECT_NE(workbook.find("name=\"Local\" localSheetId=\"2\""), std::string::npos) << workbook;
     EXPECT_NE(workbook.find("<sheets><sheet name=\"15.03.2026\" sheetId=\"4\""), std::string::npos) << workbook;
 }

@@ -1,5 +1,6 @@
 """Makes the workbook a user might already have: several sheets, styles, a formula,
-a global and a sheet-local defined name, the second sheet active."""
+a global and a sheet-local defined name, the second sheet active and selected, as a
+spreadsheet program saves it."""
 import sys
 
 import openpyxl
@@ -24,4 +25,5 @@ book.defined_names.append(DefinedName("Total", attr_text="'01.03.2026'!$A$4"))
 book.defined_names.append(DefinedName("Local", localSheetId=1, attr_text="'02.03.2026'!$C$3"))
 second.print_area = "A1:C3"
 book.active = 1
+second.sheet_view.tabSelected = True
 book.save(sys.argv[1])

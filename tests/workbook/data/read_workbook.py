@@ -1,5 +1,6 @@
-"""Prints what openpyxl reads from a workbook, as JSON: sheet order, active sheet,
-defined names, and per sheet its column widths and every cell's value and format."""
+"""Prints what openpyxl reads from a workbook, as JSON: sheet order, active sheet, the
+selected sheets, defined names, and per sheet its column widths and every cell's value
+and format."""
 import json
 import sys
 
@@ -29,6 +30,7 @@ def main(path):
     out = {
         "sheets": book.sheetnames,
         "active": book.active.title,
+        "selected": [ws.title for ws in book.worksheets if ws.sheet_view.tabSelected],
         # A name local to a sheet is keyed "name@sheet", so a moved scope shows.
         "names": {d.name + ("@" + book.worksheets[d.localSheetId].title if d.localSheetId is not None else ""):
                   d.attr_text for d in book.defined_names.definedName},

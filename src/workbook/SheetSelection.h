@@ -1,0 +1,31 @@
+#pragma once
+// The selection flag of a sheet's views (tabSelected of <sheetView>), found and changed in
+// the part's text as written, so that a sheet the user keeps loses its selection and not
+// a byte more. A spreadsheet program opens a workbook on its active sheet with every
+// sheet whose view says tabSelected selected along with it, editing them together: the
+// sheet an export adds is the one selected, so the others must not stay selected.
+//
+// Works on parts in UTF-8 (or ASCII) and in UTF-16 with either byte order; the views of
+// a sheet come before its data, so a look at the head of a part is enough to tell.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallomir {
+
+enum class SheetSelected {
+    No,        // the views end (or the data begins) without a selected view
+    Yes,       // a view says tabSelected="1" (or "true")
+    ReadMore,  // the text ends before the views do: look at more of the part
+};
+
+// Looks at `head`, the first bytes of a sheet part; `whole` when it is the whole part.
+SheetSelected SelectedInHead(std::string_view head, bool whole);
+
+// `part` with every selected view of its <sheetViews> made unselected ("1" becomes "0",
+// "true" becomes "false"), every other byte as it was; nullopt when no view is selected
+// or the part's text cannot be changed without touching other bytes.
+std::optional<std::string> WithoutSelectedViews(std::string_view part);
+
+} // namespace tallomir

@@ -1,0 +1,182 @@
+// The sheet a workbook opens on: the one added last, alone selected. The other sheets'
+// views lose their selection flag, found in the text of their parts as written (UTF-8
+// or UTF-16, prefixed or not) and changed without touching another byte.
+
+#include "WorkbookTestSupport.h"
+#include "workbook/Package.h"
+#include "workbook/SheetSelection.h"
+
+#include <QJsonArray>
+#include <QStringEncoder>
+
+using namespace tallomir;
+using namespace tallomir::testsupport;
+
+namespace {
+
+const std::string Head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+
+struct SelectionCase {
+    const char* what;
+    std::string part;
+    SheetSelected selected;
+    std::string unselected;   // the part after WithoutSelectedViews; "" when unchanged
+};
+
+std::vector<SelectionCase> SelectionCases()
+{
+    const std::string ws = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    return {
+        {"a spreadsheet program's selected sheet",
+         Head + ws + R"(<dimension ref="A1"/><sheetViews><sheetView tabSelected="1" workbookViewId="0"><selection activeCell="B2"/></sheetView></sheetViews><sheetData/></worksheet>)",
+         SheetSelected::Yes,
+         Head + ws + R"(<dimension ref="A1"/><sheetViews><sheetView tabSelected="0" workbookViewId="0"><selection activeCell="B2"/></sheetView></sheetViews><sheetData/></worksheet>)"},
+        {"prefixed, single quotes, blanks around =, true",
+         "<x:worksheet xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><x:sheetViews>\r\n"
+         "  <x:sheetView workbookViewId='0'\n tabSelected = 'true'/>\n</x:sheetViews><x:sheetData/></x:worksheet>",
+         SheetSelected::Yes,
+         "<x:worksheet xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><x:sheetViews>\r\n"
+         "  <x:sheetView workbookViewId='0'\n tabSelected = 'false'/>\n</x:sheetViews><x:sheetData/></x:worksheet>"},
+        {"two views, both selected",
+         ws + R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/><sheetView tabSelected="1" workbookViewId="1"/></sheetViews></worksheet>)",
+         SheetSelected::Yes,
+         ws + R"(<sheetViews><sheetView tabSelected="0" workbookViewId="0"/><sheetView tabSelected="0" workbookViewId="1"/></sheetViews></worksheet>)"},
+        {"a view not selected", ws + R"(<sheetViews><sheetView tabSelected="0" workbookViewId="0"/></sheetViews><sheetData/></worksheet>)",
+         SheetSelected::No, ""},
+        {"no views at all", ws + R"(<sheetFormatPr defaultRowHeight="15"/><sheetData><row r="1"/></sheetData></worksheet>)",
+         SheetSelected::No, ""},
+        {"empty views", ws + R"(<sheetViews/><sheetData/></worksheet>)", SheetSelected::No, ""},
+        {"a flag in a comment or in the data is no view's",
+         ws + R"(<!-- <sheetView tabSelected="1"> --><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&lt;sheetView tabSelected="1"&gt;</t></is></c></row></sheetData></worksheet>)",
+         SheetSelected::No, ""},
+        {"a pane's selection is not the sheet's",
+         ws + R"(<sheetViews><sheetView workbookViewId="0"><pane xSplit="1" state="frozen"/><selection pane="topRight" activeCell="B1"/></sheetView></sheetViews></worksheet>)",
+         SheetSelected::No, ""},
+        {"a part cut inside its views proves nothing", ws + R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0")",
+         SheetSelected::No, ""},
+    };
+}
+
+TEST(SheetSelection, FlagsOfTheViewsAreFoundAndChangedAlone)
+{
+    for (const SelectionCase& c : SelectionCases()) {
+        EXPECT_EQ(SelectedInHead(c.part, true), c.selected) << c.what;
+        const std::optional<std::string> changed = WithoutSelectedViews(c.part);
+        if (c.unselected.empty()) {
+            EXPECT_FALSE(changed) << c.what;
+        } else {
+            ASSERT_TRUE(changed) << c.what;
+            EXPECT_EQ(*changed, c.unselected) << c.what;
+            EXPECT_EQ(SelectedInHead(*changed, true), SheetSelected::No) << c.what;
+        }
+    }
+}
+
+TEST(SheetSelection, AHeadThatEndsInsideTheViewsAsksForMore)
+{
+    const std::string part = std::string(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)")
+                             + R"(<sheetPr codeName=")" + std::string(70000, 'x') + R"("/>)"
+                             + R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews><sheetData/></worksheet>)";
+    for (const std::size_t cut : {std::size_t(20), std::size_t(65536), part.size() - 40})
+        EXPECT_EQ(SelectedInHead(std::string_view(part).substr(0, cut), false), SheetSelected::ReadMore) << cut;
+    EXPECT_EQ(SelectedInHead(part, true), SheetSelected::Yes);
+    // Once the views are over, the rest does not matter.
+    EXPECT_EQ(SelectedInHead(std::string_view(part).substr(0, part.find("<sheetData")), false), SheetSelected::Yes);
+}
+
+TEST(SheetSelection, AUtf16PartIsChangedInItsOwnByteOrder)
+{
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+        "<is><t>Склад № 1 — 𝟙</t></is></c></row></sheetData></worksheet>");
+    QString unselectedText = text;
+    unselectedText.replace(QStringLiteral("tabSelected=\"1\""), QStringLiteral("tabSelected=\"0\""));
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        for (const bool bom : {true, false}) {
+            QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QByteArray bytes = encoder.encode(text);
+            QStringEncoder again(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QByteArray expected = again.encode(unselectedText);
+            const std::string part = bytes.toStdString();
+            EXPECT_EQ(SelectedInHead(part, true), SheetSelected::Yes) << encoding << bom;
+            const std::optional<std::string> changed = WithoutSelectedViews(part);
+            ASSERT_TRUE(changed) << encoding << bom;
+            EXPECT_EQ(QByteArray::fromStdString(*changed), expected) << encoding << bom;
+        }
+    }
+}
+
+// Our own exports: a new workbook's only sheet is selected and its view has no activeTab.
+class ExportedWorkbook : public ::testing::Test {
+protected:
+    QString exportInto(const QString& sheetName)
+    {
+        Workbook book = QFile::exists(path) ? Workbook::open(path) : Workbook::createNew();
+        FillExportSheet(book.addFirstSheet(sheetName), 1, 1, 2);
+        book.saveAs(path);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ost.xlsx"));
+};
+
+TEST_F(ExportedWorkbook, EachExportOpensOnItsOwnSheetAloneSelected)
+{
+    exportInto(QStringLiteral("01.03.2026"));
+    EXPECT_EQ(Package::open(path).read("xl/workbook.xml").find("activeTab"), std::string::npos);
+    for (const QString day : {QStringLiteral("02.03.2026"), QStringLiteral("03.03.2026")}) {
+        exportInto(day);
+        const QJsonObject read = ReadWithOpenpyxl(path);
+        EXPECT_EQ(read[u"sheets"].toArray().first().toString(), day);
+        EXPECT_EQ(read[u"active"].toString(), day);
+        EXPECT_EQ(read[u"selected"].toArray(), QJsonArray{day});
+    }
+    // LibreOffice opens it there too: saved again, its own file names that sheet.
+    QTemporaryDir out;
+    const QString saved = ConvertWithLibreOffice(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                                                 QStringLiteral("xlsx"), out.path());
+    EXPECT_EQ(ReadWithOpenpyxl(saved)[u"active"].toString(), QStringLiteral("03.03.2026"));
+}
+
+TEST_F(ExportedWorkbook, AnActiveTabWrittenOrLeftOutEndsOnTheNewSheet)
+{
+    // A workbook whose second sheet is active and selected (written by another program),
+    // and one that names no active sheet while its second one is selected.
+    for (const bool activeTabWritten : {true, false}) {
+        const std::string active = activeTabWritten ? R"( firstSheet="1" activeTab="1")" : "";
+        Package package = Package::fromParts({
+            {"[Content_Types].xml",
+             R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/><Override PartName="/xl/worksheets/a.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/worksheets/b.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)"},
+            {"_rels/.rels",
+             R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+            {"xl/workbook.xml",
+             R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><bookViews><workbookView)"
+                 + active + R"(/></bookViews><sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name="B" sheetId="2" r:id="rId2"/></sheets></workbook>)"},
+            {"xl/_rels/workbook.xml.rels",
+             R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/a.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/b.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)"},
+            {"xl/styles.xml",
+             R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills><borders count="1"><border/></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs><cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs></styleSheet>)"},
+            {"xl/worksheets/a.xml",
+             R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"},
+            {"xl/worksheets/b.xml",
+             R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews><sheetData><row r="1"><c r="A1"><v>2</v></c></row></sheetData></worksheet>)"},
+        });
+        package.saveAs(path);
+        const std::string untouched = Package::open(path).read("xl/worksheets/a.xml");
+        exportInto(QStringLiteral("04.03.2026"));
+        const QJsonObject read = ReadWithOpenpyxl(path);
+        EXPECT_EQ(read[u"sheets"].toArray(), (QJsonArray{QStringLiteral("04.03.2026"), QStringLiteral("A"), QStringLiteral("B")}));
+        EXPECT_EQ(read[u"active"].toString(), QStringLiteral("04.03.2026")) << activeTabWritten;
+        EXPECT_EQ(read[u"selected"].toArray(), QJsonArray{QStringLiteral("04.03.2026")}) << activeTabWritten;
+        const Package saved = Package::open(path);
+        EXPECT_EQ(saved.read("xl/worksheets/a.xml"), untouched);
+        const std::string workbook = saved.read("xl/workbook.xml");
+        EXPECT_EQ(workbook.find("activeTab=\"1\""), std::string::npos) << workbook;
+        EXPECT_EQ(workbook.find("firstSheet=\"1\""), std::string::npos) << workbook;
+        QFile::remove(path);
+    }
+}
+
+} // namespace
