@@ -3,6 +3,7 @@
 #include "common/EventLog.h"
 #include "common/CaseInsensitivePath.h"
 #include "common/ReplaceFile.h"
+#include "common/SystemErrorText.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
@@ -10,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <chrono>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
 
@@ -35,6 +39,34 @@ QString FindInAccountingTree(const QString& accountingDir, const QString& relati
     if (auto found = FindCaseInsensitive(NativePath(accountingDir), QFile::encodeName(relative).toStdString()))
         return FromNative(*found);
     return Join(accountingDir, relative);
+}
+
+// What keeps every table of the accounting directory from being read, said before
+// anything else: the month warnings would only hide it. Empty when it is a directory that
+// can be listed.
+QString AccountingDirProblem(const QString& accountingDir)
+{
+    const QString notDone = QStringLiteral("! Обновление данных не произведено!");
+    if (accountingDir.trimmed().isEmpty())
+        return QStringLiteral("ОШИБКА! Не указан каталог базы данных ФинЭко") + notDone;
+    const QString named = QStringLiteral(" \"") + accountingDir + u'"';
+    struct stat status {};
+    if (::stat(NativePath(accountingDir).c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко") + named + QStringLiteral(" не найден") + notDone;
+        return QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко") + named + QStringLiteral(" недоступен: ")
+               + SystemErrorText(error) + notDone;
+    }
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("ОШИБКА! Путь к базе данных ФинЭко") + named + QStringLiteral(" указывает не на каталог")
+               + notDone;
+    DIR* listing = ::opendir(NativePath(accountingDir).c_str());
+    if (!listing)
+        return QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко") + named + QStringLiteral(" недоступен: ")
+               + SystemErrorText(errno) + notDone;
+    ::closedir(listing);
+    return {};
 }
 
 struct Period {
@@ -218,11 +250,16 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
                         const QDate& today, EventLog& log, UserMessages& messages, bool reuse,
                         const std::function<void(int done, int total)>& progress = {})
 {
+    SnapshotCopy result;
+    if (const QString problem = AccountingDirProblem(accountingDir); !problem.isEmpty()) {
+        log.WriteLog(problem);
+        result.failure = problem;
+        return result;
+    }
     RemoveStaleCopies(NativePath(snapshotDir));
     const std::vector<Copy> copies = CopiesOf(accountingDir, templateDir, today, messages);
     Records records = reuse ? ReadRecords(snapshotDir) : Records();
     const Records before = records;
-    SnapshotCopy result;
     bool allKept = reuse;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const Copy& copy = copies[i];
@@ -281,10 +318,12 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 }
 
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
-                      const QDate& today, EventLog& log, UserMessages& messages)
+                      const QDate& today, EventLog& log, UserMessages& messages, QString* failure)
 {
     const SnapshotCopy copy = CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, false);
     RemoveRetired(copy.retired);
+    if (failure)
+        *failure = copy.failure;
     return copy.copied;
 }
 

@@ -29,10 +29,10 @@ QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, 
 // CopyFileConsistently). Stops at the first copy that fails, logs it (naming the
 // directory at fault and why) and returns false; the copies made before it stay. Copies
 // everything every time; temporaries a killed copy left behind are removed. The caller
-// holds the directory's SnapshotLock.
+// holds the directory's SnapshotLock. `failure`, when given, gets SnapshotCopy::failure.
 bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir,
                       const QString& templateDir, const QDate& today, EventLog& log,
-                      UserMessages& messages);
+                      UserMessages& messages, QString* failure = nullptr);
 
 // What one copy of the snapshot did, table by table.
 struct SnapshotTable {
@@ -50,8 +50,10 @@ struct SnapshotCopy {
     // freed by RemoveRetired once the list is shown; a later copy removes what is left.
     std::vector<std::filesystem::path> retired;
     // When the copy failed for a cause on our side or in time (the snapshot directory cannot
-    // take the copy, or the table kept changing): the line that names the place and the
-    // cause, which the user must see instead of a message blaming the accounting directory.
+    // take the copy, or the table kept changing), or because the accounting directory
+    // itself is missing or cannot be read (then before any warning about the month): the
+    // line that names the place and the cause, which the user must see instead of the
+    // general message about the accounting directory.
     QString failure;
 };
 

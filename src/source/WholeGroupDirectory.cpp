@@ -25,9 +25,12 @@ bool LoadWholeGroupDirectory(const WholeGroupDirectoryRequest& request, EventLog
         messages.showMessage(RefreshUnderWayMessage());
         return false;
     }
-    if (!CopySourceTables(request.basePath, snapshotDir, request.templateDir, request.today, log, messages)) {
-        messages.showMessage(QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
-                             + request.basePath + QStringLiteral("\"! Обновление данных не произведено!"));
+    QString failure;
+    if (!CopySourceTables(request.basePath, snapshotDir, request.templateDir, request.today, log, messages, &failure)) {
+        messages.showMessage(failure.isEmpty() ? QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
+                                                     + request.basePath
+                                                     + QStringLiteral("\"! Обновление данных не произведено!")
+                                               : failure);
         return false;
     }
 

@@ -189,9 +189,11 @@ TEST_F(CliTest, FailedRefreshExitsNonZeroWithTheMessage)
     const CliRun run = RunCli({"show", "--dir", programDir});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.out.isEmpty());
-    const QString message = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
-                            + QStringLiteral("\"! Обновление данных не произведено!");
+    // The directory that is not there, and nothing about the month before it.
+    const QString message = QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко \"") + missing
+                            + QStringLiteral("\" не найден! Обновление данных не произведено!");
     EXPECT_EQ(run.err.count(message), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("ВНИМАНИЕ!"))) << run.err.toStdString();
 }
 
 TEST_F(CliTest, UsageErrorsAndHelp)

@@ -216,6 +216,7 @@ TEST_F(ExportTest, AWorkbookOpenInLibreOfficeIsWarnedAbout)
 
 TEST_F(ExportTest, AFailedCopySaysWhatTheRefreshSays)
 {
+    ASSERT_TRUE(QDir().mkpath(chain.temp.path() + QStringLiteral("/нет/")));   // no tables in it
     chain.tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет/"));
     StockExport exporter(context());
     bool hidden = false;

@@ -167,16 +167,27 @@ TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
     ASSERT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     messages_.clearRecorded();
 
-    const QString missing = dir_.path() + QStringLiteral("/нет такого/");
-    tasks_.setCell(TaskTable::ColPath, 1, missing);
+    // A directory without the tables: the month's warning, then the failed copy.
+    const QString empty = dir_.path() + QStringLiteral("/пустой/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    tasks_.setCell(TaskTable::ColPath, 1, empty);
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
+    const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + empty
                              + QStringLiteral("\"! Обновление данных не произведено!");
     EXPECT_EQ(messages_.recordedTexts().count(expected), 1) << messages_.recordedTexts().join(u'\n').toStdString();
     EXPECT_EQ(messages_.recordedTexts().last(), expected);
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_FALSE(exportForm_->isVisible());
     EXPECT_FALSE(session_.Database1.connected());
+
+    // A directory that is not there is said first and alone.
+    messages_.clearRecorded();
+    const QString missing = dir_.path() + QStringLiteral("/нет такого/");
+    tasks_.setCell(TaskTable::ColPath, 1, missing);
+    Child<QPushButton>(*form_, "RefreshBtn")->click();
+    EXPECT_EQ(messages_.recordedTexts(), QStringList{QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко \"") + missing
+                                                     + QStringLiteral("\" не найден! Обновление данных не произведено!")});
+    EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
 
     // A later refresh that succeeds shows the grid again.
     tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
@@ -276,7 +287,7 @@ TEST_F(MainFormRefreshTest, TheIntervalIsSetBeforeTheCopy)
     writeTask(dir_.path() + QStringLiteral("/нет такого/"), QStringLiteral("3"));
     start();
     ASSERT_FALSE(messages_.recordedTexts().isEmpty());
-    EXPECT_TRUE(messages_.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные")));
+    EXPECT_TRUE(messages_.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко")));
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 3 * 60000);

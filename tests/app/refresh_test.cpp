@@ -62,7 +62,9 @@ TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
 
 TEST_F(RefreshTest, FailedCopySaysSoOnceAndGivesNoRows)
 {
-    const QString missing = chain.temp.path() + QStringLiteral("/нет такого/");
+    // A directory without the tables.
+    const QString missing = chain.temp.path() + QStringLiteral("/пустой/");
+    ASSERT_TRUE(QDir().mkpath(missing));
     chain.tasks.setCell(TaskTable::ColPath, 1, missing);
     const RefreshResult result = refresh();
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);

@@ -137,6 +137,54 @@ TEST_F(Snapshot, NoFileForEitherMonthWarnsThenFailsOnTheBalanceTable)
     EXPECT_EQ(QDir(snapshot).entryList(QDir::Files | QDir::Hidden), QStringList()) << "later copies are not tried";
 }
 
+// The accounting directory itself missing, not named, not a directory or not readable:
+// said first and alone, naming it, before anything about the month.
+TEST_F(Snapshot, AnAccountingDirectoryThatCannotBeReadIsSaidFirstAndAlone)
+{
+    Write(accounting + u"dbf_ck/ost_0326.dbf"_s, Bytes(3000, 'c'));
+    const QString gone = root.filePath(u"gone"_s) + u'/';
+    const QString file = root.filePath(u"file"_s);
+    Write(file, "not a directory");
+    const QString notDone = u"! Обновление данных не произведено!"_s;
+    const struct {
+        QString directory;
+        QString failure;
+    } cases[] = {
+        {gone, u"ОШИБКА! Каталог базы данных ФинЭко \""_s + gone + u"\" не найден"_s + notDone},
+        {gone + u"dbf_s/"_s, u"ОШИБКА! Каталог базы данных ФинЭко \""_s + gone + u"dbf_s/\" не найден"_s + notDone},
+        {u""_s, u"ОШИБКА! Не указан каталог базы данных ФинЭко"_s + notDone},
+        {file, u"ОШИБКА! Путь к базе данных ФинЭко \""_s + file + u"\" указывает не на каталог"_s + notDone},
+        {file + u"/"_s, u"ОШИБКА! Каталог базы данных ФинЭко \""_s + file + u"/\" не найден"_s + notDone},
+    };
+    for (const auto& c : cases) {
+        messages.shown.clear();
+        const SnapshotCopy copied = CopySourceTablesReusing(c.directory, snapshot, program, QDate(2026, 3, 15), log, messages);
+        EXPECT_FALSE(copied.copied) << c.directory.toStdString();
+        EXPECT_EQ(copied.failure, c.failure);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(u'\n').toStdString();
+        ASSERT_FALSE(log.lines().isEmpty());
+        EXPECT_TRUE(log.lines().last().endsWith(c.failure)) << log.lines().last().toStdString();
+        EXPECT_EQ(QDir(snapshot).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.directory.toStdString();
+    }
+
+    // One the user may not read: a child that is not root (who reads anything) tries.
+    ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(accounting).constData(), 0300);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                std::_Exit(2);
+            RecordedMessages quiet;
+            EventLog childLog(QString(), {}, [](const QString&) {});
+            const SnapshotCopy copied =
+                CopySourceTablesReusing(accounting, snapshot, program, QDate(2026, 3, 15), childLog, quiet);
+            const QString wanted = u"ОШИБКА! Каталог базы данных ФинЭко \""_s + accounting + u"\" недоступен: нет прав доступа"_s + notDone;
+            std::_Exit(!copied.copied && copied.failure == wanted && quiet.shown.isEmpty() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(QFile::encodeName(accounting).constData(), 0755);
+}
+
 struct FailureCase {
     QString missing;   // removed before the copy
     QString logged;    // the log line after the time stamp

@@ -52,10 +52,11 @@ TEST_F(WholeGroupDirectoryTest, ATaskBeingAddedCopiesIntoTempZero)
 TEST_F(WholeGroupDirectoryTest, ACopyThatFailsIsToldAndLeavesTheDirectoryAsItWas)
 {
     directory_.assign({{QStringLiteral("9"), QStringLiteral("Прежняя")}}, {});
-    const QString missing = tiny_.temp.path() + QStringLiteral("/none/");
-    EXPECT_FALSE(load(1, missing));
+    const QString empty = tiny_.temp.path() + QStringLiteral("/empty/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    EXPECT_FALSE(load(1, empty));
     ASSERT_FALSE(user_.messages.isEmpty());
-    EXPECT_EQ(user_.messages.back(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
+    EXPECT_EQ(user_.messages.back(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + empty
                                       + QStringLiteral("\"! Обновление данных не произведено!"));
     EXPECT_EQ(directory_.GroupNameOf(QStringLiteral("9")), QStringLiteral("Прежняя"));
 }

@@ -263,12 +263,20 @@ TEST_F(HiddenGroupsFormTest, ARefusedLoadKeepsTheListThatWasHandedOver)
 
 TEST_F(HiddenGroupsFormTest, AFailedCopyKeepsTheListThatWasHandedOver)
 {
-    const QString missing = tiny_.temp.path() + QStringLiteral("/none/");
-    const auto result = edit(QStringLiteral("1;"), [&] { click("OkButton"); }, missing);
+    // A directory without the tables, and one that is not there at all.
+    const QString empty = tiny_.temp.path() + QStringLiteral("/empty/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    auto result = edit(QStringLiteral("1;"), [&] { click("OkButton"); }, empty);
     ASSERT_FALSE(user_.messages.isEmpty());
     EXPECT_EQ(user_.messages.constLast(), QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"")
-                                              + missing + QStringLiteral("\"! Обновление данных не произведено!"));
+                                              + empty + QStringLiteral("\"! Обновление данных не произведено!"));
     EXPECT_EQ(result, QStringLiteral("1;"));
+    user_.messages.clear();
+    const QString missing = tiny_.temp.path() + QStringLiteral("/none/");
+    result = edit(QStringLiteral("2;"), [&] { click("OkButton"); }, missing);
+    EXPECT_EQ(user_.messages, QStringList{QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко \"") + missing
+                                          + QStringLiteral("\" не найден! Обновление данных не произведено!")});
+    EXPECT_EQ(result, QStringLiteral("2;"));
 }
 
 TEST_F(HiddenGroupsFormTest, EveryOpeningStartsAfresh)
