@@ -1,6 +1,6 @@
 #pragma once
-// Where the program asks the user a Yes/No question ("Внимание!"). The windows show a
-// modal box; tests give the answers beforehand.
+// Where the program asks the user a question ("Внимание!"). The windows show a modal
+// box; tests give the answers beforehand.
 
 #include <QString>
 
@@ -8,9 +8,14 @@ namespace tallomir {
 
 class UserQuestions {
 public:
+    enum class Answer { Yes, No, Cancel };
+
     virtual ~UserQuestions() = default;
-    // true for "Да".
+    // "Да" / "Нет", "Нет" the default button; true for "Да".
     virtual bool askYesNo(const QString& text) = 0;
+    // "Да" / "Нет" / "Отмена", "Да" the default button and Escape "Отмена". Where only
+    // the two-way question exists, its "Нет" counts as "Отмена": nothing is dropped.
+    virtual Answer askYesNoCancel(const QString& text) { return askYesNo(text) ? Answer::Yes : Answer::Cancel; }
 };
 
 } // namespace tallomir

@@ -116,6 +116,12 @@ protected:
         return shown;
     }
 
+    // What the window says after an export into `file` added the sheet of the balance date.
+    QStringList toldWritten(const QString& file) const
+    {
+        return {QStringLiteral("Остатки выгружены: в книгу Excel «") + file + QStringLiteral("» записан лист «07.11.2023».")};
+    }
+
     QTemporaryDir dir_;
     QString programDir_, accountingDir_;
     TaskTable tasks_;
@@ -138,8 +144,8 @@ TEST_F(MainFormExportTest, TheShortFormGoesIntoTheTasksFileAsXlsx)
         Child<QPushButton>(dialog, "BitBtn3")->click();
     });
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
     const QString written = dir_.path() + QStringLiteral("/ost.xlsx");
+    EXPECT_EQ(messages_.recordedTexts(), toldWritten(written));
     ASSERT_TRUE(QFile::exists(written));
     EXPECT_EQ(ReadWithOpenpyxl(written)[u"sheets"].toArray(), QJsonArray{QStringLiteral("07.11.2023")});
     EXPECT_TRUE(opened_.isEmpty());
@@ -148,6 +154,19 @@ TEST_F(MainFormExportTest, TheShortFormGoesIntoTheTasksFileAsXlsx)
     EXPECT_GT(progress.maximum(), 5);
     EXPECT_EQ(progress.value(), progress.maximum());
     EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+
+    // The same balance date again: the file has that sheet, is left as it was, and the
+    // user is told so.
+    const QByteArray before = FileBytes(written);
+    messages_.clearRecorded();
+    ASSERT_TRUE(exportWith([&](TExcelForm& dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "RadioButton1")->isChecked());
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+    }));
+    EXPECT_EQ(FileBytes(written), before);
+    EXPECT_EQ(messages_.recordedTexts(),
+              QStringList{QStringLiteral("ВНИМАНИЕ! Лист «07.11.2023» уже есть в книге Excel «") + written
+                          + QStringLiteral("»: остатки на эту дату в нее уже выгружены. Книга оставлена без изменений.")});
 }
 
 TEST_F(MainFormExportTest, TheFirstChoiceHandsANewWorkbookToTheDesktop)
@@ -162,7 +181,8 @@ TEST_F(MainFormExportTest, TheFirstChoiceHandsANewWorkbookToTheDesktop)
 
 TEST_F(MainFormExportTest, AFailedCopySaysWhatTheRefreshSaysAndShowsTheGridAgain)
 {
-    const QString missing = dir_.path() + QStringLiteral("/нет такого/");
+    const QString missing = dir_.path() + QStringLiteral("/нет таблиц/");
+    ASSERT_TRUE(QDir().mkpath(missing));
     tasks_.setCell(TaskTable::ColPath, 1, missing);
     // The copy comes with the dialog's choice, under the snapshot directory's lock.
     EXPECT_TRUE(exportWith([](TExcelForm& dialog) {
@@ -188,7 +208,7 @@ TEST_F(MainFormExportTest, ATimerTickWhileTheDialogIsUpRefreshesNothing)
         Child<QRadioButton>(dialog, "RadioButton1")->click();
         Child<QPushButton>(dialog, "BitBtn3")->click();
     }));
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_EQ(messages_.recordedTexts(), toldWritten(written));
     EXPECT_EQ(ReadWithOpenpyxl(written)[u"sheets"].toArray(), QJsonArray{QStringLiteral("07.11.2023")});
 }
 
@@ -214,7 +234,7 @@ TEST_F(MainFormExportTest, TheExportWaitsForAnotherProcessInTheProgressWindowAnd
     }));
     EXPECT_TRUE(waitedInWindow);
     EXPECT_TRUE(tickStartedNothing);
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_EQ(messages_.recordedTexts(), toldWritten(written));
     EXPECT_EQ(ReadWithOpenpyxl(written)[u"sheets"].toArray(), QJsonArray{QStringLiteral("07.11.2023")});
     EXPECT_TRUE(SnapshotLock::TryAcquire(snapshot).has_value());
 }

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include "support/WidgetLookup.h"
+#include "support/Mnemonics.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@
 
 using namespace tallomir;
 using tallomir::testing::Child;
+using tallomir::testing::Click;
+using tallomir::testing::PlainCaption;
 
 namespace {
 
@@ -161,14 +164,14 @@ TEST_F(MainFormTest, CaptionsAndHints)
         {Child<QPushButton>(*form_, "BitBtn1"), QStringLiteral("Завершение работы"), QStringLiteral("Выход из программы")},
     };
     for (const auto& b : buttons) {
-        EXPECT_EQ(b.button->text(), b.text);
+        EXPECT_EQ(PlainCaption(b.button->text()), b.text);
         EXPECT_EQ(b.button->toolTip(), b.hint) << b.text.toStdString();
     }
-    EXPECT_EQ(Child<QRadioButton>(*form_, "RadioButton1")->text(), QStringLiteral("Простой"));
+    EXPECT_EQ(PlainCaption(Child<QRadioButton>(*form_, "RadioButton1")->text()), QStringLiteral("Простой"));
     EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton1")->isChecked());
-    EXPECT_EQ(Child<QRadioButton>(*form_, "RadioButton2")->text(), QStringLiteral("Расширенный"));
-    EXPECT_EQ(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->text(), QStringLiteral("Показывать скрытые"));
-    EXPECT_EQ(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->text(), QStringLiteral("Показывать нулевые"));
+    EXPECT_EQ(PlainCaption(Child<QRadioButton>(*form_, "RadioButton2")->text()), QStringLiteral("Расширенный"));
+    EXPECT_EQ(PlainCaption(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->text()), QStringLiteral("Показывать скрытые"));
+    EXPECT_EQ(PlainCaption(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->text()), QStringLiteral("Показывать нулевые"));
     EXPECT_EQ(Child<QLabel>(*form_, "Label2")->text(), QStringLiteral("Дата актуальн. остатков"));
     EXPECT_EQ(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->toolTip(), QStringLiteral("Просмотр остатков"));
     EXPECT_FALSE(Child<QSystemTrayIcon>(*form_, "TrayIcon1")->isVisible());
@@ -245,7 +248,7 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(messages_.shownCount(), 1);
     // Coming back from another window does not read the configuration over the user's
-    // unsaved choices again; closing the settings window does.
+    // unsaved choices again; closing the settings window with "Закрыть" does.
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
@@ -258,7 +261,7 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
     EXPECT_EQ(boxes, 1);
     QTimer::singleShot(50, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
+            Click(*modal, "CloseButton");
     });
     form_->SetupBtnClick();
     waited.restart();

@@ -1,6 +1,6 @@
 #pragma once
 // The user of a window under test: every message and question is kept, and questions
-// get the answers set beforehand ("Нет" once they run out).
+// get the answers set beforehand ("Нет", or "Отмена", once they run out).
 
 #include "common/UserMessages.h"
 #include "common/UserQuestions.h"
@@ -22,10 +22,20 @@ public:
         answers.pop_front();
         return yes;
     }
+    Answer askYesNoCancel(const QString& text) override
+    {
+        questions.append(text);
+        if (threeWayAnswers.empty())
+            return Answer::Cancel;
+        const Answer answer = threeWayAnswers.front();
+        threeWayAnswers.pop_front();
+        return answer;
+    }
 
     QStringList messages;
     QStringList questions;
     std::deque<bool> answers;
+    std::deque<Answer> threeWayAnswers;   // "Отмена" once they run out
 };
 
 } // namespace tallomir::testing

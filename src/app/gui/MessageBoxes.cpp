@@ -57,4 +57,30 @@ bool MessageBoxes::askYesNo(const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+UserQuestions::Answer MessageBoxes::askYesNoCancel(const QString& text)
+{
+    ++shownCount_;
+    if (recording_) {
+        recorded_.append(text);
+        if (threeWayAnswers_.empty())
+            return Answer::Cancel;
+        const Answer answer = threeWayAnswers_.front();
+        threeWayAnswers_.pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Question, QuestionCaption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parentWindow_.data());
+    // Enter keeps the changes, Escape keeps the window: neither loses anything.
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 } // namespace tallomir

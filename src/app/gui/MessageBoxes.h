@@ -1,6 +1,6 @@
 #pragma once
-// The windows' message boxes: information boxes for UserMessages and the Yes/No
-// question captioned "Внимание!". Tests switch them to a recording mode in which no box
+// The windows' message boxes: information boxes for UserMessages and the questions
+// captioned "Внимание!". Tests switch them to a recording mode in which no box
 // is shown, every text is kept and a question gets the answer set beforehand.
 
 #include "common/UserMessages.h"
@@ -26,6 +26,7 @@ public:
     void showMessage(const QString& text) override;
     // true for "Да".
     bool askYesNo(const QString& text) override;
+    Answer askYesNoCancel(const QString& text) override;
 
     // How many boxes (messages and questions) have been shown or recorded so far.
     int shownCount() const { return shownCount_; }
@@ -33,6 +34,7 @@ public:
     // Test hooks.
     void setRecording(bool recording) { recording_ = recording; }
     void setNextAnswer(bool yes) { answers_.push_back(yes); }  // unanswered questions say "Нет"
+    void setNextThreeWayAnswer(Answer answer) { threeWayAnswers_.push_back(answer); }  // else "Отмена"
     const QStringList& recordedTexts() const { return recorded_; }
     void clearRecorded() { recorded_.clear(); }
 
@@ -40,6 +42,7 @@ private:
     QPointer<QWidget> parentWindow_;
     bool recording_ = false;
     std::deque<bool> answers_;
+    std::deque<Answer> threeWayAnswers_;
     QStringList recorded_;
     int shownCount_ = 0;
 };

@@ -16,7 +16,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setWindowTitle(QStringLiteral("О программе"));
     setModal(true);
     setFixedSize(400, 230);
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setFlat(true);
     OkButton->setDefault(true);

@@ -139,14 +139,16 @@ void TMainForm::buildControls()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setAccessibleName(QStringLiteral("Склад"));
     Label2 = new QLabel(QStringLiteral("Дата актуальн. остатков"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
 
     ViewModeGroup = new QGroupBox(QStringLiteral(" Режим просмотра: "), this);
     ViewModeGroup->setObjectName(QStringLiteral("ViewModeGroup"));
-    RadioButton1 = new QRadioButton(QStringLiteral("Простой"), ViewModeGroup);
+    // Each control has a letter of its own for Alt.
+    RadioButton1 = new QRadioButton(QStringLiteral("&Простой"), ViewModeGroup);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2 = new QRadioButton(QStringLiteral("Расширенный"), ViewModeGroup);
+    RadioButton2 = new QRadioButton(QStringLiteral("&Расширенный"), ViewModeGroup);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton1->setChecked(true);
     auto* viewModeLayout = new QVBoxLayout(ViewModeGroup);
@@ -155,27 +157,27 @@ void TMainForm::buildControls()
     viewModeLayout->addWidget(RadioButton1);
     viewModeLayout->addWidget(RadioButton2);
 
-    ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать скрытые"), this);
+    ShowHiddenCheckBox = new QCheckBox(QStringLiteral("Показывать с&крытые"), this);
     ShowHiddenCheckBox->setObjectName(QStringLiteral("ShowHiddenCheckBox"));
-    ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать нулевые"), this);
+    ShowZeroCheckBox = new QCheckBox(QStringLiteral("Показывать ну&левые"), this);
     ShowZeroCheckBox->setObjectName(QStringLiteral("ShowZeroCheckBox"));
 
-    RefreshBtn = CommandButton(QStringLiteral("Обновить данные"), QStyle::SP_BrowserReload, this);
+    RefreshBtn = CommandButton(QStringLiteral("&Обновить данные"), QStyle::SP_BrowserReload, this);
     RefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
     RefreshBtn->setToolTip(QStringLiteral("Обновить данные об остатках"));
-    SearchBtn = CommandButton(QStringLiteral("Поиск"), QStyle::SP_FileDialogContentsView, this);
+    SearchBtn = CommandButton(QStringLiteral("По&иск"), QStyle::SP_FileDialogContentsView, this);
     SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
     SearchBtn->setToolTip(QStringLiteral("Поиск"));
-    GroupBtn = CommandButton(QStringLiteral("Группы и подгруппы"), QStyle::SP_DirIcon, this);
+    GroupBtn = CommandButton(QStringLiteral("&Группы и подгруппы"), QStyle::SP_DirIcon, this);
     GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
-    ExportBtn = CommandButton(QStringLiteral("Экспорт данных"), QStyle::SP_DialogSaveButton, this);
+    ExportBtn = CommandButton(QStringLiteral("&Экспорт данных"), QStyle::SP_DialogSaveButton, this);
     ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
-    SetupBtn = CommandButton(QStringLiteral("Настройка"), QStyle::SP_FileDialogDetailedView, this);
+    SetupBtn = CommandButton(QStringLiteral("&Настройка"), QStyle::SP_FileDialogDetailedView, this);
     SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
     SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
-    BitBtn2 = CommandButton(QStringLiteral("О программе..."), QStyle::SP_MessageBoxInformation, this);
+    BitBtn2 = CommandButton(QStringLiteral("О програ&мме..."), QStyle::SP_MessageBoxInformation, this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1 = CommandButton(QStringLiteral("Завершение работы"), QStyle::SP_DialogCloseButton, this);
+    BitBtn1 = CommandButton(QStringLiteral("&Завершение работы"), QStyle::SP_DialogCloseButton, this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
 
@@ -198,6 +200,9 @@ void TMainForm::buildControls()
     // Several rows at once, for the copy to the clipboard.
     DataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows, PageUp/PageDown and Home/End move inside the grid; Tab goes on to the selector.
+    DataGrid->setTabKeyNavigation(false);
+    DataGrid->setAccessibleName(QStringLiteral("Остатки товаров на складе"));
     DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
@@ -221,7 +226,9 @@ void TMainForm::buildControls()
     // Left: the store, the view and the commands; right: the stock grid.
     auto* side = new QVBoxLayout;
     side->setSpacing(5);
-    side->addWidget(new QLabel(QStringLiteral("Склад:"), this));
+    auto* storeLabel = new QLabel(QStringLiteral("&Склад:"), this);
+    storeLabel->setBuddy(ComboBox1);
+    side->addWidget(storeLabel);
     side->addWidget(ComboBox1);
     side->addWidget(Label2);
     side->addWidget(ViewModeGroup);
@@ -253,6 +260,17 @@ void TMainForm::buildControls()
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     layout->addLayout(body, 1);
+
+    // Tab: the selector, the view, the check boxes, every command, then the grid.
+    QWidget* order[] = {ComboBox1, RadioButton1, RadioButton2, ShowHiddenCheckBox, ShowZeroCheckBox, RefreshBtn,
+                        SearchBtn, GroupBtn, ExportBtn, SetupBtn, BitBtn2, BitBtn1, DataGrid};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    storeChoiceTimer_ = new QTimer(this);
+    storeChoiceTimer_->setObjectName(QStringLiteral("StoreChoiceTimer"));
+    storeChoiceTimer_->setSingleShot(true);
+    connect(storeChoiceTimer_, &QTimer::timeout, this, [this] { RunCommand([this] { loadChosenStore(true); }); });
 }
 
 void TMainForm::connectHandlers()
@@ -269,8 +287,12 @@ void TMainForm::connectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
     connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
     // Only what the user does with the selector counts as a change of store. A store
-    // chosen from the list hands the focus to the grid.
-    connect(ComboBox1, &QComboBox::activated, this, command(&TMainForm::ComboBox1Change));
+    // chosen from the list (or by Enter) is loaded at once and hands the focus to the grid;
+    // one reached by the arrow keys is loaded after a pause, the focus staying in the
+    // selector, so that the next arrow moves on.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { RunCommand([this] { selectorActivated(); }); });
+    ComboBox1->installEventFilter(this);
+    ComboBox1->lineEdit()->installEventFilter(this);
     // While the user types a store's name the focus stays in the selector: moving it to
     // the grid after the first letter would send the rest of the name to the grid. The
     // text is followed as shown, after the inline completion has filled it in ("Ск"
@@ -279,7 +301,10 @@ void TMainForm::connectHandlers()
     // refilled, the configuration read) are not the user's choice.
     connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] {
         if (ComboBox1->lineEdit()->hasFocus())
-            RunCommand([this] { SelectStoreOfSelector(); });
+            RunCommand([this] {
+                SelectStoreOfSelector();
+                loadChosenStore(false);
+            });
     });
     // A state change, by the user or by the loaded configuration, runs the handler.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
@@ -533,8 +558,10 @@ void TMainForm::showViewAfterRefresh(ViewMode view)
     FormResize();
     // The rows on screen were laid out for the other view: unless the refresh brings
     // rows of this one, the grid is emptied rather than showing them in these columns.
-    if (!RefreshBtnClick())
+    if (!RefreshBtnClick()) {
         DataGridModel->clear();
+        shownStoreIndex_ = -1;
+    }
 }
 
 void TMainForm::ShowHiddenCheckBoxClick()
@@ -556,13 +583,38 @@ void TMainForm::DataGridKeyPress(QChar key)
 void TMainForm::SetupBtnClick()
 {
     if (Windows.SetupForm) {
+        const QString selectorText = ComboBox1->currentText();
+        const int storeIndex = CurrentStoreIndex;
+        const bool gridShown = !DataGrid->isHidden();
         Windows.SetupForm->setWindowTitle(QStringLiteral("Настройка программы"));
-        Windows.SetupForm->exec();
-        RunActivation();   // the settings window may have written a new tallomir.cfg
+        if (Windows.SetupForm->exec() == QDialog::Accepted) {
+            // A new tallomir.cfg, written with the view and check boxes as they are on
+            // screen: reading it back changes neither. The grid's rows may be those of a
+            // task that has changed since.
+            shownStoreIndex_ = -1;
+            RunActivation();
+        } else {
+            // Nothing reached the file and the task table is back as it was; so is what a
+            // deletion in the window took from the selector and the grid.
+            FillStoreList();
+            if (ComboBox1->currentText().isEmpty() && !selectorText.isEmpty()) {
+                const QSignalBlocker blocker(ComboBox1);
+                const QSignalBlocker editBlocker(ComboBox1->lineEdit());
+                ComboBox1->setCurrentIndex(storeIndex);
+                ComboBox1->setEditText(selectorText);
+                CurrentStoreIndex = storeIndex;
+            }
+            if (gridShown && DataGrid->isHidden() && Tasks.holdsTasks())
+                RefreshBtnClick();
+        }
     }
     FillStoreList();
     FocusGrid();
     UpdateCommandButtons();
+    if (tickMissed_) {
+        tickMissed_ = false;
+        Timer1Timer();
+    }
 }
 
 void TMainForm::BitBtn1Click()
@@ -661,6 +713,17 @@ void TMainForm::RunActivation()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && event->type() == QEvent::KeyPress) {
+        // The selector moves to the next or previous store on these keys and says so as
+        // if the store had been chosen from its list.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        static constexpr int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (std::find(std::begin(moves), std::end(moves), key->key()) != std::end(moves)
+            && !key->modifiers().testFlag(Qt::AltModifier)) {
+            selectorKeys_ = true;
+            QTimer::singleShot(0, this, [this] { selectorKeys_ = false; });
+        }
+    }
     if (watched == DataGrid) {
         if (event->type() == QEvent::Resize) {
             FormResize();

@@ -88,7 +88,10 @@ public:
     // Refresh and export commands (TMainFormRefresh.cpp, TMainFormExport.cpp).
     // True when new rows reached the grid.
     bool RefreshBtnClick();
+    // A tick while the settings window is open does nothing; one refresh follows when it closes.
     void Timer1Timer();
+    // A store chosen from the selector's list or by Enter: it is refreshed at once and the
+    // grid gets the focus.
     void ComboBox1Change();
     // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
     void SelectStoreOfSelector();
@@ -130,6 +133,9 @@ public:
     QString LogFileName;
     int CurrentStoreIndex = 0;
     ColumnLayout Layout;
+    // How long the selector waits after the last arrow key or letter before it loads
+    // the store it names, so that arrows moving fast over stores refresh only the last.
+    int StoreChoicePause = 400;   // ms
     // Whether minimising may hide the window to the tray (a test can replace it).
     std::function<bool()> TrayAvailable;
     // Opens an exported workbook in the desktop's spreadsheet program; false when nothing
@@ -170,8 +176,14 @@ private:
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
     // The refresh of the button (waits for another process's refresh of the same store)
-    // or of a timer tick (then skipped).
-    bool refresh(bool timerTick);
+    // or of a timer tick (then skipped). `focusGrid`: the grid gets the focus after it.
+    bool refresh(bool timerTick, bool focusGrid = true);
+    // The selector's list or Enter chose a store, or an arrow key moved to another one.
+    void selectorActivated();
+    // The store the selector names, loaded once the user has stopped moving through the
+    // stores (`now`: at once); nothing when it names none or its rows are on screen.
+    void loadChosenStore(bool now);
+    bool settingsOpen() const;
     // Swaps new contents into the stock grid, keeping its current row.
     void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
     // A view change that asks the database: the columns of `view`, then a refresh.
@@ -184,6 +196,10 @@ private:
     QString programDirOfExecutable_;
     bool activating_ = false;
     bool activatedOnce_ = false;
+    QTimer* storeChoiceTimer_ = nullptr;
+    bool selectorKeys_ = false;    // an arrow key on the selector is being handled
+    int shownStoreIndex_ = -1;     // the store whose rows the grid shows
+    bool tickMissed_ = false;      // a timer tick came while the settings window was open
 };
 
 } // namespace tallomir

@@ -18,6 +18,32 @@
 
 namespace tallomir {
 
+namespace {
+
+QString Quoted(const QString& text)
+{
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+// What an export into a file did, said once the dialog has closed: which sheet went into
+// which file, or that the file already had it. A workbook opened for the user shows
+// itself; a failure has been told already.
+QString ExportOutcomeText(const ExcelChoice& choice, const ExportResult& result)
+{
+    if (!result.done || !choice.toFile)
+        return {};
+    if (result.workbook.dateFound)
+        return QStringLiteral("ВНИМАНИЕ! Лист %1 уже есть в книге Excel %2: остатки на эту дату в нее уже выгружены. "
+                              "Книга оставлена без изменений.")
+            .arg(Quoted(result.balanceDate), Quoted(result.workbook.path));
+    if (result.workbook.sheetAdded)
+        return QStringLiteral("Остатки выгружены: в книгу Excel %1 записан лист %2.")
+            .arg(Quoted(result.workbook.path), Quoted(result.balanceDate));
+    return {};
+}
+
+} // namespace
+
 void TMainForm::ExportBtnClick()
 {
     // Without the stock list window's session (a window under test) only the checks run.
@@ -27,6 +53,7 @@ void TMainForm::ExportBtnClick()
     }
     // A grid that a failed refresh left hidden stays hidden: its rows are not the store's now.
     const bool gridShown = !DataGrid->isHidden();
+    QString outcome;
     {
         StockExport exporter(
             RefreshContext{Places.snapshotBase, Places.templateDir, Tasks, LogMemo, Messages, *Windows.Session, {}});
@@ -57,6 +84,7 @@ void TMainForm::ExportBtnClick()
             Windows.ExcelForm->setFiles(file, file.left(std::max<qsizetype>(0, file.size() - 3)) + QStringLiteral("rar"));
             Windows.ExcelForm->run([&](const ExcelChoice& choice) {
                 ExportResult result = exporter.run(choice, hooks);
+                outcome = ExportOutcomeText(choice, result);
                 // The space of the replaced copies is freed behind the export.
                 if (Windows.ExportForm)
                     TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });
@@ -67,6 +95,8 @@ void TMainForm::ExportBtnClick()
     }
     if (gridShown)
         DataGrid->show();
+    if (!outcome.isEmpty())
+        Messages.showMessage(outcome);
     FocusGrid();
 }
 

@@ -115,6 +115,7 @@ void TMainForm::SetupTaskDeleted()
     // and the activation shows the first store, not a name that may be gone.
     ComboBox1->clear();
     ComboBox1->setEditText(QString());
+    shownStoreIndex_ = -1;
     if (!Tasks.holdsTasks()) {
         DataGrid->hide();
         DataGridModel->clear();

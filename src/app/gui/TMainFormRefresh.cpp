@@ -6,6 +6,7 @@
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "config/TaskTable.h"
+#include "config/gui/TSetupForm.h"
 #include "dialogs/gui/TGroupForm.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
@@ -26,7 +28,12 @@ bool TMainForm::RefreshBtnClick()
     return refresh(false);
 }
 
-bool TMainForm::refresh(bool timerTick)
+bool TMainForm::settingsOpen() const
+{
+    return Windows.SetupForm && Windows.SetupForm->isVisible();
+}
+
+bool TMainForm::refresh(bool timerTick, bool focusGrid)
 {
     // Without the stock list window's session (a window under test) only the checks run.
     if (!Windows.Session) {
@@ -75,6 +82,7 @@ bool TMainForm::refresh(bool timerTick)
     replaceGridRows(std::move(result.rows), result.view);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
+    shownStoreIndex_ = request.currentStoreIndex;
     // The space of the replaced copies is freed behind the grid, not before it.
     if (Windows.ExportForm)
         TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });
@@ -83,12 +91,19 @@ bool TMainForm::refresh(bool timerTick)
     FormResize();
     if (Windows.GroupForm)
         Windows.GroupForm->setTree(result.groupTree);
-    FocusGrid();
+    if (focusGrid)
+        FocusGrid();
     return true;
 }
 
 void TMainForm::Timer1Timer()
 {
+    // The settings window may be in the middle of changing the task the refresh would
+    // read; its closing runs the tick that was missed.
+    if (settingsOpen()) {
+        tickMissed_ = true;
+        return;
+    }
     // Another process refreshing the same store: this tick does nothing, the next one tries.
     refresh(true);
 }
@@ -96,7 +111,43 @@ void TMainForm::Timer1Timer()
 void TMainForm::ComboBox1Change()
 {
     SelectStoreOfSelector();
+    loadChosenStore(true);
     FocusGrid();
+}
+
+void TMainForm::selectorActivated()
+{
+    if (!selectorKeys_) {
+        ComboBox1Change();
+        return;
+    }
+    selectorKeys_ = false;
+    SelectStoreOfSelector();
+    loadChosenStore(false);
+}
+
+void TMainForm::loadChosenStore(bool now)
+{
+    if (!now) {
+        storeChoiceTimer_->start(StoreChoicePause);
+        return;
+    }
+    storeChoiceTimer_->stop();
+    // A text that names no store loads nothing: the user may be typing the name still.
+    if (CurrentStoreIndex < 0 || !Tasks.holdsTasks())
+        return;
+    if (CurrentStoreIndex == shownStoreIndex_ && !DataGrid->isHidden())
+        return;
+    // Another refresh or the export is under way, or the settings window is open: the
+    // choice waits for them.
+    if (settingsOpen() || (Windows.Session && Windows.Session->busy())
+        || (Windows.ExportForm && Windows.ExportForm->isVisible())) {
+        storeChoiceTimer_->start(StoreChoicePause);
+        return;
+    }
+    // Chosen by the keyboard in the selector, the focus stays there for the next key.
+    const bool inSelector = ComboBox1->hasFocus() || ComboBox1->lineEdit()->hasFocus();
+    refresh(false, !inSelector);
 }
 
 void TMainForm::SelectStoreOfSelector()

@@ -14,6 +14,8 @@ void SetUpRowGrid(QTableView& grid)
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid.setWordWrap(false);
+    // Arrows, PageUp/PageDown and Home/End move inside; Tab goes on to the next control.
+    grid.setTabKeyNavigation(false);
 }
 
 } // namespace tallomir

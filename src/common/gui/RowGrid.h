@@ -1,6 +1,7 @@
 #pragma once
 // The program's read-only grids of whole rows (tasks, stores, hidden groups): fixed rows
-// of the height the windows were drawn for, no row numbers, one row chosen at a time.
+// of the height the windows were drawn for, no row numbers, one row chosen at a time,
+// and Tab leaves them.
 
 class QTableView;
 

@@ -1,5 +1,6 @@
 #include "config/gui/THiddenGroupsForm.h"
 
+#include "common/gui/AltShortcut.h"
 #include "common/gui/HeadingLabel.h"
 #include "common/Error.h"
 #include "common/UserMessages.h"
@@ -37,9 +38,9 @@ QPushButton* Button(const QString& caption, const QString& objectName, QWidget* 
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
     return button;
 }
+
 
 // Copying the month's tables of a large store takes a moment.
 class WaitCursor {
@@ -63,6 +64,7 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
     note->setContentsMargins(10, 0, 10, 0);
 
     TreeView1 = MakeGroupTreeView(this);
+    TreeView1->setAccessibleName(QStringLiteral("Группы и подгруппы базы данных"));
     TreeView1->viewport()->installEventFilter(this);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1DblClick(); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
@@ -84,12 +86,13 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
 
     BitBtn1 = Button(QString(), QStringLiteral("AddButton"), this);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    BitBtn1->setToolTip(QStringLiteral("Поместить в скрытые группы"));
+    GiveAltShortcut(*BitBtn1, u'П', QStringLiteral("Поместить в скрытые группы"));
     BitBtn2 = Button(QString(), QStringLiteral("RemoveButton"), this);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    BitBtn2->setToolTip(QStringLiteral("Убрать из скрытых групп"));
-    BitBtn3 = Button(QStringLiteral("Ok"), QStringLiteral("OkButton"), this);
-    BitBtn4 = Button(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), this);
+    GiveAltShortcut(*BitBtn2, u'У', QStringLiteral("Убрать из скрытых групп"));
+    BitBtn3 = Button(QStringLiteral("&Ok"), QStringLiteral("OkButton"), this);
+    BitBtn3->setDefault(true);
+    BitBtn4 = Button(QStringLiteral("&Отмена"), QStringLiteral("CancelButton"), this);
     connect(BitBtn1, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn3Click);
@@ -97,6 +100,7 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
 
     HiddenGroupsGrid = new QTableWidget(0, 3, this);
     HiddenGroupsGrid->setObjectName(QStringLiteral("HiddenGroupsGrid"));
+    HiddenGroupsGrid->setAccessibleName(QStringLiteral("Скрытые группы и подгруппы"));
     HiddenGroupsGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Гр"), QStringLiteral("ПГр"), QStringLiteral("Наименование")});
     SetUpRowGrid(*HiddenGroupsGrid);

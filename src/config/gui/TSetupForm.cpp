@@ -1,5 +1,6 @@
 #include "config/gui/TSetupForm.h"
 
+#include "common/gui/AltShortcut.h"
 #include "common/gui/HeadingLabel.h"
 #include "common/Error.h"
 #include "common/UserMessages.h"
@@ -12,6 +13,7 @@
 #include "config/gui/THiddenGroupsForm.h"
 #include "source/StoreList.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -40,14 +43,16 @@ struct Choice {
     const char16_t* text;      // in the task table
 };
 
+// Every control of the window has a letter of its own for Alt (the bottom panel's and
+// the editor's together, though never both are enabled).
 const std::array<Choice, 3> PriceChoices{{
-    {u"PriceList", u"Прейскурантская цена", u"Прейскурантская"},
-    {u"PriceManufacturer", u"Цена изготовителя", u"Изготовителя"},
-    {u"PriceAverage", u"Средняя цена", u"Средняя"},
+    {u"PriceList", u"П&рейскурантская цена", u"Прейскурантская"},
+    {u"PriceManufacturer", u"Цена из&готовителя", u"Изготовителя"},
+    {u"PriceAverage", u"Ср&едняя цена", u"Средняя"},
 }};
 const std::array<Choice, 2> BalanceChoices{{
-    {u"BalanceCurrent", u"Текущее кол-во", u"Текущее"},
-    {u"BalanceFree", u"Свободный остаток", u"Свободное"},
+    {u"BalanceCurrent", u"&Текущее кол-во", u"Текущее"},
+    {u"BalanceFree", u"Сво&бодный остаток", u"Свободное"},
 }};
 
 const std::array<int, TaskTable::ColumnCount> ColumnWidths{22, 111, 149, 210, 72, 45, 64, 64, 64};
@@ -90,12 +95,47 @@ void Choose(QButtonGroup& buttons, const std::array<Choice, N>& choices, const Q
             buttons.button(int(i))->setChecked(true);
 }
 
+// A focused button is the one Enter presses; elsewhere Enter presses the default one.
 QPushButton* Button(const QString& caption, const QString& objectName, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
     return button;
+}
+
+QLabel* BuddyLabel(const QString& caption, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+bool IsEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier;
+}
+
+std::vector<QStringList> TasksOf(const TaskTable& tasks)
+{
+    std::vector<QStringList> rows;
+    for (int row = 1; row < tasks.rows(); ++row) {
+        QStringList cells;
+        for (int column = 1; column < TaskTable::ColumnCount; ++column)
+            cells << tasks.cell(column, row);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void PutTasksBack(TaskTable& tasks, const std::vector<QStringList>& rows)
+{
+    tasks.setRows(int(rows.size()) + 1);
+    for (int row = 1; row < tasks.rows(); ++row)
+        for (int column = 1; column < TaskTable::ColumnCount; ++column)
+            tasks.setCell(column, row, rows[std::size_t(row - 1)].value(column - 1));
 }
 
 QLineEdit* Field(const QString& objectName, QWidget* parent)
@@ -130,9 +170,12 @@ void TSetupForm::buildControls()
     TaskGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < TaskTable::ColumnCount; ++column)
         TaskGrid->setColumnWidth(column, ColumnWidths[std::size_t(column)]);
+    TaskGrid->setAccessibleName(QStringLiteral("Задания: склады и их настройки"));
     // A model reset loses the current row; the grid always has one, as the table has row 1.
     connect(gridModel_, &QAbstractItemModel::modelReset, this, [this] { setCurrentTaskRow(1); });
+    // A double click or Enter on a task opens it in the editor.
     connect(TaskGrid, &QAbstractItemView::doubleClicked, this, [this] { BitBtn2Click(); });
+    TaskGrid->installEventFilter(this);
 
     EditPanel = buildEditPanel();
     middle_ = new QStackedWidget(this);
@@ -141,10 +184,11 @@ void TSetupForm::buildControls()
 
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
-    AddButton = Button(QStringLiteral("Добавить"), QStringLiteral("AddButton"), BottomPanel);
-    EditButton = Button(QStringLiteral("Изменить"), QStringLiteral("EditButton"), BottomPanel);
-    DeleteButton = Button(QStringLiteral("Удалить"), QStringLiteral("DeleteButton"), BottomPanel);
-    CloseButton = Button(QStringLiteral("Закрыть"), QStringLiteral("CloseButton"), BottomPanel);
+    AddButton = Button(QStringLiteral("&Добавить"), QStringLiteral("AddButton"), BottomPanel);
+    EditButton = Button(QStringLiteral("&Изменить"), QStringLiteral("EditButton"), BottomPanel);
+    DeleteButton = Button(QStringLiteral("&Удалить"), QStringLiteral("DeleteButton"), BottomPanel);
+    CloseButton = Button(QStringLiteral("&Закрыть"), QStringLiteral("CloseButton"), BottomPanel);
+    CloseButton->setDefault(true);
     connect(AddButton, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(EditButton, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
     connect(DeleteButton, &QPushButton::clicked, this, &TSetupForm::BitBtn3Click);
@@ -163,6 +207,22 @@ void TSetupForm::buildControls()
     layout->addWidget(middle_, 1);
     layout->addWidget(BottomPanel);
     setCurrentTaskRow(1);
+
+    // Tab goes through the controls as they stand on screen, the grid first.
+    QWidget::setTabOrder(TaskGrid, AddButton);
+    QWidget::setTabOrder(AddButton, EditButton);
+    QWidget::setTabOrder(EditButton, DeleteButton);
+    QWidget::setTabOrder(DeleteButton, CloseButton);
+
+    pathTellTimer_ = new QTimer(this);
+    pathTellTimer_->setInterval(10);
+    connect(pathTellTimer_, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        pathTellTimer_->stop();
+        // The release has been handled by now, and with it the click it ended.
+        tellAboutPath();
+    });
 }
 
 QWidget* TSetupForm::buildEditPanel()
@@ -175,16 +235,17 @@ QWidget* TSetupForm::buildEditPanel()
     EditPath = Field(QStringLiteral("EditPath"), directories);
     EditExcelFileName = Field(QStringLiteral("EditExcelFileName"), directories);
     PathButton = Button(QStringLiteral("..."), QStringLiteral("PathButton"), directories);
-    PathButton->setToolTip(QStringLiteral("Выбрать каталог базы данных"));
+    GiveAltShortcut(*PathButton, u'А', QStringLiteral("Выбрать каталог базы данных"));
     ExcelFileButton = Button(QStringLiteral("..."), QStringLiteral("ExcelFileButton"), directories);
-    ExcelFileButton->setToolTip(QStringLiteral("Выбрать файл Excel"));
+    GiveAltShortcut(*ExcelFileButton, u'Л', QStringLiteral("Выбрать файл Excel"));
     auto* directoriesLayout = new QGridLayout(directories);
-    directoriesLayout->addWidget(new QLabel(QStringLiteral("Название склада:"), directories), 0, 0);
+    directoriesLayout->addWidget(BuddyLabel(QStringLiteral("&Название склада:"), EditName, directories), 0, 0);
     directoriesLayout->addWidget(EditName, 0, 1, 1, 2);
-    directoriesLayout->addWidget(new QLabel(QStringLiteral("Путь к базе данных:"), directories), 1, 0);
+    directoriesLayout->addWidget(BuddyLabel(QStringLiteral("&Путь к базе данных:"), EditPath, directories), 1, 0);
     directoriesLayout->addWidget(EditPath, 1, 1);
     directoriesLayout->addWidget(PathButton, 1, 2);
-    directoriesLayout->addWidget(new QLabel(QStringLiteral("Имя файла Excel для выгрузки данных:"), directories), 2, 0);
+    directoriesLayout->addWidget(
+        BuddyLabel(QStringLiteral("Имя &файла Excel для выгрузки данных:"), EditExcelFileName, directories), 2, 0);
     directoriesLayout->addWidget(EditExcelFileName, 2, 1);
     directoriesLayout->addWidget(ExcelFileButton, 2, 2);
     directoriesLayout->setColumnStretch(1, 1);
@@ -204,11 +265,13 @@ QWidget* TSetupForm::buildEditPanel()
     StoreList->setColumnWidth(0, 22);
     StoreList->setColumnWidth(1, 119);
     StoreList->setMinimumWidth(170);
+    StoreList->setAccessibleName(QStringLiteral("Список складов базы данных"));
+    // A click, a double click and Enter on a store choose it alike.
     connect(StoreList, &QTableWidget::cellClicked, this, [this](int row, int) { DBGrid1CellClick(row); });
-    // Enter on a store chooses it as a click does.
-    connect(StoreList, &QTableWidget::cellActivated, this, [this](int row, int) { DBGrid1CellClick(row); });
+    connect(StoreList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { DBGrid1CellClick(row); });
+    StoreList->installEventFilter(this);
     auto* storeLayout = new QGridLayout(store);
-    storeLayout->addWidget(new QLabel(QStringLiteral("Склад:"), store), 0, 0, Qt::AlignTop);
+    storeLayout->addWidget(BuddyLabel(QStringLiteral("&Склад:"), EditStore, store), 0, 0, Qt::AlignTop);
     storeLayout->addWidget(EditStore, 1, 0, Qt::AlignTop);
     storeLayout->addWidget(StoreList, 0, 1, 3, 1);
     storeLayout->setRowStretch(2, 1);
@@ -222,14 +285,14 @@ QWidget* TSetupForm::buildEditPanel()
     EditInterval->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditInterval));
     EditInterval->setMaximumWidth(60);
     auto* intervalLayout = new QGridLayout(interval);
-    intervalLayout->addWidget(new QLabel(QStringLiteral("Интервал обновления:"), interval), 0, 0, 1, 2);
+    intervalLayout->addWidget(BuddyLabel(QStringLiteral("Интер&вал обновления:"), EditInterval, interval), 0, 0, 1, 2);
     intervalLayout->addWidget(EditInterval, 1, 0);
     intervalLayout->addWidget(new QLabel(QStringLiteral("(в минутах)"), interval), 1, 1);
 
-    HiddenGroups = Button(QStringLiteral("Скрытые группы"), QStringLiteral("HiddenGroups"), panel);
+    HiddenGroups = Button(QStringLiteral("С&крытые группы"), QStringLiteral("HiddenGroups"), panel);
     HiddenGroups->setEnabled(false);
-    OKButton = Button(QStringLiteral("OK"), QStringLiteral("OKButton"), panel);
-    CancelButton = Button(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), panel);
+    OKButton = Button(QStringLiteral("&OK"), QStringLiteral("OKButton"), panel);
+    CancelButton = Button(QStringLiteral("&Отмена"), QStringLiteral("CancelButton"), panel);
     connect(PathButton, &QPushButton::clicked, this, &TSetupForm::BitBtn5Click);
     connect(ExcelFileButton, &QPushButton::clicked, this, &TSetupForm::BitBtn7Click);
     connect(HiddenGroups, &QPushButton::clicked, this, &TSetupForm::HiddenGroupsClick);
@@ -258,12 +321,66 @@ QWidget* TSetupForm::buildEditPanel()
     layout->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(directories);
     layout->addLayout(lower, 1);
+
+    // Top to bottom, left to right, each chooser after its field.
+    QWidget* order[] = {EditName, EditPath, PathButton, EditExcelFileName, ExcelFileButton, EditStore, StoreList,
+                        priceChoices_->button(0), priceChoices_->button(1), priceChoices_->button(2),
+                        balanceChoices_->button(0), balanceChoices_->button(1), EditInterval, HiddenGroups,
+                        OKButton, CancelButton};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     return panel;
 }
 
 bool TSetupForm::editorOpen() const
 {
     return middle_->currentWidget() == EditPanel;
+}
+
+QStringList TSetupForm::editorFields() const
+{
+    return {EditName->text(),
+            EditPath->text(),
+            EditExcelFileName->text(),
+            EditInterval->text(),
+            EditStore->text(),
+            ChosenText(*priceChoices_, PriceChoices),
+            ChosenText(*balanceChoices_, BalanceChoices),
+            editorHiddenList_};
+}
+
+bool TSetupForm::changed() const
+{
+    return TasksOf(context_.tasks) != tasksAtOpening_ || (editorOpen() && editorFields() != editorAtOpening_);
+}
+
+void TSetupForm::reject()
+{
+    if (!changed()) {
+        if (editorOpen())
+            closeEditor();
+        QDialog::reject();
+        return;
+    }
+    switch (context_.questions.askYesNoCancel(QStringLiteral("Сохранить изменения?"))) {
+    case UserQuestions::Answer::Yes:
+        if (editorOpen()) {
+            OKClick();
+            if (editorOpen())
+                return;   // the editor said what it lacks
+        }
+        BitBtn4Click();
+        return;
+    case UserQuestions::Answer::No:
+        if (editorOpen())
+            closeEditor();
+        PutTasksBack(context_.tasks, tasksAtOpening_);
+        setCurrentTaskRow(1);
+        QDialog::reject();
+        return;
+    case UserQuestions::Answer::Cancel:
+        return;
+    }
 }
 
 int TSetupForm::currentTaskRow() const
@@ -283,6 +400,8 @@ void TSetupForm::showEvent(QShowEvent* event)
 {
     CentreOnScreen(*this);
     FormActivate();
+    tasksAtOpening_ = TasksOf(context_.tasks);
+    editorAtOpening_ = editorFields();
     QDialog::showEvent(event);
 }
 
@@ -294,8 +413,17 @@ void TSetupForm::FormActivate()
 
 bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EditPath && event->type() == QEvent::FocusOut)
-        EditPathExit(true);
+    if (watched == EditPath && event->type() == QEvent::FocusOut) {
+        tellAboutPathOnLeaving();
+    } else if (watched == TaskGrid && IsEnter(event)) {
+        BitBtn2Click();
+        return true;
+    } else if (watched == StoreList && IsEnter(event)) {
+        // Enter takes the store; it does not also press "OK".
+        if (StoreList->currentRow() >= 0)
+            DBGrid1CellClick(StoreList->currentRow());
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -313,13 +441,17 @@ void TSetupForm::openEditor()
 {
     middle_->setCurrentWidget(EditPanel);
     BottomPanel->setEnabled(false);
+    OKButton->setDefault(true);
+    editorAtOpening_ = editorFields();
 }
 
 void TSetupForm::closeEditor()
 {
     middle_->setCurrentWidget(TaskGrid);
     BottomPanel->setEnabled(true);
+    CloseButton->setDefault(true);
     pathToldAbout_.clear();
+    pathTellTimer_->stop();
 }
 
 void TSetupForm::BitBtn1Click()
@@ -455,21 +587,39 @@ void TSetupForm::BitBtn7Click()
         EditExcelFileName->setText(*chosen);
 }
 
+void TSetupForm::tellAboutPathOnLeaving()
+{
+    // A message box opened while the button is down would take the release, and the
+    // control the user clicked would never see its click ("OK" pressed twice).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        pathTellTimer_->start();
+    else
+        tellAboutPath();
+}
+
+void TSetupForm::tellAboutPath()
+{
+    const QString path = EditPath->text();
+    // A click on the folder button has its chooser up by now; what it brings back is checked then.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!editorOpen() || pathToldAbout_ == path || (modal && modal != this) || FindStoreTable(path))
+        return;
+    pathToldAbout_ = path;
+    context_.messages.showMessage(QStringLiteral("ОШИБКА! В указанном каталоге ") + path
+                                  + QStringLiteral(" нет информации о складах!"));
+}
+
 void TSetupForm::EditPathExit(bool tell)
 {
     StoreList->setRowCount(0);
     const QString path = EditPath->text();
     const std::optional<QString> table = FindStoreTable(path);
     HiddenGroups->setEnabled(table.has_value());
-    // Once per path: a message box takes the focus from the field, and its return must
-    // not bring the same message back.
-    const bool mayTell = editorOpen() && pathToldAbout_ != path;
     if (!table) {
-        if (tell && mayTell) {
-            pathToldAbout_ = path;
-            context_.messages.showMessage(QStringLiteral("ОШИБКА! В указанном каталоге ") + path
-                                          + QStringLiteral(" нет информации о складах!"));
-        }
+        // Once per path: a message box takes the focus from the field, and its return
+        // must not bring the same message back.
+        if (tell)
+            tellAboutPath();
         return;
     }
     try {

@@ -1,10 +1,13 @@
 #pragma once
 // The settings window: the task table as TaskGrid, the task editor over it, and the
-// hand-over to the hidden-groups editor. Changes reach tallomir.cfg through "Закрыть".
+// hand-over to the hidden-groups editor. Changes reach tallomir.cfg through "Закрыть";
+// closing the window any other way after a change asks whether to save them, and
+// "Нет" puts the table back as it was when the window opened.
 
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QLineEdit;
@@ -13,6 +16,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTableView;
 class QTableWidget;
+class QTimer;
 class QWidget;
 
 namespace tallomir {
@@ -45,6 +49,13 @@ public:
     ~TSetupForm() override;
 
     bool editorOpen() const;
+    // Something the window holds differs from what it held when it opened: the task
+    // table, or the fields of an open editor.
+    bool changed() const;
+    // Every way of closing the window but "Закрыть" (Escape, the title bar): after a
+    // change, "Сохранить изменения?" — "Да" saves as "Закрыть" does, "Нет" drops every
+    // change, "Отмена" keeps the window open.
+    void reject() override;
     // The grid's current task row (1 when the grid has no current row yet).
     int currentTaskRow() const;
     void setCurrentTaskRow(int row);
@@ -73,14 +84,25 @@ private:
     // The path check: the store list opens as soon as EditPath names a directory with a
     // store table. `tell`: say so when it does not (once per path text).
     void EditPathExit(bool tell);
+    // The path check's message on leaving the field. After a click it waits until the
+    // mouse button is up, so the click that left the field still reaches its control.
+    void tellAboutPathOnLeaving();
+    void tellAboutPath();
     void openEditor();
     void closeEditor();
+    // What the editor's fields say, to tell whether the user changed them.
+    QStringList editorFields() const;
 
     SetupFormContext context_;
     TaskGridModel* gridModel_ = nullptr;
     bool addingTask_ = false;
     QString editorHiddenList_;
     QString pathToldAbout_;
+    QTimer* pathTellTimer_ = nullptr;
+    // The table's tasks (columns 1 to 8) and the editor's fields as they were when the
+    // window, and the editor, opened.
+    std::vector<QStringList> tasksAtOpening_;
+    QStringList editorAtOpening_;
 
     QTableView* TaskGrid = nullptr;
     QStackedWidget* middle_ = nullptr;

@@ -1,5 +1,6 @@
 #include "dialogs/gui/TExcelForm.h"
 
+#include "common/gui/AltShortcut.h"
 #include "common/gui/CentreOnScreen.h"
 #include "common/gui/FileDialogs.h"
 #include "common/gui/HeadingLabel.h"
@@ -18,19 +19,20 @@ namespace tallomir {
 
 namespace {
 
-QPushButton* ChooserButton(const QString& name, QWidget* parent)
+QPushButton* ChooserButton(const QString& name, QChar letter, const QString& what, QWidget* parent)
 {
     auto* button = new QPushButton(parent->style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
     button->setObjectName(name);
-    button->setToolTip(QStringLiteral("Выбрать файл"));
+    GiveAltShortcut(*button, letter, what);
     button->setFixedSize(24, 22);
     return button;
 }
 
-QLineEdit* FileField(const QString& name, QWidget* parent)
+QLineEdit* FileField(const QString& name, const QString& what, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
+    field->setAccessibleName(what);
     return field;
 }
 
@@ -60,7 +62,8 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
 
     auto* group = new QGroupBox(QStringLiteral(" Форма выгрузки данных: "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
-    RadioButton3 = new QRadioButton(QStringLiteral("Передать данные об остатках в MS Excel"), group);
+    // Each control has a letter of its own for Alt.
+    RadioButton3 = new QRadioButton(QStringLiteral("&Передать данные об остатках в MS Excel"), group);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     RadioButton3->setChecked(true);
     Label4 = new QLabel(QStringLiteral("После выгрузки Excel останется активным и Вы можете произвести "
@@ -71,38 +74,40 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
     QFont italic = Label4->font();
     italic.setItalic(true);
     Label4->setFont(italic);
-    RadioButton1 = new QRadioButton(QStringLiteral("Краткая форма:"), group);
+    RadioButton1 = new QRadioButton(QStringLiteral("&Краткая форма:"), group);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    EditShortFile = FileField(QStringLiteral("EditShortFile"), group);
-    BitBtn1 = ChooserButton(QStringLiteral("BitBtn1"), group);
-    RadioButton2 = new QRadioButton(QStringLiteral("Подробный отчет"), group);
+    EditShortFile = FileField(QStringLiteral("EditShortFile"), QStringLiteral("Файл краткой формы"), group);
+    BitBtn1 = ChooserButton(QStringLiteral("BitBtn1"), u'В', QStringLiteral("Выбрать файл краткой формы"), group);
+    RadioButton2 = new QRadioButton(QStringLiteral("Подробный от&чет"), group);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setEnabled(false);   // what it would produce was never settled
-    EditFullFile = FileField(QStringLiteral("EditFullFile"), group);
+    EditFullFile = FileField(QStringLiteral("EditFullFile"), QStringLiteral("Файл подробного отчета"), group);
     EditFullFile->setEnabled(false);
-    BitBtn2 = ChooserButton(QStringLiteral("BitBtn2"), group);
+    BitBtn2 = ChooserButton(QStringLiteral("BitBtn2"), u'Р', QStringLiteral("Выбрать файл подробного отчета"), group);
 
     auto* grid = new QGridLayout(group);
     grid->setColumnMinimumWidth(0, 18);
     grid->addWidget(RadioButton3, 0, 0, 1, 4);
     grid->addWidget(Label4, 1, 1, 1, 3);
     grid->addWidget(RadioButton1, 2, 0, 1, 4);
-    auto* label1 = new QLabel(QStringLiteral("Файл:"), group);
+    auto* label1 = new QLabel(QStringLiteral("&Файл:"), group);
     label1->setObjectName(QStringLiteral("Label1"));
+    label1->setBuddy(EditShortFile);
     grid->addWidget(label1, 3, 1);
     grid->addWidget(EditShortFile, 3, 2);
     grid->addWidget(BitBtn1, 3, 3);
     grid->addWidget(RadioButton2, 4, 0, 1, 4);
-    auto* label2 = new QLabel(QStringLiteral("Файл:"), group);
+    auto* label2 = new QLabel(QStringLiteral("Фай&л:"), group);
     label2->setObjectName(QStringLiteral("Label2"));
+    label2->setBuddy(EditFullFile);
     grid->addWidget(label2, 5, 1);
     grid->addWidget(EditFullFile, 5, 2);
     grid->addWidget(BitBtn2, 5, 3);
 
-    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Экспорт"), this);
+    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Экспорт"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setDefault(true);
-    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Отмена"), this);
+    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Отмена"), this);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -170,10 +175,11 @@ void TExcelForm::RadioButton2Click()
 
 void TExcelForm::chooseFile(QLineEdit* field, const QString& defaultSuffix)
 {
+    // A cancelled chooser leaves the field as it was: emptied, it would send the export
+    // to the default workbook instead of the task's.
     if (const std::optional<QString> chosen =
             fileDialogs_.chooseFile(this, QStringLiteral("Файл книги Excel"), fileChooserDir_, defaultSuffix))
-        openDialogFileName_ = *chosen;
-    field->setText(openDialogFileName_);
+        field->setText(*chosen);
 }
 
 void TExcelForm::BitBtn1Click()

@@ -44,8 +44,7 @@ public:
     void BitBtn3Click();
 
 private:
-    // Runs the chooser; `field` gets its file name, confirmed or not, as the chooser keeps
-    // the last name confirmed in it (none at first).
+    // Runs the chooser; `field` gets the file name confirmed in it.
     void chooseFile(QLineEdit* field, const QString& defaultSuffix);
     void enableFiles(bool shortForm);
 
@@ -53,7 +52,6 @@ private:
     QString defaultFile_;
     FileDialogs& fileDialogs_;
     ExportRun exportRun_;
-    QString openDialogFileName_;
 
     // Controls; each has its own name as objectName, which tests find it by.
     QLabel* Label3 = nullptr;

@@ -19,10 +19,11 @@ TGroupForm::TGroupForm(QWidget* parent, UserMessages* messages) : QDialog(parent
     setWindowTitle(QStringLiteral("Просмотр групп и подгрупп"));
     resize(360, 460);
     TreeView1 = MakeGroupTreeView(this);
+    TreeView1->setAccessibleName(QStringLiteral("Группы и подгруппы"));
     TreeView1->viewport()->installEventFilter(this);
     TreeView1->installEventFilter(this);
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
-    BitBtn1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("&Закрыть"), this);
     BitBtn1->setObjectName(QStringLiteral("CloseButton"));
     BitBtn1->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);

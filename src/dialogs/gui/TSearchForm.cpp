@@ -13,22 +13,23 @@ TSearchForm::TSearchForm(SearchFormContext context, QWidget* parent)
 {
     setObjectName(QStringLiteral("SearchForm"));
     setWindowTitle(QStringLiteral("Поиск"));
-    auto* label = new QLabel(QStringLiteral("Найти:"), this);
+    // Each control has a letter of its own for Alt.
+    auto* label = new QLabel(QStringLiteral("Най&ти:"), this);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
     EditSearch = new QLineEdit(this);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     label->setBuddy(EditSearch);
-    SearchInIN = new QCheckBox(QStringLiteral("Искать по номенклатурному номеру"), this);
+    SearchInIN = new QCheckBox(QStringLiteral("Искать &по номенклатурному номеру"), this);
     SearchInIN->setObjectName(QStringLiteral("SearchInIN"));
-    BitBtn1 = new QPushButton(QStringLiteral("Найти далее..."), this);
+    BitBtn1 = new QPushButton(QStringLiteral("Найти &далее..."), this);
     BitBtn1->setObjectName(QStringLiteral("FindNextButton"));
     BitBtn1->setDefault(true);
-    BitBtn3 = new QPushButton(QStringLiteral("Искать с начала"), this);
+    BitBtn3 = new QPushButton(QStringLiteral("Искать с &начала"), this);
     BitBtn3->setObjectName(QStringLiteral("FindFromStartButton"));
     BitBtn3->setAutoDefault(false);
-    BitBtn2 = new QPushButton(QStringLiteral("Закрыть"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("&Закрыть"), this);
     BitBtn2->setObjectName(QStringLiteral("CloseButton"));
     BitBtn2->setAutoDefault(false);
 

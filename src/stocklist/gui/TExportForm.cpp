@@ -54,6 +54,7 @@ TExportForm::TExportForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     setFixedSize(438, 91);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Ход выгрузки данных"));
     ProgressBar1->setGeometry(9, 41, 417, 16);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);

@@ -1,7 +1,9 @@
 // The Excel export dialog offscreen: its first state, the choice it hands over, the file
-// chooser whose cancel empties the field, the default name, the choice kept between showings.
+// chooser whose cancel leaves the field as it was, the default name, the choice kept
+// between showings.
 
 #include "support/FindChild.h"
+#include "support/Mnemonics.h"
 
 #include "common/gui/FileDialogs.h"
 #include "dialogs/gui/TExcelForm.h"
@@ -68,16 +70,16 @@ TEST_F(ExcelFormTest, FirstStateAndCaptions)
     EXPECT_EQ(Child<QLabel>(form, "Label3")->text(), QStringLiteral("Экспорт данных об остатках в Microsoft Excel"));
     EXPECT_TRUE(Child<QLabel>(form, "Label4")->font().italic());
     EXPECT_TRUE(radio("RadioButton3")->isChecked());
-    EXPECT_EQ(radio("RadioButton3")->text(), QStringLiteral("Передать данные об остатках в MS Excel"));
-    EXPECT_EQ(radio("RadioButton1")->text(), QStringLiteral("Краткая форма:"));
-    EXPECT_EQ(radio("RadioButton2")->text(), QStringLiteral("Подробный отчет"));
+    EXPECT_EQ(PlainCaption(radio("RadioButton3")->text()), QStringLiteral("Передать данные об остатках в MS Excel"));
+    EXPECT_EQ(PlainCaption(radio("RadioButton1")->text()), QStringLiteral("Краткая форма:"));
+    EXPECT_EQ(PlainCaption(radio("RadioButton2")->text()), QStringLiteral("Подробный отчет"));
     EXPECT_FALSE(radio("RadioButton2")->isEnabled());
     EXPECT_TRUE(shortFile()->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(form, "BitBtn1")->isEnabled());
     EXPECT_FALSE(Child<QLineEdit>(form, "EditFullFile")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(form, "BitBtn2")->isEnabled());
-    EXPECT_EQ(Child<QPushButton>(form, "BitBtn3")->text(), QStringLiteral("Экспорт"));
-    EXPECT_EQ(Child<QPushButton>(form, "BitBtn4")->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(PlainCaption(Child<QPushButton>(form, "BitBtn3")->text()), QStringLiteral("Экспорт"));
+    EXPECT_EQ(PlainCaption(Child<QPushButton>(form, "BitBtn4")->text()), QStringLiteral("Отмена"));
     // Everything fits the fixed size: nothing is squeezed below what it needs.
     const QSize needed = form.layout()->minimumSize();
     EXPECT_LE(needed.width(), 432);
@@ -115,20 +117,22 @@ TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
     EXPECT_EQ(chosen->fileName, documentsDir + QStringLiteral("остатки.xlsx"));
 }
 
-TEST_F(ExcelFormTest, TheChooserStartsInTheDocumentsAndACancelEmptiesTheField)
+TEST_F(ExcelFormTest, TheChooserStartsInTheDocumentsAndACancelLeavesTheField)
 {
     form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
     const QString picked = documentsDir + QStringLiteral("склад.xlsx");
     const auto chosen = show([&] {
         radio("RadioButton1")->click();
+        // The task's workbook stays the export's: cancelled, the chooser changes nothing.
         choose("BitBtn1", std::nullopt);
-        EXPECT_TRUE(shortFile()->text().isEmpty());
+        EXPECT_EQ(shortFile()->text(), QStringLiteral("/data/ost.xls"));
         choose("BitBtn1", picked);
         EXPECT_EQ(shortFile()->text(), picked);
-        // A later cancel gives the name confirmed last.
+        // A field the user emptied stays empty (the default name) after a cancel.
         shortFile()->clear();
         choose("BitBtn1", std::nullopt);
-        EXPECT_EQ(shortFile()->text(), picked);
+        EXPECT_TRUE(shortFile()->text().isEmpty());
+        shortFile()->setText(picked);
         Child<QPushButton>(form, "BitBtn3")->click();
     });
     ASSERT_TRUE(chosen);
