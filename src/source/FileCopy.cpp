@@ -126,7 +126,8 @@ QString Temporary(const std::filesystem::path& target)
 }
 
 // One attempt; Changing when the source is not the same file after the copy as before.
-CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::path& target)
+CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const std::function<void()>& afterReading)
 {
     CopyReport report;
     std::string temporary;
@@ -158,6 +159,8 @@ CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::
     const StreamFailure streamed = CopyContents(from.get(), to.get());
     if (!streamed.ok)
         return fail(streamed.writeSide ? CopyFailure::Target : CopyFailure::Source, streamed.error);
+    if (afterReading)
+        afterReading();
 
     // The same file, through the descriptor, and still the file of that name.
     struct stat afterOpen {};
@@ -216,7 +219,7 @@ CopyReport CopyFileConsistently(const std::filesystem::path& source, const std::
         if (attempt > 0)
             std::this_thread::sleep_for(attempt == 1 ? std::min(attempts.pause, std::chrono::milliseconds(30))
                                                      : attempts.pause);
-        report = CopyOnce(source, target);
+        report = CopyOnce(source, target, attempts.afterReading);
         if (report.failure != CopyFailure::Changing)
             break;
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct CopyReport {
 struct CopyAttempts {
     int attempts = 4;
     std::chrono::milliseconds pause{150};
+    // Runs in each attempt after the source has been read and before its second look
+    // (a test changes the source there, as another program would).
+    std::function<void()> afterReading;
 };
 
 // Copies `source` to a temporary name in the target's directory and renames it over

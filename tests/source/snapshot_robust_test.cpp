@@ -165,6 +165,43 @@ TEST_F(Office, ASourceRewrittenDuringTheCopyGivesOneVersionOrTheMessage)
     EXPECT_EQ(Entries(snapshot).filter(u".ost.dbf."_s), QStringList()) << "no temporary is left";
 }
 
+// Rewritten in place with the same size while it is read, and its last-write time then
+// set to another time long past: nothing but that time tells the versions apart (the
+// file is too old for the copy to distrust it on its age alone).
+TEST_F(Office, ASourceRewrittenWithTheSameSizeAndAnOldTimeIsNotTakenForTheSame)
+{
+    const QString source = accounting + u"dbf_ck/ost_0326.dbf"_s;
+    const QString target = snapshot + u"ost.dbf"_s;
+    const QByteArray before = QByteArray(4096, 'o'), after = QByteArray(4096, 'n');
+    int rewrites = 0;
+    const auto rewrite = [&] {
+        Write(source, after);   // in place: the same inode and size
+        Age(source, 3600 + rewrites, 987654321);
+        ++rewrites;
+    };
+    ASSERT_EQ(IdentityOfFile(Native(source)).size, before.size());
+
+    // Rewritten during every attempt: refused as changing, no copy made.
+    CopyReport report = CopyFileConsistently(Native(source), Native(target),
+                                             CopyAttempts{3, std::chrono::milliseconds(1), rewrite});
+    EXPECT_EQ(report.failure, CopyFailure::Changing);
+    EXPECT_EQ(rewrites, 3);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Rewritten during the first attempt only: the next one copies the new version whole.
+    Write(source, before);
+    Age(source, 60);
+    rewrites = 0;
+    report = CopyFileConsistently(Native(source), Native(target), CopyAttempts{3, std::chrono::milliseconds(1), [&] {
+                                      if (rewrites == 0)
+                                          rewrite();
+                                  }});
+    ASSERT_TRUE(report.ok()) << report.why.toStdString();
+    EXPECT_EQ(Read(target), after);
+    EXPECT_EQ(report.source, IdentityOfFile(Native(source)));
+    EXPECT_EQ(Entries(snapshot).filter(u".ost.dbf."_s), QStringList()) << "no temporary is left";
+}
+
 TEST_F(Office, ATableThatNeverStopsChangingIsAMessageNamingIt)
 {
     const QString source = accounting + u"dbf_ck/ost_0326.dbf"_s;
