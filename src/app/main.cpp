@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/EventLog.h"
 #include "common/gui/FileDialogs.h"
+#include "common/gui/RussianTexts.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
@@ -13,11 +14,8 @@
 #include "stocklist/ExportSession.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -56,10 +54,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationName(QStringLiteral("tallomir"));
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    tallomir::UseRussianTexts(app);
 
     using namespace tallomir;
     MessageBoxes messages;

@@ -3,6 +3,7 @@
 #include "common/EventLog.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
+#include "common/gui/CentreOnScreen.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "config/Configuration.h"
@@ -27,6 +28,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -244,11 +247,20 @@ void TMainForm::buildControls()
     sidePanel->setLayout(side);
     side->setContentsMargins(0, 0, 0, 0);
     sidePanel->setFixedWidth(190);
+    // On a screen too low for every command (a large scale or font) the panel scrolls,
+    // its scroll bar beside it, rather than its lower buttons being cut off.
+    QScrollArea* sideArea = MakeScrollArea(sidePanel, this);
+    sideArea->setObjectName(QStringLiteral("SidePanelArea"));
+    sideArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideArea->setFixedWidth(190);
+    connect(sideArea->verticalScrollBar(), &QScrollBar::rangeChanged, sideArea, [sideArea](int, int maximum) {
+        sideArea->setFixedWidth(190 + (maximum > 0 ? sideArea->verticalScrollBar()->sizeHint().width() : 0));
+    });
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
     body->setSpacing(8);
-    body->addWidget(sidePanel);
+    body->addWidget(sideArea);
     body->addWidget(DataGrid, 1);
 
     auto* layout = new QVBoxLayout(this);

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace tallomir {
@@ -19,6 +21,12 @@ public:
     // `defaultSuffix` added when the user typed none; nullopt when cancelled.
     std::optional<QString> chooseFile(QWidget* parent, const QString& caption, const QString& startDir,
                                       const QString& defaultSuffix);
+
+    // The chooser as it opens: Qt's own dialog (its texts in the program's language, see
+    // RussianTexts.h, with dates and sizes in the program's locale), for a directory or
+    // for a file.
+    static std::unique_ptr<QFileDialog> makeDialog(QWidget* parent, const QString& caption, const QString& startDir,
+                                                   bool directory, const QString& defaultSuffix = {});
 
     // Test hooks.
     void setRecording(bool recording) { recording_ = recording; }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -130,11 +131,14 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
     body->addLayout(left, 1);
     body->addLayout(middle);
     body->addLayout(right, 1);
+    // The tree and the list scroll on a screen too small for them (the window never is larger).
+    auto* content = new QWidget(this);
+    content->setLayout(body);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(heading);
     layout->addWidget(note);
-    layout->addLayout(body, 1);
+    layout->addWidget(MakeScrollArea(content, this), 1);
     setFixedSize(sizeHint().expandedTo(QSize(521, 341)));
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -204,7 +205,10 @@ void TSetupForm::buildControls()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(heading);
-    layout->addWidget(middle_, 1);
+    // The editor scrolls on a screen too small for it (the window never is larger).
+    QScrollArea* middleArea = MakeScrollArea(middle_, this);
+    middleArea->setObjectName(QStringLiteral("MiddleArea"));
+    layout->addWidget(middleArea, 1);
     layout->addWidget(BottomPanel);
     setCurrentTaskRow(1);
 
