@@ -84,6 +84,7 @@ QScrollArea* MakeScrollArea(QWidget* content, QWidget* parent)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setWidget(content);
+    area->setFocusPolicy(Qt::NoFocus);   // Tab goes to the controls in it, not to the area
     // The window's colour behind the content, not the base colour of a list.
     area->setBackgroundRole(QPalette::Window);
     area->viewport()->setBackgroundRole(QPalette::Window);
