@@ -99,6 +99,27 @@ TEST_F(ExportTest, ASheetPerBalanceDateAndNothingChangedForTheSameDate)
     EXPECT_TRUE(chain.messages.said.isEmpty()) << chain.messages.said.join(u'\n').toStdString();
 }
 
+// The date's sheet behind others (an earlier date exported again, a sheet the user moved):
+// "already there", the file as it was, not a failure.
+TEST_F(ExportTest, ADateWhoseSheetIsNotTheFirstIsFoundAndTheFileLeftAsItWas)
+{
+    for (const QDate day : {QDate(2024, 3, 14), QDate(2024, 3, 15)}) {
+        setBalanceDay(day);
+        ASSERT_TRUE(exportTo(file).done);
+    }
+    ASSERT_EQ(ReadWithOpenpyxl(file)[u"sheets"].toArray(),
+              (QJsonArray{QStringLiteral("15.03.2024"), QStringLiteral("14.03.2024")}));
+    const QByteArray bytes = FileBytes(file);
+    setBalanceDay(QDate(2024, 3, 14));
+    const ExportResult again = exportTo(file);
+    ASSERT_TRUE(again.done) << again.message.toStdString();
+    EXPECT_TRUE(again.workbook.dateFound);
+    EXPECT_FALSE(again.workbook.sheetAdded);
+    EXPECT_EQ(FileBytes(file), bytes);
+    EXPECT_EQ(DirEntries(folder), QStringList{QStringLiteral("остатки.xlsx")});
+    EXPECT_TRUE(chain.messages.said.isEmpty()) << chain.messages.said.join(u'\n').toStdString();
+}
+
 TEST_F(ExportTest, AWorkbookMadeElsewhereKeepsEverything)
 {
     RunScript(QStringLiteral("make_workbook.py"), {file});
