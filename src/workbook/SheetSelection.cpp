@@ -1,5 +1,6 @@
 #include "workbook/SheetSelection.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,13 +236,19 @@ SheetSelected SelectedInHead(std::string_view head, bool whole)
     return ScanViews<char16_t>(units, whole && head.size() % 2 == 0).state;
 }
 
-std::optional<std::string> WithoutSelectedViews(std::string_view part)
+std::optional<std::string> WithoutSelectedViews(std::string whole)
 {
+    const std::string_view part = whole;
     const Encoding encoding = EncodingOf(part);
     if (encoding == Encoding::Utf8) {
         const Scan scan = ScanViews<char>(part, true);
         if (scan.values.empty())
             return std::nullopt;
+        if (std::all_of(scan.values.begin(), scan.values.end(), [](const auto& value) { return value.second == 1; })) {
+            for (const auto& [offset, length] : scan.values)
+                whole[offset] = '0';
+            return whole;
+        }
         std::string out;
         out.reserve(part.size() + 8);
         std::size_t from = 0;

@@ -25,7 +25,8 @@ SheetSelected SelectedInHead(std::string_view head, bool whole);
 
 // `part` with every selected view of its <sheetViews> made unselected ("1" becomes "0",
 // "true" becomes "false"), every other byte as it was; nullopt when no view is selected
-// or the part's text cannot be changed without touching other bytes.
-std::optional<std::string> WithoutSelectedViews(std::string_view part);
+// or the part's text cannot be changed without touching other bytes. A "1" is changed in
+// the string handed over, without a copy of a sheet that may be large.
+std::optional<std::string> WithoutSelectedViews(std::string part);
 
 } // namespace tallomir

@@ -21,17 +21,22 @@ constexpr std::size_t SheetHeadBytes = 64 << 10;
 using DeflatedNamed = std::pair<std::string, DeflatedPart>;
 
 // The sheets of `parts` (the ones the workbook had) whose views are selected, each made
-// unselected and compressed on a thread of its own while the new sheets are written.
+// unselected and compressed on a thread of its own while the new sheet is filled. A part
+// that cannot be read is copied as stored, as it always was: it keeps its flag.
 std::vector<std::future<DeflatedNamed>> UnselectSheets(const Package& package, const std::vector<std::string>& parts)
 {
     std::vector<std::future<DeflatedNamed>> unselected;
     for (const std::string& part : parts) {
-        bool whole = false;
-        const std::string head = package.readHead(part, SheetHeadBytes, &whole);
-        SheetSelected selected = SelectedInHead(head, whole);
-        if (selected == SheetSelected::No)
+        std::optional<std::string> changed;
+        try {
+            bool whole = false;
+            std::string head = package.readHead(part, SheetHeadBytes, &whole);
+            if (SelectedInHead(head, whole) == SheetSelected::No)
+                continue;
+            changed = WithoutSelectedViews(whole ? std::move(head) : package.read(part));
+        } catch (const Error&) {
             continue;
-        std::optional<std::string> changed = WithoutSelectedViews(whole ? head : package.read(part));
+        }
         if (!changed)
             continue;
         unselected.push_back(std::async(std::launch::async, [part, text = std::move(*changed)] {
@@ -56,6 +61,9 @@ struct Workbook::Parts {
         Worksheet sheet;
     };
     std::deque<Added> added;   // deque: references handed out stay valid
+    // The sheets the workbook had whose views were selected, made unselected and
+    // compressed on threads of their own while the new sheet is filled.
+    std::vector<std::future<DeflatedNamed>> unselected;
 };
 
 Workbook::Workbook(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -81,6 +89,10 @@ QStringList Workbook::sheetNames() const
 Worksheet& Workbook::addFirstSheet(const QString& name)
 {
     CheckNewSheetName(name, sheetNames());
+    // The new sheet will be the one selected: the others' selection is taken now, while
+    // the package holds only them, and compressed again behind the filling of the new one.
+    if (parts_->added.empty())
+        parts_->unselected = UnselectSheets(parts_->package, parts_->structure.sheetPartNames());
     std::string partName = parts_->structure.addFirstSheet(name);
     parts_->added.push_back({std::move(partName), Worksheet(name, parts_->formats)});
     return parts_->added.back().sheet;
@@ -91,17 +103,6 @@ void Workbook::saveAs(const QString& path)
     if (sheetNames().isEmpty())   // spreadsheet programs refuse a workbook without sheets
         throw Error(QStringLiteral("ОШИБКА! Книга Excel «%1» не сохранена: в ней нет ни одного листа.").arg(path));
     Package& package = parts_->package;
-    // The sheet added last is the first and the one the workbook opens on: no other
-    // stays selected with it (their parts are read before the new ones exist).
-    std::vector<std::string> kept = parts_->structure.sheetPartNames();
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&](const std::string& part) {
-                                  return std::any_of(parts_->added.begin(), parts_->added.end(),
-                                                     [&](const Parts::Added& a) { return a.partName == part; });
-                              }),
-               kept.end());
-    std::vector<std::future<DeflatedNamed>> unselected =
-        parts_->added.empty() ? std::vector<std::future<DeflatedNamed>>() : UnselectSheets(package, kept);
     StylesPart styles(package, parts_->structure.stylesPartName());
     const std::vector<std::uint32_t> styleOfFormat = styles.resolve(parts_->formats);
     if (!parts_->added.empty())
@@ -114,10 +115,13 @@ void Workbook::saveAs(const QString& path)
         sheet.writeXml(styleOfFormat, selected, stream);
         package.putDeflated(partName, stream.finish());
     }
-    for (std::future<DeflatedNamed>& part : unselected) {
+    // The sheet added last is the first and the one the workbook opens on: no other
+    // stays selected with it.
+    for (std::future<DeflatedNamed>& part : parts_->unselected) {
         DeflatedNamed done = part.get();
         package.putDeflated(done.first, std::move(done.second));
     }
+    parts_->unselected.clear();
     package.saveAs(path);
 }
 
