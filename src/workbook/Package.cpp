@@ -315,6 +315,31 @@ std::string Package::readHead(std::string_view name, std::size_t bytes, bool* wh
     return content;
 }
 
+void Package::readInPieces(std::string_view name, const std::function<void(std::string_view piece)>& take) const
+{
+    const QString part = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const Entry* e = entry(name);
+    if (!e)
+        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(Quoted(part)));
+    if (e->replaced) {
+        take(e->content);
+        return;
+    }
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+        zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0), zip_fclose);
+    if (!file)
+        ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
+    std::string piece(1 << 20, '\0');
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+        if (got < 0)
+            ThrowUnreadable(fileName_, ZipReason(zip_file_get_error(file.get())));
+        if (got == 0)
+            break;
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 void Package::put(const std::string& name, std::string content)
 {
     Entry* e = entry(name);

@@ -6,6 +6,7 @@
 #include "workbook/DeflateStream.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     std::string read(std::string_view name) const;
     // Its first `bytes` bytes, or all of it when shorter; `whole` says which.
     std::string readHead(std::string_view name, std::size_t bytes, bool* whole) const;
+    // All of it, a piece at a time, without holding it whole; throws Error as read() does.
+    // May run on another thread while nothing else uses the package.
+    void readInPieces(std::string_view name, const std::function<void(std::string_view piece)>& take) const;
 
     void put(const std::string& name, std::string content);            // compressed on saving
     void putDeflated(const std::string& name, DeflatedPart content);   // already compressed

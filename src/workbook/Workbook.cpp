@@ -21,28 +21,48 @@ constexpr std::size_t SheetHeadBytes = 64 << 10;
 using DeflatedNamed = std::pair<std::string, DeflatedPart>;
 
 // The sheets of `parts` (the ones the workbook had) whose views are selected, each made
-// unselected and compressed on a thread of its own while the new sheet is filled. A part
-// that cannot be read is copied as stored, as it always was: it keeps its flag.
+// unselected and compressed again on a thread of its own while the new sheet is filled:
+// the head of the part as changed, then the rest of it as stored, a piece at a time, so
+// that a large sheet is never held whole. A part that cannot be read is left to be copied
+// as stored, as it always was: it keeps its flag. Nothing else may use the package until
+// the results are taken.
 std::vector<std::future<DeflatedNamed>> UnselectSheets(const Package& package, const std::vector<std::string>& parts)
 {
     std::vector<std::future<DeflatedNamed>> unselected;
     for (const std::string& part : parts) {
-        std::optional<std::string> changed;
+        std::optional<std::string> head;
+        bool whole = false;
         try {
-            bool whole = false;
-            std::string head = package.readHead(part, SheetHeadBytes, &whole);
-            if (SelectedInHead(head, whole) == SheetSelected::No)
-                continue;
-            changed = WithoutSelectedViews(whole ? std::move(head) : package.read(part));
+            std::string start = package.readHead(part, SheetHeadBytes, &whole);
+            SheetSelected selected = SelectedInHead(start, whole);
+            if (selected == SheetSelected::ReadMore) {   // views longer than the head: rare
+                start = package.read(part);
+                whole = true;
+                selected = SelectedInHead(start, true);
+            }
+            if (selected == SheetSelected::Yes)
+                head = WithoutSelectedViews(std::move(start));
         } catch (const Error&) {
-            continue;
         }
-        if (!changed)
+        if (!head)
             continue;
-        unselected.push_back(std::async(std::launch::async, [part, text = std::move(*changed)] {
-            DeflateStream stream;
-            stream.append(text);
-            return DeflatedNamed{part, stream.finish()};
+        const std::size_t headBytes = whole ? std::string::npos : SheetHeadBytes;
+        unselected.push_back(std::async(std::launch::async, [&package, part, headBytes, text = std::move(*head)] {
+            try {
+                DeflateStream stream;
+                stream.append(text);
+                if (headBytes != std::string::npos) {
+                    std::size_t skipped = 0;
+                    package.readInPieces(part, [&](std::string_view piece) {
+                        const std::size_t skip = std::min(piece.size(), headBytes - skipped);
+                        skipped += skip;
+                        stream.append(piece.substr(skip));
+                    });
+                }
+                return DeflatedNamed{part, stream.finish()};
+            } catch (const Error&) {
+                return DeflatedNamed{};
+            }
         }));
     }
     return unselected;
@@ -103,6 +123,12 @@ void Workbook::saveAs(const QString& path)
     if (sheetNames().isEmpty())   // spreadsheet programs refuse a workbook without sheets
         throw Error(QStringLiteral("ОШИБКА! Книга Excel «%1» не сохранена: в ней нет ни одного листа.").arg(path));
     Package& package = parts_->package;
+    // The sheet added last is the first and the one the workbook opens on: no other
+    // stays selected with it. (Taken first: their threads read the package.)
+    for (std::future<DeflatedNamed>& part : parts_->unselected)
+        if (DeflatedNamed done = part.get(); !done.first.empty())
+            package.putDeflated(done.first, std::move(done.second));
+    parts_->unselected.clear();
     StylesPart styles(package, parts_->structure.stylesPartName());
     const std::vector<std::uint32_t> styleOfFormat = styles.resolve(parts_->formats);
     if (!parts_->added.empty())
@@ -115,13 +141,6 @@ void Workbook::saveAs(const QString& path)
         sheet.writeXml(styleOfFormat, selected, stream);
         package.putDeflated(partName, stream.finish());
     }
-    // The sheet added last is the first and the one the workbook opens on: no other
-    // stays selected with it.
-    for (std::future<DeflatedNamed>& part : parts_->unselected) {
-        DeflatedNamed done = part.get();
-        package.putDeflated(done.first, std::move(done.second));
-    }
-    parts_->unselected.clear();
     package.saveAs(path);
 }
 

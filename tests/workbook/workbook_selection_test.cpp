@@ -140,6 +140,27 @@ TEST_F(ExportedWorkbook, EachExportOpensOnItsOwnSheetAloneSelected)
     EXPECT_EQ(ReadWithOpenpyxl(saved)[u"active"].toString(), QStringLiteral("03.03.2026"));
 }
 
+// A sheet far larger than the look at its head: its flag changed, every other byte of its
+// text the same, the text read and compressed again a piece at a time.
+TEST_F(ExportedWorkbook, ALargeSelectedSheetLosesItsFlagAndNothingElse)
+{
+    {
+        Workbook book = Workbook::createNew();
+        FillExportSheet(book.addFirstSheet(QStringLiteral("01.03.2026")), 4, 5, 300);
+        book.saveAs(path);
+    }
+    const std::string part = "xl/worksheets/sheet1.xml";
+    std::string before = Package::open(path).read(part);
+    ASSERT_GT(before.size(), std::size_t(2) << 20);   // pieces of 1 MB
+    exportInto(QStringLiteral("02.03.2026"));
+    const auto flag = before.find("tabSelected=\"1\"");
+    ASSERT_NE(flag, std::string::npos);
+    before[flag + std::string_view("tabSelected=\"").size()] = '0';
+    const Package saved = Package::open(path);
+    EXPECT_TRUE(saved.read(part) == before) << "the old sheet's text changed beyond its flag";
+    EXPECT_NE(saved.read("xl/worksheets/sheet2.xml").find("tabSelected=\"1\""), std::string::npos);
+}
+
 TEST_F(ExportedWorkbook, AnActiveTabWrittenOrLeftOutEndsOnTheNewSheet)
 {
     // A workbook whose second sheet is active and selected (written by another program),
