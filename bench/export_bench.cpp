@@ -16,6 +16,7 @@
 #include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"

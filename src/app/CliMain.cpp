@@ -10,7 +10,7 @@
 #include "common/ProgramPlaces.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"

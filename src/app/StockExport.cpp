@@ -3,6 +3,7 @@
 #include "app/SnapshotWork.h"
 #include "common/ErrorText.h"
 #include "common/UserMessages.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "source/SourceSnapshot.h"
 #include "source/StockQuery.h"

@@ -6,7 +6,7 @@
 // here touches a widget.
 
 #include "app/StockRefresh.h"
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "stocklist/ExportJob.h"
 #include "stocklist/WorkbookRowWriter.h"
 

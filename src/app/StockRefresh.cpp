@@ -4,7 +4,7 @@
 
 #include "common/Error.h"
 #include "common/ErrorText.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "source/SnapshotLock.h"

@@ -3,7 +3,7 @@
 // pass to the next; each caller sets only what it needs.
 
 #include "common/ViewMode.h"
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "stocklist/SheetRowWriter.h"
 
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "workbook/Worksheet.h"
 
 namespace tallomir {

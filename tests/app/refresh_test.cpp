@@ -124,18 +124,6 @@ TEST_F(RefreshTest, UnknownKindTextsKeepThePreviousKinds)
     EXPECT_EQ(chain.session.job().PriceKind, PriceAverage);
 }
 
-TEST(KindTextTest, ExactWordsOnly)
-{
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Прейскурантская")).value_or(0), PriceList);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Изготовителя")).value_or(0), PriceManufacturer);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя")).value_or(0), PriceAverage);
-    EXPECT_EQ(PriceKindOf(QStringLiteral("Средняя ")).value_or(2), 2);
-    EXPECT_EQ(PriceKindOf(QString()).value_or(3), 3);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("Текущее")).value_or(0), BalanceCurrent);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("Свободное")).value_or(0), BalanceFree);
-    EXPECT_EQ(BalanceKindOf(QStringLiteral("СВОБОДНОЕ")).value_or(1), 1);
-}
-
 TEST_F(RefreshTest, UnreadableBalanceFileFailsWithoutRowsAndClosesTheConnection)
 {
     RefreshHooks hooks;

@@ -7,7 +7,7 @@
 #include "common/ErrorText.h"
 #include "config/Configuration.h"
 #include "config/gui/TSetupForm.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/GridRowWriter.h"

@@ -1,7 +1,7 @@
 #include "support/PassChain.h"
 
 #include "app/StockRefresh.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 
 #include "source/SourceSnapshot.h"
 

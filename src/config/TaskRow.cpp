@@ -1,4 +1,4 @@
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 
 #include "config/TaskTable.h"
 
