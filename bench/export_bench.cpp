@@ -96,7 +96,7 @@ struct Bench {
     {
         QStringList args{QStringLiteral(TALLOMIR_BENCH_DIR "/data/export_reference.py"),
                          tasks.cell(TaskTable::ColPath, store), tasks.cell(TaskTable::ColStore, store),
-                         QString::number(BalanceKindOf(tasks.cell(TaskTable::ColOstType, store)).value_or(1)),
+                         QString::number(BalanceKindOf(tasks.cell(TaskTable::ColBalanceKind, store)).value_or(1)),
                          sheetName, out};
         if (!in.isEmpty())
             args << in;

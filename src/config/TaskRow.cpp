@@ -33,8 +33,8 @@ StoreTask StoreTaskOf(const TaskTable& tasks, int row)
     task.excelFileName = tasks.cell(TaskTable::ColExcelFileName, row);
     task.interval = tasks.cell(TaskTable::ColInterval, row);
     task.store = tasks.cell(TaskTable::ColStore, row);
-    task.priceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceType, row));
-    task.balanceKind = BalanceKindOf(tasks.cell(TaskTable::ColOstType, row));
+    task.priceKind = PriceKindOf(tasks.cell(TaskTable::ColPriceKind, row));
+    task.balanceKind = BalanceKindOf(tasks.cell(TaskTable::ColBalanceKind, row));
     task.hiddenGroups = tasks.cell(TaskTable::ColHiddenGroups, row);
     return task;
 }

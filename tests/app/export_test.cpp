@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-        chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+        chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Прейскурантская"));
+        chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 

@@ -58,8 +58,8 @@ TEST(MainFormPlaces, AnInstalledWindowKeepsItsFilesInTheUsersDirectories)
     saved.setCell(TaskTable::ColPath, 1, accounting);
     saved.setCell(TaskTable::ColInterval, 1, QStringLiteral("5"));
     saved.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-    saved.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-    saved.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+    saved.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Прейскурантская"));
+    saved.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
     SaveConfiguration(places.configDir, saved, ViewSettings{});
 
     TaskTable tasks;

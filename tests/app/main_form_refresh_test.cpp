@@ -76,8 +76,8 @@ protected:
         tasks.setCell(TaskTable::ColExcelFileName, 1, QStringLiteral("ost.xls"));
         tasks.setCell(TaskTable::ColInterval, 1, interval);
         tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-        tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+        tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Прейскурантская"));
+        tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
         SaveConfiguration(programDir_, tasks, ViewSettings{});
     }
 

@@ -483,7 +483,7 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
         int source;
     } cases[] = {{QStringLiteral("Текущее"), 5}, {QStringLiteral("Свободное"), 7}, {QStringLiteral("Прочее"), 0}};
     for (const auto& c : cases) {
-        tasks_.setCell(TaskTable::ColOstType, 1, c.ostType);
+        tasks_.setCell(TaskTable::ColBalanceKind, 1, c.ostType);
         form_->CurrentStoreIndex = 0;
         Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
         Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);

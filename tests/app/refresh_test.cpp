@@ -20,8 +20,8 @@ protected:
     RefreshTest()
     {
         chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Изготовителя"));
-        chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+        chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Изготовителя"));
+        chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
     }
 
     RefreshResult refresh(const RefreshRequest& request = {0, true, ViewMode::Simple, false}, const RefreshHooks& hooks = {})
@@ -111,15 +111,15 @@ TEST_F(RefreshTest, UnknownKindTextsKeepThePreviousKinds)
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
 
-    chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Оптовая"));
-    chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("текущее"));
+    chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Оптовая"));
+    chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("текущее"));
     const RefreshResult result = refresh({0, true, ViewMode::Extended, false});
     ASSERT_TRUE(result.done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
     EXPECT_EQ(result.rows[0][2], QStringLiteral("Цена изг."));
 
-    chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Средняя"));
+    chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Средняя"));
     EXPECT_TRUE(refresh({0, true, ViewMode::Extended, false}).done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceAverage);
 }

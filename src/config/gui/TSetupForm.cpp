@@ -348,8 +348,8 @@ void TSetupForm::BitBtn2Click()
     EditExcelFileName->setText(tasks.cell(TaskTable::ColExcelFileName, row));
     EditInterval->setText(tasks.cell(TaskTable::ColInterval, row));
     EditStore->setText(tasks.cell(TaskTable::ColStore, row));
-    Choose(*priceChoices_, PriceChoices, tasks.cell(TaskTable::ColPriceType, row));
-    Choose(*balanceChoices_, BalanceChoices, tasks.cell(TaskTable::ColOstType, row));
+    Choose(*priceChoices_, PriceChoices, tasks.cell(TaskTable::ColPriceKind, row));
+    Choose(*balanceChoices_, BalanceChoices, tasks.cell(TaskTable::ColBalanceKind, row));
     editorHiddenList_ = tasks.cell(TaskTable::ColHiddenGroups, row);
     addingTask_ = false;
     openEditor();
@@ -382,8 +382,8 @@ void TSetupForm::OKClick()
     tasks.setCell(TaskTable::ColExcelFileName, row, EditExcelFileName->text().trimmed());
     tasks.setCell(TaskTable::ColInterval, row, interval.isEmpty() ? QStringLiteral("0") : interval);
     tasks.setCell(TaskTable::ColStore, row, store);
-    tasks.setCell(TaskTable::ColPriceType, row, ChosenText(*priceChoices_, PriceChoices));
-    tasks.setCell(TaskTable::ColOstType, row, ChosenText(*balanceChoices_, BalanceChoices));
+    tasks.setCell(TaskTable::ColPriceKind, row, ChosenText(*priceChoices_, PriceChoices));
+    tasks.setCell(TaskTable::ColBalanceKind, row, ChosenText(*balanceChoices_, BalanceChoices));
     tasks.setCell(TaskTable::ColHiddenGroups, row, editorHiddenList_);
     closeEditor();
     setCurrentTaskRow(row);

@@ -34,8 +34,8 @@ QString PassChain::snapshotDir() const
 std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowWriter* workbook)
 {
     tasks.setCell(TaskTable::ColStore, 1, options.store);
-    tasks.setCell(TaskTable::ColPriceType, 1, options.priceKind);
-    tasks.setCell(TaskTable::ColOstType, 1, options.balanceKind);
+    tasks.setCell(TaskTable::ColPriceKind, 1, options.priceKind);
+    tasks.setCell(TaskTable::ColBalanceKind, 1, options.balanceKind);
     tasks.setCell(TaskTable::ColHiddenGroups, 1, options.hiddenGroups);
 
     const QString dir = PrepareSnapshotDir(snapshotDir(), programDir, log);
