@@ -45,8 +45,8 @@ bool StockExport::prepare(int currentStoreIndex, const ExportHooks& hooks)
         task_ = StoreTaskOf(context_.tasks, currentStoreIndex + 1);
         if (hooks.hideGrid)
             hooks.hideGrid();
-        snapshotDir_ = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, currentStoreIndex),
-                                          context_.programDir, context_.log);
+        snapshotDir_ = PrepareSnapshotDir(SnapshotDirOf(context_.snapshotBase, currentStoreIndex),
+                                          context_.snapshotBase, context_.log);
         prepared_ = true;
         return true;
     } catch (...) {

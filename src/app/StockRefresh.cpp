@@ -111,8 +111,8 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
     Busy inUse(context_.session);
     try {
         Started started{StoreTaskOf(context_.tasks, request.currentStoreIndex + 1), {}, {}};
-        started.snapshotDir = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, request.currentStoreIndex),
-                                                 context_.programDir, context_.log);
+        started.snapshotDir = PrepareSnapshotDir(SnapshotDirOf(context_.snapshotBase, request.currentStoreIndex),
+                                                 context_.snapshotBase, context_.log);
         if (request.skipWhenTaken) {
             started.lock = SnapshotLock::TryAcquire(started.snapshotDir);
             if (!started.lock)

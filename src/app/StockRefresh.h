@@ -26,7 +26,7 @@ class TaskTable;
 class UserMessages;
 
 struct RefreshContext {
-    QString programDir;            // ends with "/"; snapshot directories are made here
+    QString snapshotBase;          // ends with "/"; the snapshot directories Temp<N> are made here
     QString templateDir;           // holds alx_ost.alx and alx_edizm.alx
     TaskTable& tasks;
     EventLog& log;
