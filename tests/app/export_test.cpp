@@ -22,7 +22,6 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
-using namespace tallomir::testsupport;
 
 namespace {
 

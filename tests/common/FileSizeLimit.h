@@ -5,7 +5,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace tallomir::testsupport {
+namespace tallomir::testing {
 
 class FileSizeLimit {
 public:
@@ -33,4 +33,4 @@ private:
     bool active_ = false;
 };
 
-} // namespace tallomir::testsupport
+} // namespace tallomir::testing

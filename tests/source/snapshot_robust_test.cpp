@@ -278,7 +278,7 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
         SCOPED_TRACE("file size limit");
         bool copied = true;
         {
-            testsupport::FileSizeLimit limit(64 * 1024);
+            tallomir::testing::FileSizeLimit limit(64 * 1024);
             ASSERT_TRUE(limit.active());
             copied = copy();
         }

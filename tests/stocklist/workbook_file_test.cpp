@@ -14,7 +14,6 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
-using namespace tallomir::testsupport;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 
