@@ -3,7 +3,7 @@
 
 #include "DemoProgram.h"
 #include "support/GridLines.h"
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "DemoTree.h"
 #include "app/StockRefresh.h"

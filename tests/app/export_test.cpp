@@ -2,9 +2,9 @@
 // balance date, a file the user made elsewhere kept whole, a same-date export that
 // changes nothing, and failures that leave the user's file exactly as it was.
 
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 #include "app/StockExport.h"
 #include "app/SnapshotWork.h"

@@ -5,7 +5,7 @@
 
 #include "support/FindChild.h"
 #include "support/GridLines.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 #include "workbook/WorkbookTestSupport.h"
 
 #include "common/EventLog.h"

@@ -3,7 +3,7 @@
 // package put them; nothing is written beside the program or among the templates.
 
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMainForm.h"

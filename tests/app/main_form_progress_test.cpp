@@ -4,7 +4,7 @@
 
 #include "DemoProgram.h"
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TMainForm.h"

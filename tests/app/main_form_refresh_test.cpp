@@ -3,7 +3,7 @@
 // group tree reaches the viewer; a failed copy says so once and leaves the grid hidden.
 
 #include "support/GridLines.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include "app/ColumnLayout.h"
 #include "common/EventLog.h"

@@ -4,7 +4,7 @@
 // to the clipboard work on it.
 
 #include "support/ScriptedUser.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 #include "support/WidgetLookup.h"
 
 #include "DemoTree.h"

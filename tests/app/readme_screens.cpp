@@ -4,7 +4,7 @@
 // writes the PNGs into the directory given.
 
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include "DemoTree.h"
 #include "app/gui/MessageBoxes.h"

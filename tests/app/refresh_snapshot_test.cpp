@@ -4,7 +4,7 @@
 
 #include "DemoProgram.h"
 
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 #include "dbase/DbfTable.h"
 #include "source/SnapshotLock.h"

@@ -2,7 +2,7 @@
 // failures that leave no rows and a closed connection.
 
 #include "support/GridLines.h"
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
 #include "source/SourceSnapshot.h"

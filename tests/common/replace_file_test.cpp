@@ -1,4 +1,4 @@
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/ReplaceFile.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "common/CodePage.h"
 #include "common/EventLog.h"
 #include "common/Error.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "config/TaskTable.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "DbaseTestSupport.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "dbase/DbfTable.h"
 
 #include <QDir>

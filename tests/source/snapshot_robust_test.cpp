@@ -4,7 +4,7 @@
 
 #include "common/EventLog.h"
 #include "common/Error.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/SnapshotLock.h"

@@ -2,7 +2,7 @@
 // conversion, stock query and the pass into grid rows (and a recording workbook target).
 
 #include "support/GridLines.h"
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "common/Error.h"
 #include "stocklist/StockListPass.h"

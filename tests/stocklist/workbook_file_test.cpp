@@ -2,7 +2,7 @@
 // made: the save fails with a message naming the file and the cause, and the user's
 // workbook is still there under its own name, byte for byte.
 
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
 
 #include "common/Error.h"

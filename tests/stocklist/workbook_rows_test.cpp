@@ -3,7 +3,7 @@
 // every second item shaded, item values as the grid's texts, totals as numbers, the
 // three-decimal format over D2 to the last column, the sheet named by the balance date.
 
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
 
 #include "stocklist/RowKind.h"

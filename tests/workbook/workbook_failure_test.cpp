@@ -3,7 +3,7 @@
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 #include <QJsonArray>
 #include <sys/stat.h>

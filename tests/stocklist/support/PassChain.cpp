@@ -1,4 +1,4 @@
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
 #include "config/TaskRow.h"

@@ -7,7 +7,7 @@
 #include "config/TaskTable.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

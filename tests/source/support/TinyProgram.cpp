@@ -1,4 +1,4 @@
-#include "support/TinyProgram.h"
+#include "source/support/TinyProgram.h"
 
 #include <QDir>
 

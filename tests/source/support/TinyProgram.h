@@ -3,7 +3,7 @@
 // accounting directory holding a tiny tree, both in a temporary directory.
 
 #include "common/EventLog.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include "dbase/DbfTable.h"
 #include "source/WorkingTables.h"
