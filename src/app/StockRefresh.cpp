@@ -75,14 +75,6 @@ std::optional<int> TimerIntervalOf(const QString& minutesText)
     return static_cast<int>(minutes * MillisecondsPerMinute);
 }
 
-void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
-                      const RefreshRequest& request)
-{
-    session.connectTo(snapshotDir);
-    session.ToAlxConvertClick();
-    SetGridPass(session, task, request);
-}
-
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
 
 bool StockRefresh::busy() const

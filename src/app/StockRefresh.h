@@ -97,13 +97,6 @@ struct RefreshResult {
 // text that is not a whole number of minutes a timer can hold.
 std::optional<int> TimerIntervalOf(const QString& minutesText);
 
-// The refresh from the connection on, once the snapshot is in place in `snapshotDir`:
-// connect the session there, convert, set the stock query of `task` and the job that
-// fills the grid. Throws tallomir::Error (engine errors, unsafe query values). The
-// caller holds the directory's SnapshotLock.
-void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
-                      const RefreshRequest& request);
-
 class StockRefresh {
 public:
     explicit StockRefresh(RefreshContext context);

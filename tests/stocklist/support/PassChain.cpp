@@ -1,9 +1,8 @@
 #include "stocklist/support/PassChain.h"
 
-#include "app/StockRefresh.h"
 #include "config/TaskRow.h"
-
 #include "source/SourceSnapshot.h"
+#include "source/StockQuery.h"
 
 #include <stdexcept>
 
@@ -41,8 +40,17 @@ std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowW
     const QString dir = PrepareSnapshotDir(snapshotDir(), programDir, log);
     if (!CopySourceTables(accountingDir, dir, programDir, TreeMonth, log, messages))
         throw std::runtime_error("the snapshot copy failed");
-    PrepareStockPass(session, StoreTaskOf(tasks, 1), dir, {0, options.showHidden, options.view, options.showZero});
-    session.job().ExcelVisible = workbook != nullptr;
+    session.connectTo(dir);
+    session.ToAlxConvertClick();
+    const StoreTask task = StoreTaskOf(tasks, 1);
+    const StockQuery query = BuildStockQuery(task, options.showHidden, options.view, options.showZero);
+    session.setStockQuery(query.sql);
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    job.FillGrid = true;
+    job.View = options.view;
+    job.SetKindsOf(task);
+    job.ExcelVisible = workbook != nullptr;
 
     GridRowWriter grid;
     outcome = session.ConvertButtonClick(PassTargets{&grid, workbook});

@@ -1,6 +1,6 @@
 #pragma once
-// The whole chain a refresh runs, step by step through the export session, on a tiny
-// tree in a temporary program directory: snapshot, conversion, stock query, pass.
+// The chain a refresh runs, step by step through the export session, on a tiny tree in
+// a temporary program directory: snapshot, conversion, stock query, pass.
 
 #include "common/EventLog.h"
 #include "common/UserMessages.h"
