@@ -4,6 +4,7 @@
 
 #include "common/ViewMode.h"
 #include "common/StoreTask.h"
+#include "stocklist/StockColumns.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ struct ExportJob {
     int BalanceKind = BalanceNone;   // BalanceNone .. BalanceFree: the simple layout's quantity
     QString ExcelFileName;
     QString HiddenGroupsFilter;  // hidden-groups list the group directory load leaves out
+
+    StockKinds kinds() const { return StockKinds{PriceKind, BalanceKind}; }
 
     // The task's kinds; a kind whose word the task does not know keeps its value.
     void SetKindsOf(const StoreTask& task)

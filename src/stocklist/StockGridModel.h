@@ -5,6 +5,7 @@
 // grid row r > 0 is model row r - 1, so a view never has to special-case the captions.
 
 #include "common/ViewMode.h"
+#include "stocklist/StockColumns.h"
 
 #include <QAbstractTableModel>
 #include <QString>

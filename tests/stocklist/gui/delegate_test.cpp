@@ -285,7 +285,7 @@ TEST_F(StockGridDrawingTest, TooWideValueStartsAtTheLeftAndIsClipped)
     EXPECT_FALSE(firstInkX(image, beyond, window).has_value());
 }
 
-TEST(StockGridKindTest, KindIsTheFirstLetterOfColumnOne)
+TEST(StockGridKindTest, KindIsTheFirstLetterOfTheName)
 {
     StockGridModel model;
     model.replaceAll({{QStringLiteral("Ном."), QStringLiteral("1Наименование")},
@@ -296,8 +296,6 @@ TEST(StockGridKindTest, KindIsTheFirstLetterOfColumnOne)
     EXPECT_EQ(StockRowKind(model, 1), RowKind::SubgroupHeader);
     EXPECT_EQ(StockRowKind(model, 2), std::nullopt);
     EXPECT_EQ(StockRowKind(model, 9), std::nullopt);
-    EXPECT_EQ(StockUnitColumn(ViewMode::Simple), 2);
-    EXPECT_EQ(StockUnitColumn(ViewMode::Extended), 3);
 }
 
 } // namespace
