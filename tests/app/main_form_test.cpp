@@ -472,17 +472,28 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
 }
 
-// The simple view built from the extended one takes the quantity of the task's balance kind.
+// The simple view built from the extended one shows the simple view's own columns, each
+// taken from the extended column that shows the same thing: the unit, and the quantity
+// of the task's balance kind (none for a word the table does not know).
 TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
 {
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
+    const ColumnTable& simple = ColumnTableOf(ViewMode::Simple);
+    const ColumnTable& extended = ColumnTableOf(ViewMode::Extended);
+    const auto extendedCell = [&](StockColumnId id, int row) {
+        return QStringLiteral("c%1r%2").arg(extended.gridColumnOf(id)).arg(row);
+    };
     const struct {
         QString ostType;
-        int source;
-    } cases[] = {{QStringLiteral("Текущее"), 5}, {QStringLiteral("Свободное"), 7}, {QStringLiteral("Прочее"), 0}};
+        std::optional<StockColumnId> balance;   // where the simple view's quantity comes from
+        QString caption;
+    } cases[] = {{QStringLiteral("Текущее"), StockColumnId::Quantity, QStringLiteral("Тек.кол-во")},
+                 {QStringLiteral("Свободное"), StockColumnId::FreeBalance, QStringLiteral("Свободный остаток")},
+                 {QStringLiteral("Прочее"), std::nullopt, QString()}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.ostType.toStdString());
         tasks_.setCell(TaskTable::ColBalanceKind, 1, c.ostType);
         form_->CurrentStoreIndex = 0;
         Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
@@ -490,22 +501,29 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
         StockGridModel& grid = *Child<StockGridModel>(*form_, "DataGridModel");
         grid.setRows(3);
         for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 8; ++column)
+            for (int column = 0; column < extended.count(); ++column)
                 grid.setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
         Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(grid.index(1, 1));
         messages_.clearRecorded();
         Child<QRadioButton>(*form_, "RadioButton1")->setChecked(true);
-        ASSERT_EQ(grid.columns(), 4);
+        ASSERT_EQ(grid.view(), ViewMode::Simple);
+        ASSERT_EQ(grid.columns(), simple.count());
         // The rebuilt grid keeps the row the user was on.
         EXPECT_EQ(StockGridModel::gridRow(Child<QTableView>(*form_, "DataGrid")->currentIndex()), 2);
         ASSERT_EQ(grid.rows(), 3);
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(grid.cell(3, row), QStringLiteral("c%1r%2").arg(c.source).arg(row)) << c.ostType.toStdString();
-            EXPECT_EQ(grid.cell(2, row), QStringLiteral("c2r%1").arg(row));
-            EXPECT_EQ(grid.cell(1, row), QStringLiteral("c1r%1").arg(row));
+        // The captions are the simple view's.
+        EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Unit), 0), QStringLiteral("Ед.Изм."));
+        EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Balance), 0), c.caption);
+        for (int row = 1; row < 3; ++row) {
+            for (const StockColumnId id : {StockColumnId::ItemNumber, StockColumnId::Name, StockColumnId::Unit})
+                EXPECT_EQ(grid.cell(simple.gridColumnOf(id), row), extendedCell(id, row));
+            EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Balance), row),
+                      c.balance ? extendedCell(*c.balance, row) : QString());
         }
-        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1),
-                  static_cast<int>(static_cast<long double>(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width())) * 0.7f));
+        EXPECT_TRUE(messages_.recordedTexts().isEmpty());
+        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(simple.nameColumn()),
+                  ShareOf(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width()),
+                          simple.at(simple.nameColumn()).gridShare));
     }
 }
 

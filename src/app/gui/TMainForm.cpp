@@ -500,20 +500,11 @@ void TMainForm::RadioButton1Click()
 {
     if (ShowZeroCheckBox->isChecked()) {
         if (DataGridModel->view() == ViewMode::Extended) {
-            // The extended view already holds every row the simple one shows: take its
-            // quantity column instead of asking the database again.
-            const std::optional<int> kind = StoreTaskOf(Tasks, CurrentStoreIndex + 1).balanceKind;
-            const int source = kind == BalanceCurrent ? 5 : kind == BalanceFree ? 7 : 0;
-            const int columns = ColumnCountOf(ViewMode::Simple);
-            std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(DataGridModel->rows()));
-            for (int row = 0; row < DataGridModel->rows(); ++row) {
-                StockGridModel::Row& cells = rows[static_cast<std::size_t>(row)];
-                cells.resize(static_cast<std::size_t>(columns));
-                for (int column = 0; column < columns; ++column)
-                    cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
-                cells[3] = DataGridModel->cell(source, row);
-            }
-            replaceGridRows(std::move(rows), ViewMode::Simple);
+            // The extended view already holds every row the simple one shows: its columns
+            // are taken by what they show, instead of asking the database again.
+            const StoreTask task = StoreTaskOf(Tasks, CurrentStoreIndex + 1);
+            const StockKinds kinds{task.priceKind.value_or(PriceNone), task.balanceKind.value_or(BalanceNone)};
+            replaceGridRows(RowsInView(*DataGridModel, ViewMode::Simple, kinds), ViewMode::Simple);
         }
         DataGridModel->setView(ViewMode::Simple);
         FormResize();
