@@ -68,7 +68,7 @@ struct Bench {
             if (pass)
                 *pass = passTimer.nsecsElapsed() / 1e9;
         };
-        const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+        const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
         if (!result.done || !result.workbook.sheetAdded)
             return -1;
         const double seconds = timer.nsecsElapsed() / 1e9;

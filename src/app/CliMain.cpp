@@ -325,7 +325,7 @@ int RunExport(const Options& options, const ProgramPlaces& places, EventLog& log
         return ExitFailed;   // the message is on standard error already
     QString file = options.file.isEmpty() ? exporter.task().excelFileName : options.file;
     file = file.isEmpty() ? places.defaultExportFile() : QDir::current().absoluteFilePath(file);
-    const ExportResult result = exporter.run(ExcelChoice{true, file});
+    const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file));
     if (!result.done)
         return ExitFailed;
     PrintLine(stdout, result.workbook.path);

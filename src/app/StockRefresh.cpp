@@ -43,11 +43,9 @@ void SetGridPass(ExportSession& session, const StoreTask& task, const RefreshReq
     ExportJob& job = session.job();
     job.HiddenGroupsFilter = query.hiddenGroupsFilter;
     job.FillGrid = true;
-    job.ExcelToFile = false;
-    job.ExcelVisible = false;
+    job.Output.reset();
     job.View = request.view;
     job.SetKindsOf(task);
-    job.ExcelFileName = QStringLiteral("Temp.xls");
 }
 
 // What the pass over the session's query and job in `snapshotDir` reads.

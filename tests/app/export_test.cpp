@@ -52,7 +52,7 @@ protected:
         StockExport exporter(context());
         if (!exporter.prepare(0, hooks))
             return {};
-        return exporter.run(ExcelChoice{true, file}, hooks);
+        return exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
     }
 
     // The balances as written on `day`: the balance date of the next export.
@@ -174,7 +174,7 @@ TEST_F(ExportTest, AFullDiskAfterTheBackupLeavesTheOriginalUnderItsName)
     {
         FileSizeLimit limit(before.size() + 200);   // the new sheet takes more
         ASSERT_TRUE(limit.active());
-        result = exporter.run(ExcelChoice{true, file}, hooks);
+        result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
     }
     EXPECT_TRUE(backupSeen);
     EXPECT_FALSE(result.done);
@@ -183,7 +183,7 @@ TEST_F(ExportTest, AFullDiskAfterTheBackupLeavesTheOriginalUnderItsName)
     EXPECT_EQ(FileBytes(file), before);
     EXPECT_EQ(DirEntries(folder), QStringList{QStringLiteral("остатки.xlsx")});
     // With room again the same export goes through.
-    EXPECT_TRUE(exporter.run(ExcelChoice{true, file}, hooks).done);
+    EXPECT_TRUE(exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks).done);
     EXPECT_EQ(ReadWithOpenpyxl(file)[u"sheets"].toArray().size(), 4);
 }
 
@@ -221,7 +221,7 @@ TEST_F(ExportTest, AFailedCopySaysWhatTheRefreshSays)
     // The copy comes with the dialog's choice, under the directory's lock.
     ASSERT_TRUE(exporter.prepare(0, hooks));
     EXPECT_TRUE(hidden);
-    const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+    const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
     EXPECT_FALSE(result.done);
     EXPECT_EQ(result.message, SourceCopyFailure(chain.temp.path() + QStringLiteral("/нет/")));
     EXPECT_TRUE(chain.messages.said.contains(SourceCopyFailure(chain.temp.path() + QStringLiteral("/нет/"))))
@@ -253,7 +253,7 @@ TEST_F(ExportTest, TheSnapshotDirectoryIsLockedFromTheCopyToTheEndOfThePassOnly)
                             == RefreshResult::Outcome::NotStarted;
             pass({});
         };
-        const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+        const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
         ASSERT_TRUE(result.done) << result.message.toStdString();
         EXPECT_EQ(passes, 1);
         EXPECT_EQ(lockedInPass, 1);
@@ -269,7 +269,7 @@ TEST_F(ExportTest, TheSnapshotDirectoryIsLockedFromTheCopyToTheEndOfThePassOnly)
     {
         const SnapshotLock held = SnapshotLock::Acquire(snapshot, std::chrono::seconds(5));
         chain.messages.said.clear();
-        const ExportResult refused = late.run(ExcelChoice{true, second});
+        const ExportResult refused = late.run(OutputTarget::File(OutputFormat::Workbook, second));
         EXPECT_FALSE(refused.done);
         ASSERT_EQ(chain.messages.said.size(), 1);
         EXPECT_TRUE(chain.messages.said[0].contains(QStringLiteral("занят другим обновлением")))
@@ -277,7 +277,7 @@ TEST_F(ExportTest, TheSnapshotDirectoryIsLockedFromTheCopyToTheEndOfThePassOnly)
         EXPECT_TRUE(chain.messages.said[0].contains(snapshot)) << chain.messages.said[0].toStdString();
         EXPECT_FALSE(QFile::exists(second));
     }
-    EXPECT_TRUE(late.run(ExcelChoice{true, second}).done) << "the directory is free again";
+    EXPECT_TRUE(late.run(OutputTarget::File(OutputFormat::Workbook, second)).done) << "the directory is free again";
 }
 
 // An export after a refresh over the same sources takes the refresh's copies and working
@@ -324,7 +324,7 @@ TEST_F(ExportTest, NoRefreshRunsOverAnExport)
             refreshedDuringPass = refresh.RefreshBtnClick(RefreshRequest{0}).outcome != RefreshResult::Outcome::NotStarted;
         });
     };
-    EXPECT_TRUE(exporter.run(ExcelChoice{true, file}, hooks).done);
+    EXPECT_TRUE(exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks).done);
     EXPECT_FALSE(refreshedDuringPass);
     // A second export waits for the first one as well.
     StockExport second(context());
@@ -340,7 +340,7 @@ TEST_F(ExportTest, TheSessionIsFreeAfterAnExport)
     {
         StockExport exporter(context());
         ASSERT_TRUE(exporter.prepare(0));
-        exporter.run(ExcelChoice{true, file});
+        exporter.run(OutputTarget::File(OutputFormat::Workbook, file));
     }
     EXPECT_FALSE(chain.session.busy());
     EXPECT_TRUE(StockRefresh(context()).RefreshBtnClick(RefreshRequest{0}).done());

@@ -54,10 +54,8 @@ TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
     EXPECT_FALSE(chain.session.Database1.connected());
     const ExportJob& job = chain.session.job();
     EXPECT_TRUE(job.FillGrid);
-    EXPECT_FALSE(job.ExcelToFile);
-    EXPECT_FALSE(job.ExcelVisible);
+    EXPECT_FALSE(job.Output);
     EXPECT_EQ(job.View, ViewMode::Extended);
-    EXPECT_EQ(job.ExcelFileName, QStringLiteral("Temp.xls"));
 }
 
 TEST_F(RefreshTest, FailedCopySaysSoOnceAndGivesNoRows)

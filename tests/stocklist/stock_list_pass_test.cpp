@@ -374,7 +374,7 @@ TEST_F(StockListPassTest, UnreadableBalanceFileFailsClearlyAndAbandonsTheTargets
     chain.session.connectTo(chain.snapshotDir());
     GridRowWriter grid;
     RecordingWriter workbook;
-    chain.session.job().ExcelVisible = true;
+    chain.session.job().Output = OutputTarget::Shown(OutputFormat::Workbook);
     try {
         chain.session.ConvertButtonClick(PassTargets{&grid, &workbook});
         FAIL() << "the pass went through without its balance date";
@@ -421,8 +421,7 @@ TEST_F(StockListPassTest, WorkbookTargetTakesNoPartWhenTheJobAsksOnlyForTheGrid)
 {
     chain.run({});
     chain.session.connectTo(chain.snapshotDir());
-    chain.session.job().ExcelVisible = false;
-    chain.session.job().ExcelToFile = false;
+    chain.session.job().Output.reset();
     GridRowWriter grid;
     RecordingWriter workbook;
     chain.session.ConvertButtonClick(PassTargets{&grid, &workbook});

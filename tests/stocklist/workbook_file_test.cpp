@@ -39,8 +39,7 @@ TEST(WorkbookFile, AFolderMadeReadOnlyAfterTheBackupKeepsTheOriginal)
             RecordedMessages messages;
             WorkbookRowWriter writer(messages, QStringLiteral("Склад"), folder);
             PassStart start;
-            start.job.ExcelToFile = true;
-            start.job.ExcelFileName = path;
+            start.job.Output = OutputTarget::File(OutputFormat::Workbook, path);
             start.job.BalanceKind = BalanceCurrent;
             start.balanceDate = QStringLiteral("15.03.2026");
             if (!writer.begin(start) || !QFile::exists(BackupFileName(path)))

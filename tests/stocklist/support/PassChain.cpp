@@ -50,7 +50,10 @@ std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowW
     job.FillGrid = true;
     job.View = options.view;
     job.SetKindsOf(task);
-    job.ExcelVisible = workbook != nullptr;
+    if (workbook)
+        job.Output = OutputTarget::Shown(OutputFormat::Workbook);
+    else
+        job.Output.reset();
 
     GridRowWriter grid;
     outcome = session.ConvertButtonClick(PassTargets{&grid, workbook});
