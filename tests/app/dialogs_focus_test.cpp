@@ -2,6 +2,8 @@
 // platform (the offscreen platform never moves the focus): Enter presses "Найти далее...",
 // Escape closes, and the stock grid has the focus afterwards.
 
+#include "stocklist/support/ColumnRows.h"
+#include "stocklist/GridRowWriter.h"
 #include "app/support/MainWindow.h"
 #include "support/FindChild.h"
 #include "support/Keyboard.h"
@@ -25,6 +27,8 @@ using namespace tallomir;
 using namespace tallomir::testing;
 
 namespace {
+
+using Id = StockColumnId;
 
 // A key as the user presses it, to whatever has the focus.
 void Press(int key)
@@ -53,12 +57,12 @@ protected:
 
         // A list as a refresh leaves it (without a configuration the activation hid the grid).
         Child<StockGridModel>(*form_, "DataGridModel")
-            ->replaceAll({{"Номенкл.N", "Наименование", "Ед.Изм.", "Тек.кол-во"},
-                          {"", "1Краски", "", ""},
-                          {"A001", "0Белила", "шт", "1,000"},
-                          {"", "2Эмали", "", ""},
-                          {"A002", "0Эмаль белая", "шт", "2,000"},
-                          {"", "4Итого по группе: \"Краски\"", "", "3,000"}},
+            ->replaceAll({CaptionRow(ViewMode::Simple, PriceList, BalanceCurrent),
+                          RowOf(ViewMode::Simple, {{Id::Name, "1Краски"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "A001"}, {Id::Name, "0Белила"}, {Id::Unit, "шт"}, {Id::Balance, "1,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::Name, "2Эмали"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "A002"}, {Id::Name, "0Эмаль белая"}, {Id::Unit, "шт"}, {Id::Balance, "2,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::Name, "4Итого по группе: \"Краски\""}, {Id::Balance, "3,000"}})},
                          ViewMode::Simple);
         window_->windows().groupForm.setTree({{QStringLiteral("Краски"), {QStringLiteral("Эмали")}}});
         grid_ = Child<QTableView>(*form_, "DataGrid");

@@ -409,24 +409,27 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     const int F = FreeWidth(form_->Layout, W);   // W - 45 - 25 in pixels of the UI font
     auto share = [F](float s) { return static_cast<int>(static_cast<long double>(F) * static_cast<long double>(s)); };
 
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.7f));
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(2), share(0.15f));
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(3), share(0.15f));
-
+    // Each view's columns: the fixed one its own width, the others their share of the rest.
+    const auto expectShares = [&](ViewMode view) {
+        const ColumnTable& table = ColumnTableOf(view);
+        ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), table.count());
+        for (int column = 0; column < table.count(); ++column)
+            EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column),
+                      table.at(column).fixed ? form_->Layout.NumberColumnPixels() : share(table.at(column).gridShare))
+                << column;
+    };
+    expectShares(ViewMode::Simple);
     Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
-    ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), 8);
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.4f));
-    for (int column = 2; column < 8; ++column)
-        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column), share(0.1f)) << column;
+    expectShares(ViewMode::Extended);
 
     // A wider window re-lays the columns.
     form_->resize(900, 490);
     QApplication::processEvents();
     const int F2 = FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width());
     EXPECT_GT(F2, F);
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
+    const ColumnTable& extended = ColumnTableOf(ViewMode::Extended);
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(extended.nameColumn()),
+              ShareOf(F2, extended.at(extended.nameColumn()).gridShare));
 }
 
 // The simple view built from the extended one shows the simple view's own columns, each

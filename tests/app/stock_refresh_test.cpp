@@ -5,6 +5,7 @@
 #include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
+#include "stocklist/StockColumns.h"
 #include "source/SourceSnapshot.h"
 
 #include <QFile>
@@ -42,7 +43,7 @@ TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
     EXPECT_TRUE(hidden);
     EXPECT_EQ(ColumnCountOf(result.view), 8);
     ASSERT_EQ(result.rows.size(), 26u);
-    EXPECT_EQ(result.rows[0][2], QStringLiteral("Цена изг."));
+    EXPECT_EQ(result.rows[0][std::size_t(ColumnTableOf(ViewMode::Extended).gridColumnOf(StockColumnId::Price))], QStringLiteral("Цена изг."));
     EXPECT_EQ(result.rows[3], (StockGridModel::Row{"A001", "0Белила", "9,000", "шт", "5,000", "9,000", "1,000", "8,000"}));
     EXPECT_EQ(result.timerInterval, 5 * 60000);
     const QString date = QFileInfo(chain.balanceFile).lastModified().toString(QStringLiteral("dd.MM.yyyy"));
@@ -115,7 +116,7 @@ TEST_F(RefreshTest, UnknownKindTextsKeepThePreviousKinds)
     ASSERT_TRUE(result.done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
-    EXPECT_EQ(result.rows[0][2], QStringLiteral("Цена изг."));
+    EXPECT_EQ(result.rows[0][std::size_t(ColumnTableOf(ViewMode::Extended).gridColumnOf(StockColumnId::Price))], QStringLiteral("Цена изг."));
 
     chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Средняя"));
     EXPECT_TRUE(refresh({0, true, ViewMode::Extended, false}).done());

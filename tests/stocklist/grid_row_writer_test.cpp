@@ -58,8 +58,9 @@ TEST(RowsInViewTest, WhatTheOtherViewDoesNotShowStaysEmpty)
     EXPECT_EQ(rows.front(), CaptionRow(ViewMode::Extended, PriceList, BalanceCurrent));
     for (std::size_t row = 1; row < rows.size(); ++row) {
         ASSERT_EQ(rows[row].size(), std::size_t(extended.count()));
-        EXPECT_EQ(rows[row][std::size_t(extended.gridColumnOf(StockColumnId::Price))], QString());
-        EXPECT_EQ(rows[row][std::size_t(extended.gridColumnOf(StockColumnId::FreeBalance))], QString());
+        // The simple view has neither the norm nor the written-out quantity.
+        EXPECT_EQ(rows[row][std::size_t(extended.gridColumnOf(StockColumnId::Norm))], QString());
+        EXPECT_EQ(rows[row][std::size_t(extended.gridColumnOf(StockColumnId::WrittenOut))], QString());
         EXPECT_EQ(rows[row][std::size_t(extended.gridColumnOf(StockColumnId::Quantity))],
                   simple->cell(ColumnTableOf(ViewMode::Simple).gridColumnOf(StockColumnId::Balance), int(row)));
     }

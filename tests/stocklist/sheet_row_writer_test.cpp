@@ -7,9 +7,11 @@
 #include "workbook/WorkbookTestSupport.h"
 
 #include "stocklist/RowKind.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/WorkbookRowWriter.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -30,25 +32,63 @@ QString Cell(int column, int row)
     return QChar(u'A' + column - 1) + QString::number(row);
 }
 
+// A view and the task's kinds; where each column goes on the sheet, its width and its
+// caption are the column table's (its own test states them).
 struct Layout {
     ViewMode view;
     const char* priceKind;
     const char* balanceKind;
-    // Sheet column of each grid column that the sheet shows (0: not shown); item values.
-    std::vector<int> sheetColumnOfGrid;
-    QStringList captions;   // D1 onwards
+    StockKinds kinds;
 };
 
 const Layout Layouts[] = {
-    {ViewMode::Simple, "Прейскурантская", "Текущее", {0, 0, 0, 4}, {QStringLiteral("Текущее кол-во")}},
-    {ViewMode::Simple, "Средняя", "Свободное", {0, 0, 0, 4}, {QStringLiteral("Свободный остаток")}},
-    {ViewMode::Extended, "Прейскурантская", "Текущее", {0, 0, 4, 0, 5, 6, 7, 8},
-     {QStringLiteral("Прейск.цена"), QStringLiteral("Норма"), QStringLiteral("Кол-во"), QStringLiteral("Выписано"),
-      QStringLiteral("Свобод.ост.")}},
-    {ViewMode::Extended, "Изготовителя", "Свободное", {0, 0, 4, 0, 5, 6, 7, 8},
-     {QStringLiteral("Цена изгот."), QStringLiteral("Норма"), QStringLiteral("Кол-во"), QStringLiteral("Выписано"),
-      QStringLiteral("Свобод.ост.")}},
+    {ViewMode::Simple, "Прейскурантская", "Текущее", {PriceList, BalanceCurrent}},
+    {ViewMode::Simple, "Средняя", "Свободное", {PriceAverage, BalanceFree}},
+    {ViewMode::Extended, "Прейскурантская", "Текущее", {PriceList, BalanceCurrent}},
+    {ViewMode::Extended, "Изготовителя", "Свободное", {PriceManufacturer, BalanceFree}},
 };
+
+// A width as Excel stores a ColumnWidth given in characters of Calibri 11: whole pixels
+// (7 a character, 5 of margin), in 256ths of a character.
+double StoredWidth(double characters)
+{
+    const double pixels = std::round(characters * 7) + 5;
+    return std::floor(pixels / 7 * 256) / 256;
+}
+
+// The sheet column of the names of items, and of the group and subgroup headers and totals.
+int SheetNameColumn(const ColumnTable& table, RowKind kind)
+{
+    switch (kind) {
+    case RowKind::Item: return table.at(table.nameColumn()).sheetColumn;
+    case RowKind::GroupHeader:
+    case RowKind::GroupTotal: return table.sheetGroupColumn;
+    case RowKind::SubgroupHeader:
+    case RowKind::SubgroupTotal: return table.sheetSubgroupColumn;
+    }
+    return 0;
+}
+
+// The fields of a line of LibreOffice's CSV (quotes doubled inside quoted fields).
+QStringList CsvFields(const QString& line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+            fields.last() += c;
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u',' && !quoted) {
+            fields.append(QString());
+        } else {
+            fields.last() += c;
+        }
+    }
+    return fields;
+}
 
 class RecordedOpener {
 public:
@@ -89,7 +129,8 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
         SCOPED_TRACE(std::string(layout.priceKind) + " " + layout.balanceKind
                      + (layout.view == ViewMode::Simple ? " simple" : " extended"));
         const QString path = exportSheet(layout);
-        const int last = ColumnCountOf(layout.view);
+        const ColumnTable& table = ColumnTableOf(layout.view);
+        const int last = table.sheetLastColumn();
         const QJsonObject book = ReadWithOpenpyxl(path);
         const QString date = chain.outcome.BalanceDate;
         ASSERT_EQ(book[u"sheets"].toArray(), QJsonArray{date});
@@ -97,20 +138,23 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
         const QJsonObject cells = sheet[u"cells"].toObject();
         const auto at = [&](int column, int row) { return cells[Cell(column, row)].toObject(); };
 
-        // Widths as Excel stores them: 1.5, 41, 22 or 14, 13 characters.
+        // Widths as Excel stores them: 1.5 is 2.28515625, 41 is 41.7109375.
         const QJsonObject widths = sheet[u"widths"].toObject();
-        EXPECT_DOUBLE_EQ(widths[u"A"].toDouble(), 2.28515625);
-        EXPECT_DOUBLE_EQ(widths[u"B"].toDouble(), 2.28515625);
-        EXPECT_DOUBLE_EQ(widths[u"C"].toDouble(), 41.7109375);
-        EXPECT_DOUBLE_EQ(widths[u"D"].toDouble(), layout.view == ViewMode::Simple ? 22.7109375 : 14.7109375);
-        if (layout.view == ViewMode::Extended)
-            EXPECT_DOUBLE_EQ(widths[u"H"].toDouble(), 13.7109375);
-        EXPECT_EQ(widths.size(), ColumnCountOf(layout.view));
-
-        // The caption band.
-        EXPECT_EQ(at(3, 1)[u"value"].toString(), layout.view == ViewMode::Simple ? QStringLiteral("Наименование") : QString());
-        for (int c = 0; c < layout.captions.size(); ++c)
-            EXPECT_EQ(at(4 + c, 1)[u"value"].toString(), layout.captions[c]);
+        EXPECT_DOUBLE_EQ(StoredWidth(1.5), 2.28515625);
+        EXPECT_DOUBLE_EQ(StoredWidth(41), 41.7109375);
+        EXPECT_DOUBLE_EQ(widths[Cell(table.sheetGroupColumn, 1).chopped(1)].toDouble(), StoredWidth(table.sheetIndentWidth));
+        EXPECT_DOUBLE_EQ(widths[Cell(table.sheetSubgroupColumn, 1).chopped(1)].toDouble(), StoredWidth(table.sheetIndentWidth));
+        int sheetColumns = 2;
+        for (const StockColumn& column : table.columns) {
+            if (column.sheetColumn == 0)
+                continue;
+            ++sheetColumns;
+            EXPECT_DOUBLE_EQ(widths[Cell(column.sheetColumn, 1).chopped(1)].toDouble(), StoredWidth(column.sheetWidth));
+            // The caption band.
+            EXPECT_EQ(at(column.sheetColumn, 1)[u"value"].toString(), column.showsFor(layout.kinds).sheetCaption);
+        }
+        EXPECT_EQ(widths.size(), sheetColumns);
+        EXPECT_EQ(sheetColumns, last);
         for (int column = 1; column <= last; ++column) {
             const QJsonObject cell = at(column, 1);
             EXPECT_EQ(cell[u"fill"].toString(), Dark) << column;
@@ -131,18 +175,19 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
             const int row = static_cast<int>(g) + 1;
             SCOPED_TRACE(row);
             const StockGridModel::Row& cellsOfGrid = grid[g];
-            const RowKind kind = *RowKindOf(cellsOfGrid[1]);
-            const QString text = cellsOfGrid[1].mid(1);
-            const int nameColumn = kind == RowKind::Item ? 3
-                                   : (kind == RowKind::GroupHeader || kind == RowKind::GroupTotal) ? 1 : 2;
-            for (int column = 1; column <= 3; ++column)
+            const QString& name = cellsOfGrid[std::size_t(table.nameColumn())];
+            const RowKind kind = *RowKindOf(name);
+            const QString text = name.mid(1);
+            const int nameColumn = SheetNameColumn(table, kind);
+            const int itemNameColumn = SheetNameColumn(table, RowKind::Item);
+            for (int column = 1; column <= itemNameColumn; ++column)
                 EXPECT_EQ(at(column, row)[u"value"].toString(), column == nameColumn ? text : QString()) << column;
-            for (std::size_t c = 0; c < layout.sheetColumnOfGrid.size(); ++c) {
-                const int column = layout.sheetColumnOfGrid[c];
-                if (column == 0)
+            for (int c = 0; c < table.count(); ++c) {
+                const int column = table.at(c).sheetColumn;
+                if (column == 0 || c == table.nameColumn())
                     continue;
                 const QJsonObject cell = at(column, row);
-                const QString shown = cellsOfGrid[c];
+                const QString shown = cellsOfGrid[std::size_t(c)];
                 if (kind == RowKind::Item) {
                     EXPECT_EQ(cell[u"type"].toString(), QStringLiteral("s")) << column;
                     EXPECT_EQ(cell[u"value"].toString(), shown) << column;
@@ -158,7 +203,7 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
             if (kind == RowKind::Item) {
                 for (int column = 1; column <= last; ++column) {
                     const QJsonObject cell = at(column, row);
-                    EXPECT_EQ(cell[u"fill"].toString(), column >= 3 && shadedNext ? Light : QString()) << column;
+                    EXPECT_EQ(cell[u"fill"].toString(), column >= itemNameColumn && shadedNext ? Light : QString()) << column;
                     EXPECT_FALSE(cell[u"font"][u"bold"].toBool());
                 }
                 shadedSeen += shadedNext;
@@ -176,7 +221,7 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
                     EXPECT_TRUE(Blank(cell[u"align"])) << column;
                 }
             }
-            for (int column = 1; column <= 3; ++column)
+            for (int column = 1; column < table.sheetFirstNumericColumn(); ++column)
                 EXPECT_EQ(at(column, row)[u"numfmt"].toString(), at(column, row).contains(u"numfmt") ? QStringLiteral("General") : QString());
             EXPECT_FALSE(cells.contains(Cell(last + 1, row)));
         }
@@ -191,11 +236,14 @@ TEST_F(WorkbookRowsTest, LiteralValuesOfTheSimpleLayout)
     const QString path = exportSheet(Layouts[0]);
     const QJsonObject book = ReadWithOpenpyxl(path);
     const QJsonObject cells = book[u"data"][chain.outcome.BalanceDate][u"cells"].toObject();
+    const ColumnTable& table = ColumnTableOf(ViewMode::Simple);
+    const QString names = Cell(table.at(table.nameColumn()).sheetColumn, 1).chopped(1);
+    const QString subgroups = Cell(table.sheetSubgroupColumn, 1).chopped(1);
+    const QString quantities = Cell(table.at(table.gridColumnOf(StockColumnId::Balance)).sheetColumn, 1).chopped(1);
     QMap<QString, QJsonObject> byName;
     for (auto it = cells.begin(); it != cells.end(); ++it)
-        if (it.key().startsWith(u'C') || it.key().startsWith(u'B'))
-            byName[it.value()[u"value"].toString()] =
-                cells[QStringLiteral("D") + it.key().mid(1)].toObject();
+        if (it.key().startsWith(names) || it.key().startsWith(subgroups))
+            byName[it.value()[u"value"].toString()] = cells[quantities + it.key().mid(1)].toObject();
     EXPECT_EQ(byName[QStringLiteral("Белила")][u"value"].toString(), QStringLiteral("9,000"));
     EXPECT_EQ(byName[QStringLiteral("Эмаль матовая")][u"value"].toString(), QStringLiteral("1,500"));
     EXPECT_DOUBLE_EQ(byName[QStringLiteral("Итого по подгруппе: \"Белые\"")][u"value"].toDouble(), 14.5);
@@ -207,12 +255,25 @@ TEST_F(WorkbookRowsTest, LibreOfficeShowsTextsAndThreeDecimalTotals)
     const QStringList lines = ReadWithLibreOffice(path).split(QRegularExpression(QStringLiteral("\r?\n")),
                                                               Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), static_cast<int>(grid.size()));
-    EXPECT_EQ(lines[0], QStringLiteral(",,Наименование,Текущее кол-во"));
-    EXPECT_TRUE(lines.contains(QStringLiteral(",,Белила,\"9,000\"")) || lines.contains(QStringLiteral(",,Белила,9,000")))
-        << lines.join(u'\n').toStdString();
-    // A total is a number shown with three decimals in the viewer's own separator.
-    const QRegularExpression total(QStringLiteral("^,\"Итого по подгруппе: \"\"Белые\"\"\",,\"?14[.,]500\"?$"));
-    EXPECT_TRUE(lines.filter(total).size() == 1) << lines.join(u'\n').toStdString();
+    const ColumnTable& table = ColumnTableOf(ViewMode::Simple);
+    const qsizetype name = table.at(table.nameColumn()).sheetColumn - 1;
+    const qsizetype quantity = table.at(table.gridColumnOf(StockColumnId::Balance)).sheetColumn - 1;
+    const QStringList captions = CsvFields(lines[0]);
+    ASSERT_EQ(captions.size(), table.sheetLastColumn()) << lines[0].toStdString();
+    EXPECT_EQ(captions[name], QStringLiteral("Наименование"));
+    EXPECT_EQ(captions[quantity], QStringLiteral("Текущее кол-во"));
+    // An item's value is its text; a total is a number shown with three decimals in the
+    // viewer's own separator.
+    bool item = false, total = false;
+    for (const QString& line : lines) {
+        const QStringList fields = CsvFields(line);
+        if (fields.value(name) == u"Белила")
+            item = fields.value(quantity) == u"9,000";
+        if (fields.value(table.sheetSubgroupColumn - 1) == u"Итого по подгруппе: \"Белые\"")
+            total = QRegularExpression(QStringLiteral("^14[.,]500$")).match(fields.value(quantity)).hasMatch();
+    }
+    EXPECT_TRUE(item) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(total) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(WorkbookRowsTest, AnEmptyStoreStillHasCaptionsAndTheFirstHeaders)

@@ -1,10 +1,12 @@
 // The stock list pass on a tiny accounting tree, through the real chain: snapshot,
 // conversion, stock query and the pass into grid rows (and a recording workbook target).
 
-#include "support/GridLines.h"
+#include "stocklist/support/ColumnRows.h"
 #include "stocklist/support/PassChain.h"
+#include "support/GridLines.h"
 
 #include "common/Error.h"
+#include "stocklist/GridRowWriter.h"
 #include "stocklist/StockListPass.h"
 
 #include <QDateTime>
@@ -15,6 +17,22 @@ using namespace tallomir;
 using namespace tallomir::testing;
 
 namespace {
+
+using Id = StockColumnId;
+
+// The cells of `ids` of each row, by what the columns show: for tests whose subject is not
+// the layout of a view.
+QStringList Cells(const std::vector<StockGridModel::Row>& rows, ViewMode view, std::initializer_list<Id> ids)
+{
+    QStringList lines;
+    for (const StockGridModel::Row& row : rows) {
+        QStringList cells;
+        for (const Id id : ids)
+            cells.append(row.at(std::size_t(ColumnTableOf(view).gridColumnOf(id))));
+        lines.append(cells.join(u'\t'));
+    }
+    return lines;
+}
 
 // Records every call a target gets, so the shading and the sums the totals receive can be
 // checked (the grid does not keep them).
@@ -145,12 +163,14 @@ TEST_P(PriceKindTest, ExtendedPriceColumn)
     options.view = ViewMode::Extended;
     options.priceKind = QString::fromUtf8(c.kind);
     const auto rows = chain.run(options);
+    const ColumnTable& columns = ColumnTableOf(ViewMode::Extended);
+    const std::size_t price = std::size_t(columns.gridColumnOf(Id::Price));
     ASSERT_EQ(rows.size(), 26u);
-    EXPECT_EQ(rows[0][2], QString::fromUtf8(c.caption));
-    EXPECT_EQ(rows[3][2], QString::fromUtf8(c.firstItem));
-    EXPECT_EQ(rows[6][2], QString::fromUtf8(c.firstTotal));
-    EXPECT_EQ(rows[23][2], QString::fromUtf8(c.unknownItem));
-    EXPECT_EQ(rows[0][3], QStringLiteral("Ед.Изм."));
+    EXPECT_EQ(rows[0][price], QString::fromUtf8(c.caption));
+    EXPECT_EQ(rows[3][price], QString::fromUtf8(c.firstItem));
+    EXPECT_EQ(rows[6][price], QString::fromUtf8(c.firstTotal));
+    EXPECT_EQ(rows[23][price], QString::fromUtf8(c.unknownItem));
+    EXPECT_EQ(rows[0][std::size_t(columns.gridColumnOf(Id::Unit))], QStringLiteral("Ед.Изм."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,11 +198,13 @@ TEST_P(BalanceKindTest, SimpleQuantityColumn)
     PassOptions options;
     options.balanceKind = QString::fromUtf8(c.kind);
     const auto rows = chain.run(options);
+    const ColumnTable& columns = ColumnTableOf(ViewMode::Simple);
+    const std::size_t balance = std::size_t(columns.gridColumnOf(Id::Balance));
     ASSERT_GE(rows.size(), 7u);
-    EXPECT_EQ(rows[0][3], QString::fromUtf8(c.caption));
-    EXPECT_EQ(rows[3][3], QString::fromUtf8(c.firstItem));
-    EXPECT_EQ(rows[6][3], QString::fromUtf8(c.firstTotal));
-    EXPECT_EQ(rows[6][1], QStringLiteral("3Итого по подгруппе: \"Белые\""));
+    EXPECT_EQ(rows[0][balance], QString::fromUtf8(c.caption));
+    EXPECT_EQ(rows[3][balance], QString::fromUtf8(c.firstItem));
+    EXPECT_EQ(rows[6][balance], QString::fromUtf8(c.firstTotal));
+    EXPECT_EQ(rows[6][std::size_t(columns.nameColumn())], QStringLiteral("3Итого по подгруппе: \"Белые\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BalanceKindTest,
@@ -190,12 +212,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BalanceKindTest,
                                            BalanceCase{"Свободное", "Свободный остаток", "8,000", "13,000"},
                                            BalanceCase{"Неизвестное", "", "", ""}));
 
-QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows)
+QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows, ViewMode view)
 {
+    const ColumnTable& columns = ColumnTableOf(view);
     QStringList numbers;
     for (std::size_t r = 1; r < rows.size(); ++r)
-        if (rows[r][1].startsWith(u'0'))
-            numbers.append(rows[r][0]);
+        if (rows[r][std::size_t(columns.nameColumn())].startsWith(u'0'))
+            numbers.append(rows[r][std::size_t(columns.itemNumberColumn())]);
     return numbers;
 }
 
@@ -222,7 +245,7 @@ TEST_P(ZeroRowsTest, EachViewHidesItsOwnZeroRows)
     options.view = c.simpleView ? ViewMode::Simple : ViewMode::Extended;
     options.balanceKind = QString::fromUtf8(c.balanceKind);
     options.showZero = c.showZero;
-    EXPECT_EQ(ItemNumbers(chain.run(options)).join(u' '), QString::fromUtf8(c.items));
+    EXPECT_EQ(ItemNumbers(chain.run(options), options.view).join(u' '), QString::fromUtf8(c.items));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,7 +263,7 @@ TEST_F(StockListPassTest, HiddenGroupsLeftOutAndShownAgain)
     PassOptions options;
     options.hiddenGroups = QStringLiteral("2;1-2;");
     options.showHidden = false;
-    const QStringList hidden = GridLines(chain.run(options));
+    const QStringList hidden = Cells(chain.run(options), ViewMode::Simple, {Id::ItemNumber, Id::Name, Id::Unit, Id::Balance});
     EXPECT_EQ(hidden, Lines({
                           "Номенкл.N|Наименование|Ед.Изм.|Тек.кол-во",
                           "|1Краски||",
@@ -270,7 +293,7 @@ TEST_F(StockListPassTest, HiddenGroupsLeftOutAndShownAgain)
 
     options.showHidden = true;
     const auto shown = chain.run(options);
-    EXPECT_EQ(ItemNumbers(shown).join(u' '), QStringLiteral("A001 A002 A003 A004 A011 A005 A006 A007"));
+    EXPECT_EQ(ItemNumbers(shown, ViewMode::Simple).join(u' '), QStringLiteral("A001 A002 A003 A004 A011 A005 A006 A007"));
     EXPECT_EQ(chain.session.groups().tree().size(), 3u);
 }
 
@@ -278,13 +301,12 @@ TEST_F(StockListPassTest, EmptyResultGivesCaptionsAndOneEmptyHeaderOfEachKind)
 {
     PassOptions options;
     options.store = QStringLiteral("3");
-    EXPECT_EQ(GridLines(chain.run(options)), Lines({
-                                                 "Номенкл.N|Наименование|Ед.Изм.|Тек.кол-во",
-                                                 "|1||",
-                                                 "|2||",
-                                             }));
-    options.view = ViewMode::Extended;
-    EXPECT_EQ(GridLines(chain.run(options)).mid(1), Lines({"|1||||||", "|2||||||"}));
+    for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
+        options.view = view;
+        EXPECT_EQ(chain.run(options), (std::vector<StockGridModel::Row>{CaptionRow(view, PriceList, BalanceCurrent),
+                                                                         RowOf(view, {{Id::Name, "1"}}),
+                                                                         RowOf(view, {{Id::Name, "2"}})}));
+    }
 }
 
 TEST_F(StockListPassTest, ItemsAlternateStartingPlainAfterEveryHeader)

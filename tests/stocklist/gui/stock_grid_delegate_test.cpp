@@ -1,5 +1,7 @@
 // The stock grid's drawing, checked on pixels of the grid rendered offscreen.
 
+#include "stocklist/support/ColumnRows.h"
+
 #include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/StockGridModel.h"
 
@@ -12,8 +14,11 @@
 #include <optional>
 
 using namespace tallomir;
+using namespace tallomir::testing;
 
 namespace {
+
+using Id = StockColumnId;
 
 class StockGridDrawingTest : public ::testing::Test {
 protected:
@@ -21,16 +26,17 @@ protected:
 
     void SetUp() override
     {
+        const ViewMode simple = ViewMode::Simple;
         model_.replaceAll({
-            {QStringLiteral("Ном."), QStringLiteral("Наименование"), QStringLiteral("Ед.Изм."), QStringLiteral("Кол-во")},
-            {QString(), QStringLiteral("1Крепёж"), QString(), QString()},
-            {QString(), QStringLiteral("2Гвозди"), QString(), QString()},
-            {QStringLiteral("123"), QStringLiteral("0Гвоздь 100 мм"), QStringLiteral("кг"), QStringLiteral("-3,500")},
-            {QStringLiteral("124"), QStringLiteral("0Шуруп"), QStringLiteral("шт"), QStringLiteral("0,000")},
-            {QString(), QStringLiteral("3Итого по подгруппе"), QString(), QStringLiteral("12,000")},
-            {QString(), QStringLiteral("4Итого по группе"), QString(), QStringLiteral("12,000")},
-            {QStringLiteral("125"), QStringLiteral("0Болт"), QStringLiteral("шт"), QStringLiteral("123456789012345678,000")},
-        }, ViewMode::Simple);
+            RowOf(simple, {{Id::ItemNumber, "Ном."}, {Id::Name, "Наименование"}, {Id::Unit, "Ед.Изм."}, {Id::Balance, "Кол-во"}}),
+            RowOf(simple, {{Id::Name, "1Крепёж"}}),
+            RowOf(simple, {{Id::Name, "2Гвозди"}}),
+            RowOf(simple, {{Id::ItemNumber, "123"}, {Id::Name, "0Гвоздь 100 мм"}, {Id::Unit, "кг"}, {Id::Balance, "-3,500"}}),
+            RowOf(simple, {{Id::ItemNumber, "124"}, {Id::Name, "0Шуруп"}, {Id::Unit, "шт"}, {Id::Balance, "0,000"}}),
+            RowOf(simple, {{Id::Name, "3Итого по подгруппе"}, {Id::Balance, "12,000"}}),
+            RowOf(simple, {{Id::Name, "4Итого по группе"}, {Id::Balance, "12,000"}}),
+            RowOf(simple, {{Id::ItemNumber, "125"}, {Id::Name, "0Болт"}, {Id::Unit, "шт"}, {Id::Balance, "123456789012345678,000"}}),
+        }, simple);
         view_.setHorizontalHeader(new StockGridHeader(model_, &view_));
         view_.setModel(&model_);
         view_.setItemDelegate(new StockGridDelegate(model_, &view_));
@@ -41,9 +47,8 @@ protected:
         view_.setWordWrap(false);
         view_.setSelectionBehavior(QAbstractItemView::SelectRows);
         view_.setShowGrid(true);
-        const int widths[] = {45, 200, 60, 80};
-        for (int column = 0; column < 4; ++column)
-            view_.setColumnWidth(column, widths[column]);
+        for (int column = 0; column < model_.columns(); ++column)
+            view_.setColumnWidth(column, column == Number ? 45 : column == Name ? 200 : column == Unit ? 60 : 80);
         view_.resize(460, 220);
         view_.show();
         QApplication::processEvents();
@@ -82,6 +87,13 @@ protected:
     // At the 8 bits a pixel holds.
     QColor role(QPalette::ColorRole r) const { return QColor(view_.palette().color(r).rgb()); }
 
+    // The simple view's columns the drawing is checked in.
+    const ColumnTable& table_ = ColumnTableOf(ViewMode::Simple);
+    const int Number = table_.itemNumberColumn();
+    const int Name = table_.nameColumn();
+    const int Unit = table_.gridColumnOf(Id::Unit);
+    const int Quantity = table_.gridColumnOf(Id::Balance);
+
     StockGridModel model_;
     QTableView view_;
 };
@@ -89,7 +101,7 @@ protected:
 TEST_F(StockGridDrawingTest, NegativeValuesAreRed)
 {
     const QImage image = grid();
-    const QRect rect = cell(Negative, 3);
+    const QRect rect = cell(Negative, Quantity);
     int red = 0;
     for (int x = rect.left(); x <= rect.right(); ++x)
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -99,7 +111,7 @@ TEST_F(StockGridDrawingTest, NegativeValuesAreRed)
         }
     EXPECT_GT(red, 10);
     // The positive total is not.
-    const QRect total = cell(SubTotal, 3);
+    const QRect total = cell(SubTotal, Quantity);
     for (int x = total.left(); x <= total.right(); ++x)
         for (int y = total.top(); y <= total.bottom(); ++y) {
             const QColor c(image.pixel(x, y));
@@ -125,16 +137,16 @@ TEST_F(StockGridDrawingTest, ZeroQuantityIsGreyUnlessSelected)
         return colour;
     };
     QImage image = grid();
-    const QColor zero = darkest(image, cell(Zero, 3));
+    const QColor zero = darkest(image, cell(Zero, Quantity));
     EXPECT_LE(std::abs(zero.red() - grey.red()) + std::abs(zero.green() - grey.green()) + std::abs(zero.blue() - grey.blue()), 30)
         << zero.name().toStdString() << " vs " << grey.name().toStdString();
     // The name in the same row is black.
-    EXPECT_LT(darkest(image, cell(Zero, 1)).lightness(), 60);
+    EXPECT_LT(darkest(image, cell(Zero, Name)).lightness(), 60);
 
     view_.selectRow(Zero - 1);
     QApplication::processEvents();
     image = grid();
-    const QRect rect = cell(Zero, 3);
+    const QRect rect = cell(Zero, Quantity);
     const QColor highlight = role(QPalette::Highlight);
     EXPECT_EQ(QColor(image.pixel(rect.left() + 1, rect.bottom() - 1)), highlight);
     // On the highlight the text takes the highlighted-text colour, not grey.
@@ -153,25 +165,25 @@ TEST_F(StockGridDrawingTest, BackgroundsByRowKind)
     const QColor window = role(QPalette::Base);
     auto middle = [&](int row, int column) { return QColor(image.pixel(cell(row, column).center())); };
     // Empty cells show the bare background.
-    EXPECT_EQ(middle(Group, 3), button);
-    EXPECT_EQ(middle(Subgroup, 2), button);
-    EXPECT_EQ(middle(SubTotal, 2), button);
-    EXPECT_EQ(middle(GroupTotal, 2), button);
-    const QRect item = cell(Negative, 1);
+    EXPECT_EQ(middle(Group, Quantity), button);
+    EXPECT_EQ(middle(Subgroup, Unit), button);
+    EXPECT_EQ(middle(SubTotal, Unit), button);
+    EXPECT_EQ(middle(GroupTotal, Unit), button);
+    const QRect item = cell(Negative, Name);
     EXPECT_EQ(QColor(image.pixel(item.left() + 30, item.center().y())), window);
 
     view_.selectRow(GroupTotal - 1);
     QApplication::processEvents();
     const QImage selected = grid();
-    EXPECT_EQ(QColor(selected.pixel(cell(GroupTotal, 2).center())), role(QPalette::Highlight));
+    EXPECT_EQ(QColor(selected.pixel(cell(GroupTotal, Unit).center())), role(QPalette::Highlight));
 }
 
 TEST_F(StockGridDrawingTest, CaptionRowIsAFixedRow)
 {
     const QImage image = header();
     const QHeaderView* h = view_.horizontalHeader();
-    const int L = h->sectionViewportPosition(3);
-    const int R = L + h->sectionSize(3);
+    const int L = h->sectionViewportPosition(Quantity);
+    const int R = L + h->sectionSize(Quantity);
     const int B = h->height();
     EXPECT_EQ(QColor(image.pixel(L + 4, B / 2)), role(QPalette::Button));
     // Raised frame: light on the top and left, dark at the bottom and right.
@@ -180,7 +192,7 @@ TEST_F(StockGridDrawingTest, CaptionRowIsAFixedRow)
     EXPECT_EQ(QColor(image.pixel(R - 1, B / 2)), role(QPalette::Dark));
     EXPECT_EQ(QColor(image.pixel(L + 10, B - 1)), role(QPalette::Dark));
     // Captions are centred, "Наименование" included.
-    for (int column : {1, 3}) {
+    for (int column : {Name, Quantity}) {
         const int left = h->sectionViewportPosition(column);
         const QRect rect(left + 1, 1, h->sectionSize(column) - 2, B - 2);
         const auto first = firstInkX(image, rect, role(QPalette::Button));
@@ -196,7 +208,7 @@ TEST_F(StockGridDrawingTest, CaptionRowIsAFixedRow)
 TEST_F(StockGridDrawingTest, FixedColumnIsRaisedAndRightAligned)
 {
     const QImage image = grid();
-    const QRect rect = cell(Negative, 0);
+    const QRect rect = cell(Negative, Number);
     const int L = rect.x();
     const int R = rect.x() + rect.width();
     EXPECT_EQ(QColor(image.pixel(L, rect.center().y())), role(QPalette::Light));
@@ -232,7 +244,7 @@ TEST_F(StockGridDrawingTest, KindLetterHiddenAndNamesIndented)
         EXPECT_LE(*first, rect.x() + c.indent + 3) << c.row;
     }
     // Headers: the icon right of L + 2 (group) or L + 22 (subgroup), the text from 20 / 40 on.
-    const QRect group = cell(Group, 1);
+    const QRect group = cell(Group, Name);
     const auto groupIcon = firstInkX(image, group, button);
     ASSERT_TRUE(groupIcon);
     EXPECT_GE(*groupIcon, group.x() + 2);
@@ -240,7 +252,7 @@ TEST_F(StockGridDrawingTest, KindLetterHiddenAndNamesIndented)
     const auto groupText = firstInkX(image, group.adjusted(19, 0, 0, 0), button);
     ASSERT_TRUE(groupText);
     EXPECT_GE(*groupText, group.x() + 20);
-    const QRect subgroup = cell(Subgroup, 1);
+    const QRect subgroup = cell(Subgroup, Name);
     const auto subgroupIcon = firstInkX(image, subgroup, button);
     ASSERT_TRUE(subgroupIcon);
     EXPECT_GE(*subgroupIcon, subgroup.x() + 22);
@@ -252,14 +264,14 @@ TEST_F(StockGridDrawingTest, NumbersRightAlignedUnitsCentred)
     const QImage image = grid();
     const QColor button = role(QPalette::Button);
     const QColor window = role(QPalette::Base);
-    const QRect total = cell(SubTotal, 3);
+    const QRect total = cell(SubTotal, Quantity);
     const int R = total.x() + total.width();
     const auto last = lastInkX(image, total, button);
     ASSERT_TRUE(last);
     EXPECT_LE(*last, R - 5);
     EXPECT_GE(*last, R - 9);
 
-    const QRect unit = cell(Negative, 2);
+    const QRect unit = cell(Negative, Unit);
     const auto first = firstInkX(image, unit, window);
     const auto end = lastInkX(image, unit, window);
     ASSERT_TRUE(first && end);
@@ -272,7 +284,7 @@ TEST_F(StockGridDrawingTest, TooWideValueStartsAtTheLeftAndIsClipped)
 {
     const QImage image = grid();
     const QColor window = role(QPalette::Base);
-    const QRect rect = cell(Wide, 3);
+    const QRect rect = cell(Wide, Quantity);
     const auto first = firstInkX(image, rect, window);
     ASSERT_TRUE(first);
     EXPECT_LE(*first, rect.x() + 4);
@@ -288,9 +300,9 @@ TEST_F(StockGridDrawingTest, TooWideValueStartsAtTheLeftAndIsClipped)
 TEST(StockGridKindTest, KindIsTheFirstLetterOfTheName)
 {
     StockGridModel model;
-    model.replaceAll({{QStringLiteral("Ном."), QStringLiteral("1Наименование")},
-                      {QString(), QStringLiteral("2Гвозди")},
-                      {QString(), QString()}},
+    model.replaceAll({RowOf(ViewMode::Simple, {{Id::ItemNumber, "Ном."}, {Id::Name, "1Наименование"}}),
+                      RowOf(ViewMode::Simple, {{Id::Name, "2Гвозди"}}),
+                      RowOf(ViewMode::Simple, {})},
                      ViewMode::Simple);
     EXPECT_EQ(StockRowKind(model, 0), std::nullopt);   // captions never have a kind
     EXPECT_EQ(StockRowKind(model, 1), RowKind::SubgroupHeader);
