@@ -47,9 +47,13 @@ protected:
         view_.setWordWrap(false);
         view_.setSelectionBehavior(QAbstractItemView::SelectRows);
         view_.setShowGrid(true);
-        for (int column = 0; column < model_.columns(); ++column)
+        int width = 0;
+        for (int column = 0; column < model_.columns(); ++column) {
             view_.setColumnWidth(column, column == Number ? 45 : column == Name ? 200 : column == Unit ? 60 : 80);
-        view_.resize(460, 220);
+            width += view_.columnWidth(column);
+        }
+        // Every column in sight, with room for the frame and the scroll bar.
+        view_.resize(width + 75, 220);
         view_.show();
         QApplication::processEvents();
     }
