@@ -13,7 +13,7 @@ const QString Program = QStringLiteral("tallomir-cli");
 const QString UsagePrefix = QStringLiteral("Использование: ");
 // Where the option texts start in the help, and how long a usage line may grow before
 // it is broken.
-constexpr int OptionTextColumn = 18;
+constexpr int OptionTextStart = 18;
 constexpr int UsageWidth = 90;
 
 QString UnknownParameter(const QString& argument)
@@ -129,9 +129,9 @@ QString OptionEntry(const QString& written, const QString& description)
 {
     const QStringList lines = description.split(u'\n');
     QString entry = QStringLiteral("  ") + written;
-    entry += QString(std::max(1, OptionTextColumn - int(entry.size())), u' ') + lines.constFirst() + u'\n';
+    entry += QString(std::max(1, OptionTextStart - int(entry.size())), u' ') + lines.constFirst() + u'\n';
     for (qsizetype line = 1; line < lines.size(); ++line)
-        entry += QString(OptionTextColumn, u' ') + lines[line] + u'\n';
+        entry += QString(OptionTextStart, u' ') + lines[line] + u'\n';
     return entry;
 }
 
