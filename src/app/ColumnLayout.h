@@ -20,7 +20,7 @@ struct ColumnLayout {
     // The pixel sizes above were drawn for an 8-point Windows UI font; Scale is the UI
     // font's line height over that font's 13 pixels (1 until the window sets it).
     double Scale = 1.0;
-    // Widest text of column 0 as drawn, margins included; the number column never
+    // Widest nomenclature number as drawn, margins included; the fixed column never
     // shows less of a nomenclature number than that.
     int NumberTextWidth = 0;
 

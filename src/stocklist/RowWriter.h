@@ -44,7 +44,7 @@ QString ItemText(const ItemTexts& item, StockValue value);
 // number, the texts, the norm) and for StockValue::None, whose cells totals leave empty.
 std::optional<double> TotalOf(const RunningSums& sums, StockValue value);
 
-// Column 1 of the total rows (without the row kind): "Итого по подгруппе: \"name\"".
+// The name cell of the total rows (without the row kind): "Итого по подгруппе: \"name\"".
 QString SubgroupTotalCaption(const QString& subgroupName);
 QString GroupTotalCaption(const QString& groupName);
 

@@ -348,7 +348,7 @@ int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows, ViewMo
 
 QSize TMainForm::firstSize(const QSize& available) const
 {
-    // Cells are drawn bold in the caption row and column 0; a text fits when it leaves
+    // Cells are drawn bold in the caption row and the fixed column; a text fits when it leaves
     // the painter's margins free.
     QFont bold = DataGrid->font();
     bold.setBold(true);

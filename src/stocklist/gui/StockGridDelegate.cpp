@@ -13,7 +13,7 @@ namespace tallomir {
 
 namespace {
 
-// Where column 1's text starts for each row kind (right of the icons of the headers).
+// Where a name starts for each row kind (right of the icons of the headers).
 int KindIndent(RowKind kind)
 {
     switch (kind) {
