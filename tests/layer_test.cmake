@@ -1,7 +1,9 @@
 # Every #include "<folder>/<file>" of src names a folder that the including part may use:
 # its own, or one of a part it links (the lists src/CMakeLists.txt writes into layers.txt
 # from the DEPS of each part). A folder of sources that is no part is a failure too.
-#   cmake -DSOURCE_DIR=<src> -DLAYERS=<build>/layers.txt -P layer_test.cmake
+# The support of a part's tests (tests/<part>/support, tests/support for all of them)
+# may use what the part and its windows may use, and the support of those parts.
+#   cmake -DSOURCE_DIR=<src> -DTESTS_DIR=<tests> -DLAYERS=<build>/layers.txt -P layer_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -36,9 +38,36 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+file(GLOB_RECURSE supports RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*/support/*.cpp" "${TESTS_DIR}/*/support/*.h"
+     "${TESTS_DIR}/support/*.cpp" "${TESTS_DIR}/support/*.h")
+foreach(support IN LISTS supports)
+  get_filename_component(folder "${support}" DIRECTORY)
+  string(REGEX REPLACE "/?support$" "" part "${folder}")
+  if(part STREQUAL "")
+    set(part common)
+  endif()
+  set(allowed ${allowed_${part}} ${allowed_${part}/gui})
+  file(STRINGS "${TESTS_DIR}/${support}" includes REGEX "^#include \"")
+  foreach(include IN LISTS includes)
+    if(NOT include MATCHES "^#include \"(.+)/[^/]+\"")
+      continue()
+    endif()
+    set(used "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "/?support$" "" usedPart "${used}")
+    if(usedPart STREQUAL "")
+      set(usedPart common)
+    endif()
+    if((used MATCHES "support$" OR used IN_LIST known) AND NOT usedPart IN_LIST allowed)
+      string(REPLACE ";" " " list "${allowed}")
+      list(APPEND failures "tests/${support}: ${include} (the tests of ${part} may use ${list})")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   string(REPLACE ";" "\n" failures "${failures}")
   message(FATAL_ERROR "includes across the floors:\n${failures}")
 endif()
 list(LENGTH sources count)
-message(STATUS "${count} files of src include only the parts they may use")
+list(LENGTH supports supportCount)
+message(STATUS "${count} files of src and ${supportCount} of the tests' support include only the parts they may use")

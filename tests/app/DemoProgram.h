@@ -8,6 +8,7 @@
 #include "DemoTree.h"
 #include "app/StockRefresh.h"
 #include "config/Configuration.h"
+#include "config/TaskTable.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

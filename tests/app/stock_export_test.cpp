@@ -2,6 +2,7 @@
 // balance date, a file the user made elsewhere kept whole, a same-date export that
 // changes nothing, and failures that leave the user's file exactly as it was.
 
+#include "app/support/SampleTask.h"
 #include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
 #include "support/FileSizeLimit.h"
@@ -34,15 +35,13 @@ class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Прейскурантская"));
-        chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
+        FillSampleTask(tasks, chain.accountingDir);
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 
     RefreshContext context()
     {
-        return RefreshContext{chain.programDir, chain.programDir, chain.tasks, chain.log, chain.messages,
+        return RefreshContext{chain.programDir, chain.programDir, tasks, chain.log, chain.messages,
                               chain.session, [] { return TreeMonth; }};
     }
 
@@ -64,6 +63,7 @@ protected:
     }
 
     PassChain chain{SampleTree()};
+    TaskTable tasks;
     QString folder = chain.temp.path() + QStringLiteral("/книги");
     QString file = folder + QStringLiteral("/остатки.xlsx");
 };
@@ -213,7 +213,7 @@ TEST_F(ExportTest, AWorkbookOpenInLibreOfficeIsWarnedAbout)
 
 TEST_F(ExportTest, AFailedCopySaysWhatTheRefreshSays)
 {
-    chain.tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет/"));
+    tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет/"));
     StockExport exporter(context());
     bool hidden = false;
     ExportHooks hooks;
@@ -242,7 +242,7 @@ TEST_F(ExportTest, TheSnapshotDirectoryIsLockedFromTheCopyToTheEndOfThePassOnly)
 
         // The window of another process, whose timer ticks during the pass.
         ExportSession otherSession;
-        StockRefresh otherWindow(RefreshContext{chain.programDir, chain.programDir, chain.tasks, chain.log,
+        StockRefresh otherWindow(RefreshContext{chain.programDir, chain.programDir, tasks, chain.log,
                                                 chain.messages, otherSession, [] { return TreeMonth; }});
         int passes = 0, lockedInPass = 0, skippedTicks = 0;
         ExportHooks hooks;

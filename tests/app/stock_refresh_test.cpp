@@ -2,6 +2,7 @@
 // failures that leave no rows and a closed connection.
 
 #include "support/GridLines.h"
+#include "app/support/SampleTask.h"
 #include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
@@ -20,9 +21,8 @@ class RefreshTest : public ::testing::Test {
 protected:
     RefreshTest()
     {
-        chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Изготовителя"));
-        chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
+        FillSampleTask(tasks, chain.accountingDir);
+        tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Изготовителя"));
     }
 
     RefreshResult refresh(const RefreshRequest& request = {0, true, ViewMode::Simple, false}, const RefreshHooks& hooks = {})
@@ -31,7 +31,8 @@ protected:
     }
 
     PassChain chain{SampleTree()};
-    StockRefresh cycle{RefreshContext{chain.programDir, chain.programDir, chain.tasks, chain.log,
+    TaskTable tasks;
+    StockRefresh cycle{RefreshContext{chain.programDir, chain.programDir, tasks, chain.log,
                                       chain.messages, chain.session, [] { return TreeMonth; }}};
 };
 
@@ -62,7 +63,7 @@ TEST_F(RefreshTest, SuccessfulRefreshGivesRowsLabelTreeAndTimer)
 TEST_F(RefreshTest, FailedCopySaysSoOnceAndGivesNoRows)
 {
     const QString missing = chain.temp.path() + QStringLiteral("/нет такого/");
-    chain.tasks.setCell(TaskTable::ColPath, 1, missing);
+    tasks.setCell(TaskTable::ColPath, 1, missing);
     const RefreshResult result = refresh();
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
     const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
@@ -87,7 +88,7 @@ class IntervalTest : public RefreshTest, public ::testing::WithParamInterface<In
 
 TEST_P(IntervalTest, TaskIntervalSetsTheTimer)
 {
-    chain.tasks.setCell(TaskTable::ColInterval, 1, QString::fromUtf8(GetParam().text));
+    tasks.setCell(TaskTable::ColInterval, 1, QString::fromUtf8(GetParam().text));
     const RefreshResult result = refresh();
     EXPECT_EQ(result.timerInterval, GetParam().milliseconds);
     EXPECT_EQ(result.done(), GetParam().milliseconds.has_value());
@@ -110,15 +111,15 @@ TEST_F(RefreshTest, UnknownKindTextsKeepThePreviousKinds)
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
 
-    chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Оптовая"));
-    chain.tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("текущее"));
+    tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Оптовая"));
+    tasks.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("текущее"));
     const RefreshResult result = refresh({0, true, ViewMode::Extended, false});
     ASSERT_TRUE(result.done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceManufacturer);
     EXPECT_EQ(chain.session.job().BalanceKind, BalanceCurrent);
     EXPECT_EQ(result.rows[0][std::size_t(ColumnTableOf(ViewMode::Extended).gridColumnOf(StockColumnId::Price))], QStringLiteral("Цена изг."));
 
-    chain.tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Средняя"));
+    tasks.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("Средняя"));
     EXPECT_TRUE(refresh({0, true, ViewMode::Extended, false}).done());
     EXPECT_EQ(chain.session.job().PriceKind, PriceAverage);
 }
@@ -141,7 +142,7 @@ TEST_F(RefreshTest, UnreadableBalanceFileFailsWithoutRowsAndClosesTheConnection)
 
 TEST_F(RefreshTest, UnsafeStoreNumberIsReportedNotRun)
 {
-    chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1) OR (1=1"));
+    tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1) OR (1=1"));
     const RefreshResult result = refresh();
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
     EXPECT_EQ(chain.messages.said, QStringList{result.message});
@@ -182,7 +183,7 @@ TEST_F(RefreshTest, ChecksBeforeTheRefresh)
     EXPECT_EQ(chain.messages.said, QStringList{"Необходимо выбрать склад!"});
 
     chain.messages.said.clear();
-    chain.tasks.setCell(TaskTable::ColName, 1, QString());   // no tasks
+    tasks.setCell(TaskTable::ColName, 1, QString());   // no tasks
     result = refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_EQ(result.outcome, RefreshResult::Outcome::NotStarted);
     EXPECT_TRUE(chain.messages.said.isEmpty());
@@ -209,8 +210,8 @@ TEST_F(RefreshTest, RefreshingTwiceGivesTheSameRows)
 
 TEST_F(RefreshTest, TheTimerHookHearsTheIntervalBeforeTheCopy)
 {
-    chain.tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет такого/"));
-    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
+    tasks.setCell(TaskTable::ColPath, 1, chain.temp.path() + QStringLiteral("/нет такого/"));
+    tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
     std::vector<int> heard;
     bool hiddenBefore = false;
     RefreshHooks hooks;
@@ -223,7 +224,7 @@ TEST_F(RefreshTest, TheTimerHookHearsTheIntervalBeforeTheCopy)
 
     // An interval that cannot be read is never handed on.
     heard.clear();
-    chain.tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("abc"));
+    tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("abc"));
     refresh({0, true, ViewMode::Simple, false}, hooks);
     EXPECT_TRUE(heard.empty());
 }

@@ -26,17 +26,17 @@ std::unique_ptr<StockGridModel> GridOf(std::vector<StockGridModel::Row> rows, Vi
 TEST(RowsInViewTest, TheSimpleViewFromTheExtendedOneIsTheSimpleRefreshsList)
 {
     const struct {
-        const char* balanceKind;
+        std::optional<int> balanceKind;
         StockKinds kinds;
-    } cases[] = {{"Текущее", {PriceList, BalanceCurrent}},
-                 {"Свободное", {PriceList, BalanceFree}},
+    } cases[] = {{BalanceCurrent, {PriceList, BalanceCurrent}},
+                 {BalanceFree, {PriceList, BalanceFree}},
                  // A word the table does not know, before any pass: no quantity at all.
-                 {"Другое", {PriceList, BalanceNone}}};
+                 {std::nullopt, {PriceList, BalanceNone}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.balanceKind);
+        SCOPED_TRACE(c.kinds.balance);
         PassOptions options;
         options.showZero = true;
-        options.balanceKind = QString::fromUtf8(c.balanceKind);
+        options.balanceKind = c.balanceKind;
         PassChain extendedChain{SampleTree()};
         options.view = ViewMode::Extended;
         const auto extended = GridOf(extendedChain.run(options), ViewMode::Extended);

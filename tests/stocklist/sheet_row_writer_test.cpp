@@ -36,16 +36,14 @@ QString Cell(int column, int row)
 // caption are the column table's (its own test states them).
 struct Layout {
     ViewMode view;
-    const char* priceKind;
-    const char* balanceKind;
     StockKinds kinds;
 };
 
 const Layout Layouts[] = {
-    {ViewMode::Simple, "Прейскурантская", "Текущее", {PriceList, BalanceCurrent}},
-    {ViewMode::Simple, "Средняя", "Свободное", {PriceAverage, BalanceFree}},
-    {ViewMode::Extended, "Прейскурантская", "Текущее", {PriceList, BalanceCurrent}},
-    {ViewMode::Extended, "Изготовителя", "Свободное", {PriceManufacturer, BalanceFree}},
+    {ViewMode::Simple, {PriceList, BalanceCurrent}},
+    {ViewMode::Simple, {PriceAverage, BalanceFree}},
+    {ViewMode::Extended, {PriceList, BalanceCurrent}},
+    {ViewMode::Extended, {PriceManufacturer, BalanceFree}},
 };
 
 // A width as Excel stores a ColumnWidth given in characters of Calibri 11: whole pixels
@@ -107,8 +105,8 @@ protected:
     {
         PassOptions options;
         options.view = layout.view;
-        options.priceKind = QString::fromUtf8(layout.priceKind);
-        options.balanceKind = QString::fromUtf8(layout.balanceKind);
+        options.priceKind = layout.kinds.price;
+        options.balanceKind = layout.kinds.balance;
         options.showZero = true;
         RecordedOpener opener;
         WorkbookRowWriter workbook(chain.messages, QStringLiteral("Основной"), chain.snapshotDir(), opener);
@@ -126,8 +124,8 @@ protected:
 TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
 {
     for (const Layout& layout : Layouts) {
-        SCOPED_TRACE(std::string(layout.priceKind) + " " + layout.balanceKind
-                     + (layout.view == ViewMode::Simple ? " simple" : " extended"));
+        SCOPED_TRACE("price kind " + std::to_string(layout.kinds.price) + ", balance kind "
+                     + std::to_string(layout.kinds.balance) + (layout.view == ViewMode::Simple ? ", simple" : ", extended"));
         const QString path = exportSheet(layout);
         const ColumnTable& table = ColumnTableOf(layout.view);
         const int last = table.sheetLastColumn();

@@ -144,7 +144,7 @@ TEST_F(StockListPassTest, ExtendedLayoutWithListPrice)
 
 // Column 2 of the caption row, of the first item and of the first subgroup total.
 struct PriceCase {
-    const char* kind;
+    std::optional<int> kind;
     const char* caption;
     const char* firstItem;
     const char* firstTotal;
@@ -161,7 +161,7 @@ TEST_P(PriceKindTest, ExtendedPriceColumn)
     const PriceCase& c = GetParam();
     PassOptions options;
     options.view = ViewMode::Extended;
-    options.priceKind = QString::fromUtf8(c.kind);
+    options.priceKind = c.kind;
     const auto rows = chain.run(options);
     const ColumnTable& columns = ColumnTableOf(ViewMode::Extended);
     const std::size_t price = std::size_t(columns.gridColumnOf(Id::Price));
@@ -175,14 +175,14 @@ TEST_P(PriceKindTest, ExtendedPriceColumn)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PriceKindTest,
-    ::testing::Values(PriceCase{"Прейскурантская", "Прейск.цена", "10,500", "30,625", "1,000"},
-                      PriceCase{"Изготовителя", "Цена изг.", "9,000", "27,100", "0,000"},
-                      PriceCase{"Средняя", "Ср.цена", "10,000", "29,370", "1,000"},
+    ::testing::Values(PriceCase{PriceList, "Прейск.цена", "10,500", "30,625", "1,000"},
+                      PriceCase{PriceManufacturer, "Цена изг.", "9,000", "27,100", "0,000"},
+                      PriceCase{PriceAverage, "Ср.цена", "10,000", "29,370", "1,000"},
                       // A text the task table does not know: no price kind before the first pass.
-                      PriceCase{"Оптовая", "", "", "", ""}));
+                      PriceCase{std::nullopt, "", "", "", ""}));
 
 struct BalanceCase {
-    const char* kind;
+    std::optional<int> kind;
     const char* caption;
     const char* firstItem;
     const char* firstTotal;
@@ -196,7 +196,7 @@ TEST_P(BalanceKindTest, SimpleQuantityColumn)
 {
     const BalanceCase& c = GetParam();
     PassOptions options;
-    options.balanceKind = QString::fromUtf8(c.kind);
+    options.balanceKind = c.kind;
     const auto rows = chain.run(options);
     const ColumnTable& columns = ColumnTableOf(ViewMode::Simple);
     const std::size_t balance = std::size_t(columns.gridColumnOf(Id::Balance));
@@ -208,9 +208,9 @@ TEST_P(BalanceKindTest, SimpleQuantityColumn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BalanceKindTest,
-                         ::testing::Values(BalanceCase{"Текущее", "Тек.кол-во", "9,000", "14,500"},
-                                           BalanceCase{"Свободное", "Свободный остаток", "8,000", "13,000"},
-                                           BalanceCase{"Неизвестное", "", "", ""}));
+                         ::testing::Values(BalanceCase{BalanceCurrent, "Тек.кол-во", "9,000", "14,500"},
+                                           BalanceCase{BalanceFree, "Свободный остаток", "8,000", "13,000"},
+                                           BalanceCase{std::nullopt, "", "", ""}));
 
 QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows, ViewMode view)
 {
@@ -224,7 +224,7 @@ QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows, ViewMode v
 
 struct ZeroCase {
     bool simpleView;
-    const char* balanceKind;
+    int balanceKind;
     bool showZero;
     const char* items;
 };
@@ -232,7 +232,7 @@ struct ZeroCase {
 void PrintTo(const ZeroCase& c, std::ostream* out)
 {
     *out << (c.simpleView ? "simple" : "extended")
-         << (QString::fromUtf8(c.balanceKind) == QStringLiteral("Свободное") ? " free" : " current")
+         << (c.balanceKind == BalanceFree ? " free" : " current")
          << (c.showZero ? " with" : " without") << " zero rows";
 }
 
@@ -243,7 +243,7 @@ TEST_P(ZeroRowsTest, EachViewHidesItsOwnZeroRows)
     const ZeroCase& c = GetParam();
     PassOptions options;
     options.view = c.simpleView ? ViewMode::Simple : ViewMode::Extended;
-    options.balanceKind = QString::fromUtf8(c.balanceKind);
+    options.balanceKind = c.balanceKind;
     options.showZero = c.showZero;
     EXPECT_EQ(ItemNumbers(chain.run(options), options.view).join(u' '), QString::fromUtf8(c.items));
 }
@@ -252,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
     Views, ZeroRowsTest,
     ::testing::Values(
         // A008 has nothing in stock but is written out; A011 was all issued; A009 has nothing at all.
-        ZeroCase{true, "Текущее", false, "A001 A002 A003 A004 A011 A005 A006 A007"},
-        ZeroCase{true, "Свободное", false, "A001 A002 A003 A004 A005 A006 A007"},
-        ZeroCase{false, "Текущее", false, "A001 A002 A003 A004 A008 A005 A006 A007"},
-        ZeroCase{true, "Текущее", true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"},
-        ZeroCase{false, "Свободное", true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"}));
+        ZeroCase{true, BalanceCurrent, false, "A001 A002 A003 A004 A011 A005 A006 A007"},
+        ZeroCase{true, BalanceFree, false, "A001 A002 A003 A004 A005 A006 A007"},
+        ZeroCase{false, BalanceCurrent, false, "A001 A002 A003 A004 A008 A005 A006 A007"},
+        ZeroCase{true, BalanceCurrent, true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"},
+        ZeroCase{false, BalanceFree, true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"}));
 
 TEST_F(StockListPassTest, HiddenGroupsLeftOutAndShownAgain)
 {

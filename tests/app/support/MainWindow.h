@@ -6,6 +6,7 @@
 // refreshes the first store.
 
 #include "app/gui/MessageBoxes.h"
+#include "app/support/SampleTask.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/TMainForm.h"
 #include "common/ProgramPlaces.h"
@@ -55,14 +56,5 @@ private:
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<ProgramWindows> windows_;   // the main window's children: gone first
 };
-
-// tallomir.cfg of `programDir` with one task over `accountingDir` ("Основной склад",
-// store 1, list price, current quantity, every 5 minutes, the workbook `excelFileName`).
-void SaveSampleTask(const QString& programDir, const QString& accountingDir,
-                    const QString& excelFileName = QStringLiteral("ost.xls"),
-                    const QString& interval = QStringLiteral("5"));
-
-// tallomir.cfg of `programDir` as a hand-edited file: `text` in Windows-1251 with CR LF.
-void WriteConfigText(const QString& programDir, const QString& text);
 
 } // namespace tallomir::testing
