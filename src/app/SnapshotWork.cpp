@@ -1,7 +1,7 @@
 #include "app/SnapshotWork.h"
 
 #include "common/Error.h"
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "source/SourceSnapshot.h"
 #include "stocklist/ExportSession.h"
 

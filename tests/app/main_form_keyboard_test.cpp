@@ -4,7 +4,8 @@
 // gestures, the settings window's question when it is closed after a change, the timer
 // held while it is open, and the selector loading the store it names.
 
-#include "WholeProgram.h"
+#include "app/support/ThreeStores.h"
+#include "support/FindChild.h"
 #include "source/QtPrinting.h"
 #include "support/Keyboard.h"
 #include "support/Mnemonics.h"
@@ -98,31 +99,33 @@ protected:
     }
 };
 
-class MainFormKeyboard : public WholeProgram {
+class MainFormKeyboard : public ThreeStoreWindow {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run this test under xvfb-run";
-        WholeProgram::SetUp();
+        ThreeStoreWindow::SetUp();
         if (HasFatalFailure())
             return;
         form_->StoreChoicePause = 150;
         form_->resize(900, 620);
         form_->show();
         form_->activateWindow();
-        if (writeConfiguration_)   // the start-up refresh of the first store
-            ASSERT_TRUE(WaitFor([this] { return gridHolds(QStringLiteral("Белила")); }));
+        if (withTasks_) {   // the start-up refresh of the first store
+            ASSERT_TRUE(WaitFor([this] { return window_->gridHolds(QStringLiteral("Белила")); }));
+        }
         // Without a window manager a window is not active again by itself once the
         // progress window has gone: the focus it keeps shows when it is.
         ASSERT_TRUE(Activate(*form_)) << FocusName().toStdString();
-        if (writeConfiguration_)
+        if (withTasks_) {
             ASSERT_TRUE(WaitFor([this] { return grid().hasFocus(); })) << FocusName().toStdString();
-        messages_.clearRecorded();
+        }
+        window_->messages.clearRecorded();
     }
 
     QTableView& grid() { return *Child<QTableView>(*form_, "DataGrid"); }
     QComboBox& selector() { return *Child<QComboBox>(*form_, "ComboBox1"); }
-    TSetupForm& setup() { return windows_->setupForm; }
+    TSetupForm& setup() { return window_->windows().setupForm; }
 
     // Runs `act` while the settings window is up and active, as "Настройка" opens it; a
     // window `act` left open is closed without a question, so a failing test never hangs.
@@ -143,7 +146,7 @@ protected:
     void setViewChoices()
     {
         Child<QRadioButton>(*form_, "RadioButton2")->click();
-        ASSERT_TRUE(WaitFor([this] { return gridRows().columns() == ColumnCountOf(ViewMode::Extended); }));
+        ASSERT_TRUE(WaitFor([this] { return window_->gridRows().columns() == ColumnCountOf(ViewMode::Extended); }));
         Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->setChecked(true);
         Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
     }
@@ -152,7 +155,7 @@ protected:
         EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton2")->isChecked());
         EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->isChecked());
         EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->isChecked());
-        EXPECT_EQ(gridRows().columns(), ColumnCountOf(ViewMode::Extended));
+        EXPECT_EQ(window_->gridRows().columns(), ColumnCountOf(ViewMode::Extended));
     }
 
     // In the settings window: "Добавить", a name and a store, "OK".
@@ -167,8 +170,8 @@ protected:
     QStringList taskNames() const
     {
         QStringList names;
-        for (int row = 1; row < tasks_.rows(); ++row)
-            names << tasks_.cell(TaskTable::ColName, row);
+        for (int row = 1; row < window_->tasks.rows(); ++row)
+            names << window_->tasks.cell(TaskTable::ColName, row);
         return names;
     }
 };
@@ -227,7 +230,7 @@ TEST_F(MainFormKeyboard, AltAndALetterPressEachControlOfTheMainWindow)
 TEST_F(MainFormKeyboard, AltAndALetterChooseTheViewAndEnterAndEscapeWorkInTheEditor)
 {
     PressAlt(u'Р');
-    ASSERT_TRUE(WaitFor([this] { return gridRows().columns() == ColumnCountOf(ViewMode::Extended); }));
+    ASSERT_TRUE(WaitFor([this] { return window_->gridRows().columns() == ColumnCountOf(ViewMode::Extended); }));
     EXPECT_TRUE(Child<QRadioButton>(*form_, "RadioButton2")->isChecked());
 
     inSettings([&] {
@@ -252,10 +255,10 @@ TEST_F(MainFormKeyboard, AltAndALetterChooseTheViewAndEnterAndEscapeWorkInTheEdi
         EXPECT_TRUE(Child<QRadioButton>(setup(), "BalanceFree")->isChecked());
         Press(Qt::Key_Return);
         EXPECT_FALSE(setup().editorOpen());
-        ASSERT_EQ(tasks_.rows(), 5);
-        EXPECT_EQ(tasks_.cell(TaskTable::ColName, 4), QStringLiteral("Склад у вокзала"));
-        EXPECT_EQ(tasks_.cell(TaskTable::ColStore, 4), QStringLiteral("4"));
-        EXPECT_EQ(tasks_.cell(TaskTable::ColOstType, 4), QStringLiteral("Свободное"));
+        ASSERT_EQ(window_->tasks.rows(), 5);
+        EXPECT_EQ(window_->tasks.cell(TaskTable::ColName, 4), QStringLiteral("Склад у вокзала"));
+        EXPECT_EQ(window_->tasks.cell(TaskTable::ColStore, 4), QStringLiteral("4"));
+        EXPECT_EQ(window_->tasks.cell(TaskTable::ColBalanceKind, 4), QStringLiteral("Свободное"));
 
         // "OK" by its Latin letter (the key of "Щ" with the Russian layout), "Отмена" by its own.
         PressAlt(u'И');
@@ -263,13 +266,13 @@ TEST_F(MainFormKeyboard, AltAndALetterChooseTheViewAndEnterAndEscapeWorkInTheEdi
         Child<QLineEdit>(setup(), "EditName")->setText(QStringLiteral("Другое имя"));
         PressAlt(u'О');
         EXPECT_FALSE(setup().editorOpen());
-        EXPECT_EQ(tasks_.cell(TaskTable::ColName, 4), QStringLiteral("Склад у вокзала"));
+        EXPECT_EQ(window_->tasks.cell(TaskTable::ColName, 4), QStringLiteral("Склад у вокзала"));
         PressAlt(u'И');
         Child<QLineEdit>(setup(), "EditName")->setText(QStringLiteral("Другое имя"));
         Press(Qt::Key_O, Qt::AltModifier);
         Wait(250);
         EXPECT_FALSE(setup().editorOpen());
-        EXPECT_EQ(tasks_.cell(TaskTable::ColName, 4), QStringLiteral("Другое имя"));
+        EXPECT_EQ(window_->tasks.cell(TaskTable::ColName, 4), QStringLiteral("Другое имя"));
 
         // Enter on a focused button presses that one.
         Press(Qt::Key_Tab);
@@ -280,7 +283,7 @@ TEST_F(MainFormKeyboard, AltAndALetterChooseTheViewAndEnterAndEscapeWorkInTheEdi
         Press(Qt::Key_Escape);   // a change: the question comes, "Отмена" keeps the window
         EXPECT_TRUE(setup().isVisible());
     });
-    EXPECT_EQ(messages_.recordedTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
+    EXPECT_EQ(window_->messages.recordedTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
 }
 
 TEST_F(MainFormKeyboard, TheStoreListTakesAStoreOnClickDoubleClickAndEnter)
@@ -288,7 +291,7 @@ TEST_F(MainFormKeyboard, TheStoreListTakesAStoreOnClickDoubleClickAndEnter)
     inSettings([&] {
         Click(setup(), "AddButton");
         auto* path = Child<QLineEdit>(setup(), "EditPath");
-        path->setText(accountingDir_);
+        path->setText(program_.accountingDir);
         auto* stores = Child<QTableWidget>(setup(), "StoreList");
         ASSERT_EQ(stores->rowCount(), 1);
         auto* store = Child<QLineEdit>(setup(), "EditStore");
@@ -319,11 +322,11 @@ TEST_F(MainFormKeyboard, ClosingTheChangedSettingsAsksAndEachAnswerDoesWhatItSay
 {
     setViewChoices();
     const QStringList before = taskNames();
-    const QString savedBefore = configText();
+    const QString savedBefore = ReadConfigText(program_.programDir);
 
     // "Отмена", then "Нет": the task is gone, the file as it was.
-    messages_.setNextThreeWayAnswer(UserQuestions::Answer::Cancel);
-    messages_.setNextThreeWayAnswer(UserQuestions::Answer::No);
+    window_->messages.setNextThreeWayAnswer(UserQuestions::Answer::Cancel);
+    window_->messages.setNextThreeWayAnswer(UserQuestions::Answer::No);
     inSettings([&] {
         addTask(QStringLiteral("Лишний склад"));
         Press(Qt::Key_Escape);
@@ -332,40 +335,40 @@ TEST_F(MainFormKeyboard, ClosingTheChangedSettingsAsksAndEachAnswerDoesWhatItSay
         setup().close();   // the title bar's close
         EXPECT_FALSE(setup().isVisible());
     });
-    EXPECT_EQ(messages_.recordedTexts(), QStringList(2, QStringLiteral("Сохранить изменения?")));
+    EXPECT_EQ(window_->messages.recordedTexts(), QStringList(2, QStringLiteral("Сохранить изменения?")));
     EXPECT_EQ(taskNames(), before);
-    EXPECT_EQ(configText(), savedBefore);
+    EXPECT_EQ(ReadConfigText(program_.programDir), savedBefore);
     EXPECT_EQ(selector().count(), 3);
     expectViewChoicesKept();
 
     // "Да": saved as "Закрыть" saves, with the view on screen.
-    messages_.clearRecorded();
-    messages_.setNextThreeWayAnswer(UserQuestions::Answer::Yes);
+    window_->messages.clearRecorded();
+    window_->messages.setNextThreeWayAnswer(UserQuestions::Answer::Yes);
     inSettings([&] {
         addTask(QStringLiteral("Новый склад"));
         Press(Qt::Key_Escape);
         EXPECT_FALSE(setup().isVisible());
     });
-    EXPECT_EQ(messages_.recordedTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
+    EXPECT_EQ(window_->messages.recordedTexts(), QStringList{QStringLiteral("Сохранить изменения?")});
     EXPECT_EQ(taskNames(), QStringList(before) << QStringLiteral("Новый склад"));
-    EXPECT_TRUE(configText().contains(QStringLiteral("Name=Новый склад")));
-    EXPECT_TRUE(configText().contains(QStringLiteral("CurrentViewerMode=1"))) << configText().toStdString();
+    EXPECT_TRUE(ReadConfigText(program_.programDir).contains(QStringLiteral("Name=Новый склад")));
+    EXPECT_TRUE(ReadConfigText(program_.programDir).contains(QStringLiteral("CurrentViewerMode=1"))) << ReadConfigText(program_.programDir).toStdString();
     EXPECT_EQ(selector().count(), 4);
     expectViewChoicesKept();
 
     // Nothing changed: no question.
-    messages_.clearRecorded();
+    window_->messages.clearRecorded();
     inSettings([&] {
         Press(Qt::Key_Escape);
         EXPECT_FALSE(setup().isVisible());
     });
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty());
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
     expectViewChoicesKept();
 }
 
 TEST_F(MainFormKeyboard, AnOpenEditorCountsAsAChangeAndYesSavesWhatItHolds)
 {
-    messages_.setNextThreeWayAnswer(UserQuestions::Answer::Yes);
+    window_->messages.setNextThreeWayAnswer(UserQuestions::Answer::Yes);
     inSettings([&] {
         Click(setup(), "EditButton");
         ASSERT_TRUE(setup().editorOpen());
@@ -373,25 +376,25 @@ TEST_F(MainFormKeyboard, AnOpenEditorCountsAsAChangeAndYesSavesWhatItHolds)
         setup().close();
         EXPECT_FALSE(setup().isVisible());
     });
-    EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Центральный, переименованный"));
-    EXPECT_TRUE(configText().contains(QStringLiteral("Name=Центральный, переименованный")));
+    EXPECT_EQ(window_->tasks.cell(TaskTable::ColName, 1), QStringLiteral("Центральный, переименованный"));
+    EXPECT_TRUE(ReadConfigText(program_.programDir).contains(QStringLiteral("Name=Центральный, переименованный")));
 }
 
 TEST_F(MainFormKeyboard, TheTimerDoesNotRefreshWhileTheSettingsWindowIsOpen)
 {
-    const QString copy = programDir_ + QStringLiteral("Temp1/ost.dbf");
+    const QString copy = program_.programDir + QStringLiteral("Temp1/ost.dbf");
     ASSERT_TRUE(QFile::exists(copy));
     ASSERT_TRUE(QFile::remove(copy));
     inSettings([&] {
         form_->Timer1Timer();
         Wait(100);
         EXPECT_FALSE(QFile::exists(copy)) << "a refresh ran behind the settings window";
-        EXPECT_FALSE(windows_->exportForm.isVisible());
+        EXPECT_FALSE(window_->windows().exportForm.isVisible());
         Child<QPushButton>(setup(), "CloseButton")->click();
     });
     // The tick it missed comes once the window has closed.
     EXPECT_TRUE(QFile::exists(copy));
-    EXPECT_TRUE(gridHolds(QStringLiteral("Белила")));
+    EXPECT_TRUE(window_->gridHolds(QStringLiteral("Белила")));
 }
 
 // The selector loads what it names: a store reached by the arrows after a short pause, one
@@ -399,15 +402,15 @@ TEST_F(MainFormKeyboard, TheTimerDoesNotRefreshWhileTheSettingsWindowIsOpen)
 TEST_F(MainFormKeyboard, TheStoreTheSelectorNamesIsTheOneShown)
 {
     int refreshes = 0;
-    QObject::connect(&gridRows(), &QAbstractItemModel::modelReset, [&] { ++refreshes; });
+    QObject::connect(&window_->gridRows(), &QAbstractItemModel::modelReset, [&] { ++refreshes; });
     selector().setFocus();
     ASSERT_TRUE(WaitFor([this] { return FocusName() == QStringLiteral("ComboBox1"); }));
 
     Press(Qt::Key_Down);
     EXPECT_EQ(form_->CurrentStoreIndex, 1);
     EXPECT_EQ(selector().currentText(), StoreNames[1]);
-    ASSERT_TRUE(WaitFor([this] { return gridHolds(QStringLiteral("Только во втором")); }));
-    EXPECT_FALSE(gridHolds(QStringLiteral("Белила")));
+    ASSERT_TRUE(WaitFor([this] { return window_->gridHolds(QStringLiteral("Только во втором")); }));
+    EXPECT_FALSE(window_->gridHolds(QStringLiteral("Белила")));
     ASSERT_TRUE(Activate(*form_));
     EXPECT_EQ(FocusName(), QStringLiteral("ComboBox1"));
     EXPECT_EQ(refreshes, 1);
@@ -418,7 +421,7 @@ TEST_F(MainFormKeyboard, TheStoreTheSelectorNamesIsTheOneShown)
     Press(Qt::Key_Up);
     Press(Qt::Key_Down);
     EXPECT_EQ(selector().currentText(), StoreNames[2]);
-    ASSERT_TRUE(WaitFor([this] { return gridHolds(QStringLiteral("Только в третьем")); }));
+    ASSERT_TRUE(WaitFor([this] { return window_->gridHolds(QStringLiteral("Только в третьем")); }));
     Wait(300);
     EXPECT_EQ(refreshes, 1);
     ASSERT_TRUE(Activate(*form_));
@@ -431,19 +434,19 @@ TEST_F(MainFormKeyboard, TheStoreTheSelectorNamesIsTheOneShown)
     Type(selector().lineEdit(), QStringLiteral("Центр"));
     EXPECT_EQ(selector().currentText(), StoreNames[0]);
     Press(Qt::Key_Return);
-    EXPECT_TRUE(gridHolds(QStringLiteral("Белила")));
+    EXPECT_TRUE(window_->gridHolds(QStringLiteral("Белила")));
     ASSERT_TRUE(Activate(*form_));
     EXPECT_EQ(FocusName(), QStringLiteral("DataGrid"));
     Wait(300);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty()) << window_->messages.recordedTexts().join(u'\n').toStdString();
 }
 
 // A path typed by hand and left with a click on "OK": the click is not lost to the
 // message about the path (which a real box would have taken while the button was down).
 TEST_F(MainFormKeyboard, ThePathMessageDoesNotEatTheClickThatLeftTheField)
 {
-    messages_.setRecording(false);
+    window_->messages.setRecording(false);
     int boxes = 0;
     QTimer closer;
     closer.setInterval(100);   // a box stays up as long as a user takes to read it
@@ -474,7 +477,7 @@ TEST_F(MainFormKeyboard, ThePathMessageDoesNotEatTheClickThatLeftTheField)
         closer.stop();
         Click(setup(), "CloseButton");
     });
-    EXPECT_EQ(tasks_.cell(TaskTable::ColPath, 4), QStringLiteral("/нет/такого/каталога/"));
+    EXPECT_EQ(window_->tasks.cell(TaskTable::ColPath, 4), QStringLiteral("/нет/такого/каталога/"));
     EXPECT_EQ(boxes, 0) << "the path was taken with OK: nothing to tell";
 }
 
@@ -482,7 +485,7 @@ class FirstRunKeyboard : public MainFormKeyboard {
 protected:
     void SetUp() override
     {
-        writeConfiguration_ = false;
+        withTasks_ = false;
         MainFormKeyboard::SetUp();
     }
 };
@@ -490,17 +493,17 @@ protected:
 // No tallomir.cfg yet: "Нет" drops the new task as later, nothing is saved at exit.
 TEST_F(FirstRunKeyboard, NoDropsTheTasksAsOnLaterRuns)
 {
-    ASSERT_FALSE(tasks_.holdsTasks());
-    messages_.setNextThreeWayAnswer(UserQuestions::Answer::No);
+    ASSERT_FALSE(window_->tasks.holdsTasks());
+    window_->messages.setNextThreeWayAnswer(UserQuestions::Answer::No);
     inSettings([&] {
         addTask(QStringLiteral("Первый склад"));
         Press(Qt::Key_Escape);
         EXPECT_FALSE(setup().isVisible());
     });
-    EXPECT_FALSE(tasks_.holdsTasks());
+    EXPECT_FALSE(window_->tasks.holdsTasks());
     for (int item = 0; item < selector().count(); ++item)
         EXPECT_TRUE(selector().itemText(item).isEmpty()) << selector().itemText(item).toStdString();
-    EXPECT_TRUE(configText().isEmpty());
+    EXPECT_TRUE(ReadConfigText(program_.programDir).isEmpty());
     EXPECT_FALSE(Child<QPushButton>(*form_, "RefreshBtn")->isEnabled());
 }
 

@@ -3,11 +3,13 @@
 // letter, or a shortcut where the caption is a picture or "..."), and each control the
 // Tab key reaches has a name to read.
 
-#include "WholeProgram.h"
+#include "app/support/ThreeStores.h"
+#include "support/FindChild.h"
 #include "support/Mnemonics.h"
 #include "support/WidgetLookup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
@@ -80,7 +82,7 @@ void ExpectNamesToRead(const QWidget& window, const char* what)
     EXPECT_GT(controls, 0) << what;
 }
 
-class WindowsAccess : public WholeProgram {
+class WindowsAccess : public ThreeStoreWindow {
 protected:
     void check(QWidget& window, const char* what)
     {
@@ -95,15 +97,15 @@ protected:
 TEST_F(WindowsAccess, EveryButtonHasItsLetterAndEveryControlAName)
 {
     check(*form_, "main window");
-    check(windows_->searchForm, "search");
-    check(windows_->excelForm, "export dialog");
-    check(windows_->aboutForm, "about box");
-    check(windows_->groupForm, "group tree");
-    check(windows_->hiddenGroupsForm, "hidden groups");
-    check(windows_->setupForm, "settings, the task table");
+    check(window_->windows().searchForm, "search");
+    check(window_->windows().excelForm, "export dialog");
+    check(window_->windows().aboutForm, "about box");
+    check(window_->windows().groupForm, "group tree");
+    check(window_->windows().hiddenGroupsForm, "hidden groups");
+    check(window_->windows().setupForm, "settings, the task table");
     // The task editor, and the letters of the whole window together: the bottom panel's
     // stay there, disabled, while the editor is open.
-    TSetupForm& setup = windows_->setupForm;
+    TSetupForm& setup = window_->windows().setupForm;
     setup.show();
     Click(setup, "AddButton");
     ASSERT_TRUE(setup.editorOpen());

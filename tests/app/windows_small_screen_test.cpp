@@ -2,7 +2,8 @@
 // then 640 × 512 to the program): none is larger than the screen's available area, and
 // what does not fit scrolls instead of being cut off.
 
-#include "WholeProgram.h"
+#include "app/support/ThreeStores.h"
+#include "support/FindChild.h"
 #include "support/Keyboard.h"
 #include "support/WidgetLookup.h"
 
@@ -18,12 +19,12 @@ using namespace tallomir::testing;
 
 namespace {
 
-class SmallScreen : public WholeProgram {
+class SmallScreen : public ThreeStoreWindow {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run this test under xvfb-run";
-        WholeProgram::SetUp();
+        ThreeStoreWindow::SetUp();
         if (HasFatalFailure())
             return;
         available_ = QGuiApplication::primaryScreen()->availableGeometry();
@@ -55,22 +56,22 @@ TEST_F(SmallScreen, NoWindowIsLargerThanTheScreenAndWhatDoesNotFitScrolls)
     CentreOnScreen(*form_);
     form_->show();
     form_->activateWindow();   // no window manager does it here
-    ASSERT_TRUE(WaitFor([this] { return gridHolds(QStringLiteral("Белила")); }));
+    ASSERT_TRUE(WaitFor([this] { return window_->gridHolds(QStringLiteral("Белила")); }));
     expectOnScreen(*form_, "main window");
     auto* commands = Child<QScrollArea>(*form_, "SidePanelArea");
     EXPECT_TRUE(Reachable(*commands, *Child<QPushButton>(*form_, "BitBtn1")));
     EXPECT_TRUE(Reachable(*commands, *Child<QPushButton>(*form_, "RefreshBtn")));
 
-    for (QWidget* dialog : std::initializer_list<QWidget*>{&windows_->searchForm, &windows_->excelForm,
-                                                           &windows_->aboutForm, &windows_->groupForm,
-                                                           &windows_->hiddenGroupsForm, &windows_->exportForm}) {
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&window_->windows().searchForm, &window_->windows().excelForm,
+                                                           &window_->windows().aboutForm, &window_->windows().groupForm,
+                                                           &window_->windows().hiddenGroupsForm, &window_->windows().exportForm}) {
         dialog->show();
         QApplication::processEvents();
         expectOnScreen(*dialog, dialog->objectName().toUtf8().constData());
         dialog->hide();
     }
 
-    TSetupForm& setup = windows_->setupForm;
+    TSetupForm& setup = window_->windows().setupForm;
     setup.show();
     QApplication::processEvents();
     expectOnScreen(setup, "settings");

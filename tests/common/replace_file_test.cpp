@@ -1,4 +1,4 @@
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/ReplaceFile.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ TEST(ReplaceFile, WriteFailingMidwayLeavesTheOldFileWhole)
         QString reason;
         bool replaced = true;
         {
-            testsupport::FileSizeLimit limit(4096);
+            tallomir::testing::FileSizeLimit limit(4096);
             ASSERT_TRUE(limit.active());
             replaced = ReplaceFile(path, QByteArray(100000, 'n'), &reason, sync);
         }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QStringEncoder>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(ExportedWorkbook, EachExportOpensOnItsOwnSheetAloneSelected)
 {
     exportInto(QStringLiteral("01.03.2026"));
     EXPECT_EQ(Package::open(path).read("xl/workbook.xml").find("activeTab"), std::string::npos);
-    for (const QString day : {QStringLiteral("02.03.2026"), QStringLiteral("03.03.2026")}) {
+    for (const QString& day : {QStringLiteral("02.03.2026"), QStringLiteral("03.03.2026")}) {
         exportInto(day);
         const QJsonObject read = ReadWithOpenpyxl(path);
         EXPECT_EQ(read[u"sheets"].toArray().first().toString(), day);

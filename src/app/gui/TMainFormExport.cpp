@@ -28,9 +28,9 @@ QString Quoted(const QString& text)
 // What an export into a file did, said once the dialog has closed: which sheet went into
 // which file, or that the file already had it. A workbook opened for the user shows
 // itself; a failure has been told already.
-QString ExportOutcomeText(const ExcelChoice& choice, const ExportResult& result)
+QString ExportOutcomeText(const OutputTarget& target, const ExportResult& result)
 {
-    if (!result.done || !choice.toFile)
+    if (!result.done || target.shown)
         return {};
     if (result.workbook.dateFound)
         return QStringLiteral("ВНИМАНИЕ! Лист %1 уже есть в книге Excel %2: остатки на эту дату в нее уже выгружены. "
@@ -82,9 +82,9 @@ void TMainForm::ExportBtnClick()
             // name replaced by "rar".
             const QString file = exporter.task().excelFileName;
             Windows.ExcelForm->setFiles(file, file.left(std::max<qsizetype>(0, file.size() - 3)) + QStringLiteral("rar"));
-            Windows.ExcelForm->run([&](const ExcelChoice& choice) {
-                ExportResult result = exporter.run(choice, hooks);
-                outcome = ExportOutcomeText(choice, result);
+            Windows.ExcelForm->run([&](const OutputTarget& target) {
+                ExportResult result = exporter.run(target, hooks);
+                outcome = ExportOutcomeText(target, result);
                 // The space of the replaced copies is freed behind the export.
                 if (Windows.ExportForm)
                     TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });
