@@ -133,11 +133,17 @@ void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const 
         for (int column = TaskTable::ColName; column <= TaskTable::ColHiddenGroups; ++column)
             put(TaskSection(row), TaskKeys[column - 1], tasks.cell(column, row));
 
-    QString reason;
-    if (!ReplaceFile(filePath, ini.toBytes(), &reason))
-        throw Error(QStringLiteral("ОШИБКА! Не удалось сохранить файл конфигурации %1 (%2). "
-                                   "Прежний файл остался без изменений.")
-                        .arg(filePath, reason));
+    const QByteArray bytes = ini.toBytes();
+    ReplacingFile file(filePath);
+    if (file.open() && file.write(bytes.constData(), bytes.size()) && file.commit())
+        return;
+    if (file.replaced())
+        throw Error(QStringLiteral("ОШИБКА! Файл конфигурации %1 записан, но сохранность записи на диске "
+                                   "не подтверждена (%2).")
+                        .arg(filePath, file.errorString()));
+    throw Error(QStringLiteral("ОШИБКА! Не удалось сохранить файл конфигурации %1 (%2). "
+                               "Прежний файл остался без изменений.")
+                    .arg(filePath, file.errorString()));
 }
 
 } // namespace tallomir

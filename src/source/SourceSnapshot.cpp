@@ -184,13 +184,25 @@ Records ReadRecords(const QString& snapshotDir)
 // the disk: after a power loss a record that is lost or garbled means a full copy, and
 // one that outlived the tables it describes is found out by their identities, or by the
 // reader, after which the refresh forgets the working tables (ForgetWorkingTables).
-void WriteRecords(const QString& snapshotDir, const Records& records)
+// Returns "" or the log line that tells the record was not written.
+QString WriteRecords(const QString& snapshotDir, const Records& records)
 {
     QString text;
     for (const auto& [target, entry] : records)
         text += target + u'\t' + entry.source + u'\t' + IdentityText(entry.sourceIdentity) + u'\t'
                 + IdentityText(entry.copyIdentity) + u'\n';
-    ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), nullptr, FileSync::None);
+    QString reason;
+    if (ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), &reason, FileSync::None))
+        return {};
+    return QStringLiteral("ВНИМАНИЕ! Не удалось записать файл %1 (%2). Следующее обновление скопирует и "
+                          "преобразует таблицы заново.")
+        .arg(SourcesFile(snapshotDir), reason);
+}
+
+void LogIfFailed(EventLog& log, const QString& line)
+{
+    if (!line.isEmpty())
+        log.WriteLog(line);
 }
 
 // Timestamps of the last two seconds may be coarse ones that a write within the same
@@ -242,13 +254,15 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         if (!report.ok()) {
             records.erase(copy.target);
             if (reuse)
-                WriteRecords(snapshotDir, records);
+                LogIfFailed(log, WriteRecords(snapshotDir, records));
             const QString line = FailureLine(copy, report, snapshotDir);
             log.WriteLog(line);
-            if (copy.tellUser)
-                messages.showMessage(line);
-            else if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing)
+            // A copy the snapshot directory cannot take is the refresh's own message, the
+            // template's too: the accounting directory is not at fault.
+            if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing)
                 result.failure = line;
+            else if (copy.tellUser)
+                messages.showMessage(line);
             return result;
         }
         // A fresh template is not yet a working table: kept only once a conversion has
@@ -259,7 +273,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     // Without reuse nothing is recorded: whatever an earlier record says, the copies it
     // describes have been replaced, and it no longer matches them.
     if (reuse && !(records == before))
-        WriteRecords(snapshotDir, records);
+        LogIfFailed(log, WriteRecords(snapshotDir, records));
     result.copied = true;
     result.unchanged = allKept;
     return result;
@@ -295,7 +309,7 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
     return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true, progress);
 }
 
-void NoteWorkingTablesWritten(const QString& snapshotDir)
+QString NoteWorkingTablesWritten(const QString& snapshotDir)
 {
     Records records = ReadRecords(snapshotDir);
     for (const char* name : WorkingTableNames) {
@@ -303,17 +317,16 @@ void NoteWorkingTablesWritten(const QString& snapshotDir)
         if (found != records.end())
             found->second.copyIdentity = IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))));
     }
-    WriteRecords(snapshotDir, records);
+    return WriteRecords(snapshotDir, records);
 }
 
-void ForgetWorkingTables(const QString& snapshotDir)
+QString ForgetWorkingTables(const QString& snapshotDir)
 {
     Records records = ReadRecords(snapshotDir);
     bool noted = false;
     for (const char* name : WorkingTableNames)
         noted = records.erase(QString::fromLatin1(name)) > 0 || noted;
-    if (noted)
-        WriteRecords(snapshotDir, records);
+    return noted ? WriteRecords(snapshotDir, records) : QString();
 }
 
 std::vector<FileIdentity> SnapshotIdentities(const QString& snapshotDir)

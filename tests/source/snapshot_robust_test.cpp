@@ -284,7 +284,7 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
         }
         EXPECT_FALSE(copied);
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines()[0].endsWith(blamed.arg(u"файл превысил допустимый размер"_s))) << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[0].endsWith(blamed.arg(u"нет места на диске: файл превысил допустимый размер"_s))) << log.lines()[0].toStdString();
     }
     if (::geteuid() != 0) {
         SCOPED_TRACE("no permission");
