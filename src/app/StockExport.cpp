@@ -68,6 +68,7 @@ ExportResult StockExport::run(const ExcelChoice& choice, const ExportHooks& hook
             RunInSnapshot(context_, task_, snapshotDir_, {}, progress, result.retiredCopies, [&] {
                 SetExportPass(session, task_, choice);
                 WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
+                workbook.setLockWait(context_.lockWait);
                 result.balanceDate = RunSessionPass(session, PassTargets{nullptr, &workbook}, hooks.runPass,
                                                     QStringLiteral("ОШИБКА! Выгрузка данных не произведена!"), progress)
                                          .BalanceDate;

@@ -42,6 +42,7 @@ WorkbookRowWriter::WorkbookRowWriter(UserMessages& messages, QString storeName, 
 WorkbookRowWriter::~WorkbookRowWriter()
 {
     restoreOriginal();
+    lock_.release();
 }
 
 bool WorkbookRowWriter::begin(const PassStart& start)
@@ -49,6 +50,7 @@ bool WorkbookRowWriter::begin(const PassStart& start)
     open_.reset();
     result_ = {};
     backup_.remove();
+    lock_.release();
     toFile_ = start.job.ExcelToFile;
     if (toFile_) {
         beginFile(start);
@@ -68,6 +70,7 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
         throw Error(QStringLiteral("ОШИБКА! Не указано имя файла книги Excel! Выгрузка не произведена."));
     result_.path = fileName;
     const QByteArray native = NativeFileName(fileName);
+    lock_ = WorkbookLock::Acquire(fileName, lockWait_);
     struct stat named {};
     if (::stat(NativeFileName(OfficeLockFileName(fileName)).constData(), &named) == 0)
         messages_.showMessage(
@@ -88,13 +91,16 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
         throw Error(QStringLiteral("ОШИБКА! %1 не является файлом книги Excel (это %2)! Выгрузка не произведена.")
                         .arg(Quoted(fileName), FileKindText(named.st_mode)));
     Workbook book = Workbook::open(fileName);
-    // One sheet per balance date: a file that has this date's sheet stays as it is.
+    // A link stays a link: the backup and its way back concern the file it names.
+    original_ = FileNameFromNative(ResolvedLinkTarget(native));
+    // One sheet per balance date: a file that has this date's sheet stays as it is, and
+    // a backup an export that was cut off left beside it has nothing left to keep.
     if (book.sheetNames().contains(balanceDate, Qt::CaseInsensitive)) {
+        RemoveLeftoverBackup(original_);
+        lock_.release();
         result_.dateFound = true;
         return;
     }
-    // A link stays a link: the backup and its way back concern the file it names.
-    original_ = FileNameFromNative(ResolvedLinkTarget(native));
     backup_ = WorkbookBackup::Make(original_, fileName);
     open_ = std::make_unique<Open>(std::move(book), balanceDate, start.job);
 }
@@ -102,6 +108,7 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
 void WorkbookRowWriter::restoreOriginal(QString* told) noexcept
 {
     const QString said = backup_.restore();
+    lock_.release();
     if (told)
         *told = said;
 }
@@ -140,6 +147,7 @@ void WorkbookRowWriter::finish()
             throw;
         }
         backup_.remove();
+        lock_.release();
         open_.reset();
         result_.sheetAdded = true;
         return;

@@ -12,8 +12,10 @@
 
 #include "stocklist/RowWriter.h"
 #include "stocklist/WorkbookBackup.h"
+#include "stocklist/WorkbookLock.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,11 @@ public:
     // What the last pass did; `path` is set from begin() on.
     const WorkbookExportResult& result() const { return result_; }
 
+    // How long begin() waits while another export (another process) extends the same
+    // workbook, before it gives up with a message. The workbook is this export's from
+    // before it is read until the new one is in its place.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
 private:
     struct Open;
     void beginFile(const PassStart& start);
@@ -64,6 +71,8 @@ private:
     WorkbookOpener opener_;
     bool toFile_ = false;
     QString original_;         // the file result_.path names (a link's target)
+    std::chrono::milliseconds lockWait_ = std::chrono::seconds(60);
+    WorkbookLock lock_;        // from reading the workbook to its rename; outlives backup_
     WorkbookBackup backup_;    // while a backup of original_ lies beside it
     std::unique_ptr<Open> open_;
     WorkbookExportResult result_;
