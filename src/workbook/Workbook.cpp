@@ -39,6 +39,9 @@ Workbook Workbook::open(const QString& path)
 {
     auto parts = std::make_unique<Parts>(Package::open(path));
     parts->startedEmpty = parts->structure.sheetNames().isEmpty();
+    // Every part a save rewrites is read now, so that one we cannot read stops the export
+    // before anything is done to the file.
+    StylesPart(parts->package, parts->structure.stylesPartName());
     return Workbook(std::move(parts));
 }
 
