@@ -8,6 +8,9 @@
 #include "stocklist/WorkbookFileNames.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <sys/file.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,6 +200,55 @@ void WorkbookBackup::remove() noexcept
 void RemoveLeftoverBackup(const QString& workbook) noexcept
 {
     ::unlink(NativeFileName(BackupFileName(workbook)).constData());
+}
+
+namespace {
+
+// mkstemp's six letters and digits after the pattern's fixed part.
+bool IsTemporaryOf(const QByteArray& name, const QByteArray& pattern)
+{
+    const qsizetype fixed = pattern.size() - 6;
+    if (name.size() != pattern.size() || !name.startsWith(pattern.left(fixed)))
+        return false;
+    for (qsizetype i = fixed; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RemoveStaleTemporaries(const QString& workbook, std::chrono::seconds age) noexcept
+{
+    const QByteArray path = ResolvedLinkTarget(NativeFileName(workbook));
+    const QByteArray folder = FolderOf(path);
+    const QByteArray patterns[] = {TemporaryNamePattern(LastPartOf(path)),
+                                   TemporaryNamePattern(LastPartOf(NativeFileName(BackupFileName(FileNameFromNative(path)))))};
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!IsTemporaryOf(name, patterns[0]) && !IsTemporaryOf(name, patterns[1]))
+            continue;
+        const QByteArray file = folder + '/' + name;
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // A live export holds its temporary locked; an old program's is at least young.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && now - info.st_mtime > age.count() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlink(file.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 } // namespace tallomir

@@ -5,6 +5,7 @@
 // bytes), and only a verified backup is ever put back over the workbook.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -45,5 +46,11 @@ private:
 
 // Removes a backup of `workbook` left by an export that was cut off, when there is one.
 void RemoveLeftoverBackup(const QString& workbook) noexcept;
+
+// Removes the temporaries a killed export of `workbook` left beside it (".<name>.XXXXXX"
+// of the workbook and of its backup): ordinary files of this user, last written more
+// than `age` ago, that no one holds locked. Nothing else is touched. Only while the
+// workbook's lock is held. Returns how many went.
+int RemoveStaleTemporaries(const QString& workbook, std::chrono::seconds age = std::chrono::seconds(60)) noexcept;
 
 } // namespace tallomir

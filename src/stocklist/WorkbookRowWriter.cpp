@@ -71,6 +71,8 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
     result_.path = fileName;
     const QByteArray native = NativeFileName(fileName);
     lock_ = WorkbookLock::Acquire(fileName, lockWait_);
+    if (lock_.held())
+        RemoveStaleTemporaries(fileName);
     struct stat named {};
     if (::stat(NativeFileName(OfficeLockFileName(fileName)).constData(), &named) == 0)
         messages_.showMessage(
@@ -101,6 +103,16 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
         result_.dateFound = true;
         return;
     }
+    // Replacing the file would turn it into this user's, writable: what its owner did
+    // not allow stays as it is.
+    if (named.st_uid != ::geteuid())
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 принадлежит другому пользователю: дописать в нее лист "
+                                   "нельзя. Выгрузка не произведена, книга не изменена.")
+                        .arg(Quoted(fileName)));
+    if ((named.st_mode & S_IWUSR) == 0)
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 доступна только для чтения: дописать в нее лист нельзя. "
+                                   "Выгрузка не произведена, книга не изменена.")
+                        .arg(Quoted(fileName)));
     backup_ = WorkbookBackup::Make(original_, fileName);
     open_ = std::make_unique<Open>(std::move(book), balanceDate, start.job);
 }

@@ -11,6 +11,7 @@
 #include "dbase/DbfTable.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -295,6 +296,39 @@ TEST_F(CliTest, ExportErrorsNameTheFileAndLeaveItAsItWas)
         EXPECT_EQ(usage.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(usage.err.startsWith(QStringLiteral("tallomir-cli: "))) << usage.err.toStdString();
     }
+}
+
+// A file-size limit (ulimit -f) is a full disk like any other: the workbook that would
+// outgrow it is refused with the message, the process is not killed by SIGXFSZ, and the
+// file and its folder are as they were.
+TEST_F(CliTest, AFileSizeLimitIsToldAsNoRoomAndLeavesTheWorkbook)
+{
+    for (QDirIterator it(accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        ASSERT_TRUE(SetAge(it.next(), 60));
+    const QString folder = temp.path() + QStringLiteral("/книги");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString book = folder + QStringLiteral("/остатки.xlsx");
+    // The book has yesterday's sheet; another export copies and converts today's balances,
+    // so that the limited one keeps all that and writes only the book.
+    ASSERT_TRUE(SetAge(summary.currentBalanceFile, 86400 + 60));
+    ASSERT_EQ(RunCli({"export", "--dir", programDir, book}).exitCode, 0);
+    ASSERT_TRUE(SetAge(summary.currentBalanceFile, 60));
+    ASSERT_EQ(RunCli({"export", "--dir", programDir, temp.path() + QStringLiteral("/прогрев.xlsx")}).exitCode, 0);
+    const QByteArray before = Bytes(book);
+
+    QProcess limited;
+    limited.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -f 4 && exec \"$0\" \"$@\""),
+                   QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli"), QStringLiteral("export"), QStringLiteral("--dir"),
+                   programDir, book});
+    ASSERT_TRUE(limited.waitForFinished(120000));
+    const QString err = QString::fromUtf8(limited.readAllStandardError());
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit) << "killed by a signal";
+    EXPECT_EQ(limited.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(book)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("нет места на диске"))) << err.toStdString();
+    EXPECT_EQ(Bytes(book), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("остатки.xlsx")});
 }
 
 } // namespace
