@@ -7,6 +7,7 @@
 #include "app/StockRefresh.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/FileName.h"
 #include "common/ProgramPlaces.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
@@ -17,8 +18,6 @@
 #include "stocklist/ExportSession.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -215,9 +214,9 @@ ProgramPlaces PlacesOfOptions(const Options& options)
     const ProgramPlaces own = PlacesOfThisProgram();
     if (options.dir.isEmpty())
         return own;
-    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(QDir(options.dir).absolutePath()));
-    if (!QFileInfo::exists(places.programDir + QString::fromLatin1(StockTemplateName))
-        || !QFileInfo::exists(places.programDir + QString::fromLatin1(UnitTemplateName)))
+    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(AbsoluteFileName(options.dir)));
+    if (!FileExists(places.programDir + QString::fromLatin1(StockTemplateName))
+        || !FileExists(places.programDir + QString::fromLatin1(UnitTemplateName)))
         places.templateDir = own.templateDir;
     return places;
 }
@@ -324,7 +323,7 @@ int RunExport(const Options& options, const ProgramPlaces& places, EventLog& log
     if (!exporter.prepare(options.store - 1))
         return ExitFailed;   // the message is on standard error already
     QString file = options.file.isEmpty() ? exporter.task().excelFileName : options.file;
-    file = file.isEmpty() ? places.defaultExportFile() : QDir::current().absoluteFilePath(file);
+    file = file.isEmpty() ? places.defaultExportFile() : AbsoluteFileName(file);
     const ExportResult result = exporter.run(ExcelChoice{true, file});
     if (!result.done)
         return ExitFailed;
@@ -390,5 +389,6 @@ int Run(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return tallomir::Run(QCoreApplication::arguments());
+    // The arguments as the bytes they are: a file name that is not UTF-8 stays that file.
+    return tallomir::Run(tallomir::ArgumentsOf(argc, argv));
 }

@@ -1,6 +1,8 @@
 #include "common/FileName.h"
 
 #include <climits>
+#include <dirent.h>
+#include <QStringList>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +136,72 @@ QByteArray FolderOf(const QByteArray& path)
 QByteArray LastPartOf(const QByteArray& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
+}
+
+std::filesystem::path NativePath(const QString& path)
+{
+    return std::filesystem::path(NativeFileName(path).toStdString());
+}
+
+QString FileNameOf(const std::filesystem::path& path)
+{
+    return FileNameFromNative(QByteArrayView(path.native().data(), qsizetype(path.native().size())));
+}
+
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(FileNameFromNative(argv[i]));
+    return arguments;
+}
+
+bool FileExists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(NativeFileName(path).constData(), &info) == 0;
+}
+
+QString AbsoluteFileName(const QString& path)
+{
+    if (path.startsWith(u'/'))
+        return path;
+    std::vector<char> folder(PATH_MAX + 1);
+    if (!::getcwd(folder.data(), folder.size()))
+        return path;
+    const QString current = FileNameFromNative(folder.data());
+    if (path.isEmpty() || path == u".")
+        return current;
+    return current.endsWith(u'/') ? QString(current + path) : QString(current + u'/' + path);
+}
+
+QString ResolveDecodedFileName(const QString& path)
+{
+    if (!path.contains(QChar(0xFFFD)))
+        return path;
+    const QStringList parts = path.split(u'/');
+    QString resolved;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        if (part.contains(QChar(0xFFFD))) {
+            const QByteArray folder = NativeFileName(resolved.isEmpty() ? QStringLiteral("/") : resolved);
+            QString found;
+            int matches = 0;
+            if (DIR* listing = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(listing)) {
+                    if (QString::fromUtf8(entry->d_name) == part) {
+                        found = FileNameFromNative(entry->d_name);
+                        ++matches;
+                    }
+                }
+                ::closedir(listing);
+            }
+            if (matches == 1)
+                part = found;
+        }
+        resolved += (i == 0 ? QString() : QStringLiteral("/")) + part;
+    }
+    return resolved;
 }
 
 QByteArray ResolvedLinkTarget(const QByteArray& path)

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <filesystem>
 
 namespace tallomir {
 
@@ -24,6 +26,25 @@ inline constexpr qsizetype MaxFileNameBytes = 255;
 // so that the whole fits MaxFileNameBytes: the temporary, backup and lock names derived
 // from a long name must not be refused where the name itself was accepted.
 QByteArray FittedFileName(QByteArrayView prefix, QByteArrayView name, QByteArrayView suffix);
+
+// `path` as a std::filesystem path of the same bytes, and back.
+std::filesystem::path NativePath(const QString& path);
+QString FileNameOf(const std::filesystem::path& path);
+
+// `path` made absolute against the current directory as the system names it (Qt's own
+// current directory would be decoded, and a folder named in other bytes lost).
+QString AbsoluteFileName(const QString& path);
+
+// The command line's arguments, each as FileNameFromNative gives it.
+QStringList ArgumentsOf(int argc, char** argv);
+
+// Whether `path` names anything (a dangling link counts), looked up by its real bytes.
+bool FileExists(const QString& path);
+
+// A path a file dialog returned: Qt decodes the names it lists and puts U+FFFD where a
+// name is not UTF-8. Each part holding it is looked up in its folder, and when exactly one
+// entry decodes to that text, its real bytes are put in its place. Other paths as given.
+QString ResolveDecodedFileName(const QString& path);
 
 // The folder part and the last part of a native path ("." for a bare name).
 QByteArray FolderOf(const QByteArray& path);

@@ -3,12 +3,14 @@
 #include "common/EventLog.h"
 #include "common/CodePage.h"
 #include "common/Error.h"
+#include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
 #include "config/IniFile.h"
 #include "config/TaskTable.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 #include <array>
 #include <limits>
 
@@ -56,16 +58,17 @@ LoadResult LoadConfiguration(const QString& programDir, TaskTable& tasks, ViewSe
                              EventLog& log)
 {
     const QString filePath = ConfigFilePath(programDir);
-    if (!QFileInfo(filePath).isFile()) {
+    struct stat info {};
+    if (::stat(NativeFileName(filePath).constData(), &info) != 0 && errno == ENOENT) {
         log.WriteLog(QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + filePath + QStringLiteral(" не найден!"));
         return LoadResult::Missing;
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("ОШИБКА! Не удается прочитать файл конфигурации %1 (%2).")
-                        .arg(filePath, file.errorString()));
-    const IniFile ini = IniFile::fromBytes(file.readAll());
-    file.close();
+    // A folder or a FIFO of that name is no missing file: a save would meet it too.
+    QByteArray bytes;
+    QString why;
+    if (!ReadRegularFile(NativePath(filePath), &bytes, &why))
+        throw Error(QStringLiteral("ОШИБКА! Не удается прочитать файл конфигурации %1 (%2).").arg(filePath, why));
+    const IniFile ini = IniFile::fromBytes(bytes);
 
     if (!ini.hasSection(SettingsSection)) {
         log.WriteLog(QStringLiteral("Секция Settings отсутствует! Создаем ее и заполняем данными по умолчанию."));

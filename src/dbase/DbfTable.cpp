@@ -12,6 +12,8 @@
 
 #include "dbase/DbfTable.h"
 
+#include "common/FileName.h"
+
 #include "dbase/DbfFormat.h"
 
 #include "common/RegularFile.h"
@@ -124,7 +126,7 @@ constexpr std::int64_t Unparsed = std::numeric_limits<std::int64_t>::min();
 
 QString TablePathText(const std::filesystem::path& file)
 {
-    return QString::fromStdString(file.string());
+    return FileNameOf(file);
 }
 
 DbfError Damaged(const std::filesystem::path& file, const QString& what)

@@ -2,14 +2,16 @@
 
 #include "common/EventLog.h"
 #include "common/CaseInsensitivePath.h"
+#include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -26,14 +28,11 @@ QString Join(const QString& directory, const QString& name)
     return directory + u'/' + name;
 }
 
-std::filesystem::path NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromNative(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
-
 // The file's real name when the tree holds it in whatever case, else the name as built.
 QString FindInAccountingTree(const QString& accountingDir, const QString& relative)
 {
-    if (auto found = FindCaseInsensitive(NativePath(accountingDir), QFile::encodeName(relative).toStdString()))
-        return FromNative(*found);
+    if (auto found = FindCaseInsensitive(NativePath(accountingDir), NativeFileName(relative).toStdString()))
+        return FileNameOf(*found);
     return Join(accountingDir, relative);
 }
 
@@ -64,18 +63,21 @@ Period PeriodsOf(const QDate& today)
 QString BalanceFile(const QString& mmyy) { return QStringLiteral("dbf_ck/ost_") + mmyy + QStringLiteral(".dbf"); }
 
 // The balance table of the month, or the previous month's after the warning that says why.
+// Something else than a file in its place (a FIFO, a folder, a device) is no missing month:
+// it is the month's table, whose copy then fails with that cause.
 QString ChooseBalanceFile(const QString& accountingDir, const QDate& today, UserMessages& messages)
 {
     const Period p = PeriodsOf(today);
     const QString current = FindInAccountingTree(accountingDir, BalanceFile(p.mm + p.yy));
-    const QFileInfo info(current);
-    if (info.isFile() && info.size() >= 2048)
+    struct stat info {};
+    const bool exists = ::stat(NativeFileName(current).constData(), &info) == 0;
+    if (exists && (!S_ISREG(info.st_mode) || info.st_size >= 2048))
         return current;
     const QString tail = QStringLiteral("! Из-за этого будут отображены данные за предыдущий период (") + p.pm
                          + u'.' + p.py
                          + QStringLiteral(")! Для исправления данной ситуации необходимо, в ФинЭко, осуществить "
                                           "переход на текущий месяц!");
-    if (info.isFile())
+    if (exists)
         messages.showMessage(QStringLiteral("ВНИМАНИЕ! Данные за ") + p.mm + u'.' + p.yy
                              + QStringLiteral(" в файле отсутствуют") + tail);
     else
@@ -164,10 +166,10 @@ bool ParseIdentity(const QList<QStringView>& parts, qsizetype at, FileIdentity& 
 Records ReadRecords(const QString& snapshotDir)
 {
     Records records;
-    QFile file(SourcesFile(snapshotDir));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(NativePath(SourcesFile(snapshotDir)), &bytes))
         return records;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(bytes);
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const QList<QStringView> parts = line.split(u'\t');
         Recorded entry;
@@ -258,8 +260,12 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
             const QString line = FailureLine(copy, report, snapshotDir);
             log.WriteLog(line);
             // A copy the snapshot directory cannot take is the refresh's own message, the
-            // template's too: the accounting directory is not at fault.
-            if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing)
+            // template's too: the accounting directory is not at fault. Nor is it missing a
+            // table when something else than a file stands in the table's place.
+            struct stat source {};
+            const bool notAFile = ::stat(NativeFileName(copy.source).constData(), &source) == 0
+                                  && !S_ISREG(source.st_mode);
+            if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing || notAFile)
                 result.failure = line;
             else if (copy.tellUser)
                 messages.showMessage(line);
@@ -288,7 +294,9 @@ QString SnapshotDirOf(const QString& programDir, int storeIndex)
 
 QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, EventLog& log)
 {
-    if (QFileInfo(wantedDir).isDir() || QDir().mkdir(wantedDir))
+    const QByteArray native = NativeFileName(wantedDir);
+    struct stat info {};
+    if ((::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)) || ::mkdir(native.constData(), 0777) == 0)
         return wantedDir;
     log.WriteLog(QStringLiteral("ОШИБКА! Немогу создать временную директорию! Копирую файлы в каталог программы!"));
     return programDir;

@@ -1,5 +1,7 @@
 #include "stocklist/WorkbookFileNames.h"
 
+#include "common/FileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,7 +37,7 @@ QString UnusedWorkbookName(const QString& dir, const QString& storeName, const Q
     const QString base = store + u' ' + balanceDate;
     const QDir folder(dir);
     QString name = folder.filePath(base + QStringLiteral(".xlsx"));
-    for (int number = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++number)
+    for (int number = 2; FileExists(name); ++number)
         name = folder.filePath(base + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").xlsx"));
     return name;
 }

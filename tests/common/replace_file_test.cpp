@@ -171,3 +171,26 @@ TEST(FileName, EveryByteStringRoundTripsAndTooLongNamesAreCut)
     EXPECT_EQ(FileNameFromNative(fitted).count(QChar(0xFFFD)), 0);   // cut between characters
     EXPECT_FALSE(FileNameFromNative(fitted).contains(QChar(0xDCD0)));
 }
+
+TEST(FileName, ADialogsDecodedNameIsTakenBackToTheBytesOfTheOneFileItCanBe)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name = "\xee\xf1\xf2\xe0\xf2\xea\xe8.xlsx";   // Windows-1251
+    const QByteArray path = folder + '/' + name;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // What Qt's dialog gives for it: the bytes decoded, each non-UTF-8 byte a U+FFFD.
+    const QString shown = dir.path() + u'/' + QString::fromUtf8(name);
+    ASSERT_TRUE(shown.contains(QChar(0xFFFD)));
+    EXPECT_EQ(NativeFileName(ResolveDecodedFileName(shown)), path);
+    EXPECT_EQ(ResolveDecodedFileName(dir.path() + QStringLiteral("/обычное.xlsx")), dir.path() + QStringLiteral("/обычное.xlsx"));
+    // Two names it could be: left as it is, rather than guessed.
+    const int other = ::open(QByteArray(folder + "/\xef\xf1\xf2\xe0\xf2\xea\xe8.xlsx").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(other, 0);
+    ::close(other);
+    EXPECT_EQ(ResolveDecodedFileName(shown), shown);
+    ::unlink(path.constData());
+    ::unlink(QByteArray(folder + "/\xef\xf1\xf2\xe0\xf2\xea\xe8.xlsx").constData());
+}

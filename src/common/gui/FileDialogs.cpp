@@ -1,5 +1,7 @@
 #include "common/gui/FileDialogs.h"
 
+#include "common/FileName.h"
+
 #include <QFileDialog>
 
 namespace tallomir {
@@ -23,7 +25,8 @@ std::optional<QString> FileDialogs::chooseDirectory(QWidget* parent, const QStri
     const QString chosen = QFileDialog::getExistingDirectory(parent, caption, startDir);
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen;
+    // The dialog lists names decoded: one that is not UTF-8 comes back with U+FFFD.
+    return ResolveDecodedFileName(chosen);
 }
 
 std::optional<QString> FileDialogs::chooseFile(QWidget* parent, const QString& caption, const QString& startDir,
@@ -39,7 +42,7 @@ std::optional<QString> FileDialogs::chooseFile(QWidget* parent, const QString& c
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return ResolveDecodedFileName(dialog.selectedFiles().constFirst());
 }
 
 } // namespace tallomir
