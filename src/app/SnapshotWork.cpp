@@ -111,7 +111,15 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         session.lastPass().forget();
         if (const QString unrecorded = ForgetWorkingTables(snapshotDir); !unrecorded.isEmpty())
             context.log.WriteLog(unrecorded);
-        throw;
+        // A fault of a copied table is the accounting table's: named so.
+        try {
+            throw;
+        } catch (const Error& error) {
+            const QString named = NamedAfterSources(error.text(), snapshotDir, copy.tables);
+            if (named != error.text())
+                throw Error(named);
+            throw;
+        }
     }
     Report(progress, RefreshProgressMaximum);
 }

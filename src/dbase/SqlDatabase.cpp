@@ -244,6 +244,8 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
             && tables->InsertStreamed(text, [this](const QString& key) { HoldRowsOfReaders(key); }))
             return;
         tables->Prepare(shape.names, shape.target);
+        if (shape.verb == u"INSERT")
+            tables->CheckInsertSources(text);
     } catch (const DbfError& error) {
         throw SqlError(error.text());
     }

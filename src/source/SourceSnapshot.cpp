@@ -245,7 +245,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         if (progress && i > 0)
             progress(int(i), int(copies.size()));
         if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
-            result.tables.push_back({copy.target, true});
+            result.tables.push_back({copy.target, true, i < SourceCount ? copy.source : QString()});
             continue;
         }
         allKept = false;
@@ -274,7 +274,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         // A fresh template is not yet a working table: kept only once a conversion has
         // written it and NoteWorkingTablesWritten recorded that.
         records[copy.target] = {copy.source, report.source, i < SourceCount ? report.copy : FileIdentity()};
-        result.tables.push_back({copy.target, false});
+        result.tables.push_back({copy.target, false, i < SourceCount ? copy.source : QString()});
     }
     // Without reuse nothing is recorded: whatever an earlier record says, the copies it
     // describes have been replaced, and it no longer matches them.
@@ -286,6 +286,17 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
 }
 
 } // namespace
+
+QString NamedAfterSources(const QString& text, const QString& snapshotDir, const std::vector<SnapshotTable>& tables)
+{
+    QString named = text;
+    for (const SnapshotTable& table : tables) {
+        const QString copy = Join(snapshotDir, table.target);
+        if (!table.source.isEmpty() && named.contains(copy))
+            named.replace(copy, table.source + QStringLiteral(" (копия ") + copy + u')');
+    }
+    return named;
+}
 
 QString SnapshotDirOf(const QString& programDir, int storeIndex)
 {

@@ -38,7 +38,12 @@ bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir,
 struct SnapshotTable {
     QString target;        // the name in the snapshot directory ("ost.dbf", ...)
     bool unchanged = false;  // the copy from the last time was kept: the source is the same
+    QString source;          // the accounting table it is a copy of ("" for a template)
 };
+
+// `text` (a message about the snapshot's tables) with every copy of an accounting table
+// named as that table, the copy in brackets: the user knows the accounting file.
+QString NamedAfterSources(const QString& text, const QString& snapshotDir, const std::vector<SnapshotTable>& tables);
 
 struct SnapshotCopy {
     bool copied = false;     // all seven are in place (what CopySourceTables returns)
