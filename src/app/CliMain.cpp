@@ -8,6 +8,7 @@
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "common/FileName.h"
+#include "common/SystemErrorText.h"
 #include "common/ProgramPlaces.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
@@ -111,7 +112,7 @@ bool OutputWritten()
 
 QString OutputFailure()
 {
-    return QStringLiteral("ОШИБКА! Не удалось вывести результат: ") + QString::fromLocal8Bit(std::strerror(errno))
+    return QStringLiteral("ОШИБКА! Не удалось вывести результат: ") + SystemErrorText(errno)
            + u'!';
 }
 

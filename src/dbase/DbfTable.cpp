@@ -17,9 +17,11 @@
 #include "dbase/DbfFormat.h"
 
 #include "common/RegularFile.h"
+#include "common/SystemErrorText.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -367,8 +369,9 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), why));
     auto input = std::make_shared<QFile>();
     if (!input->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
         ::close(fd);
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input->errorString()));
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), SystemErrorText(code)));
     }
     const qint64 size = input->size();
     if (read == TableRead::Map && size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
@@ -379,9 +382,22 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
             return table;
         }
     }
-    QByteArray bytes = input->readAll();
-    if (input->error() != QFileDevice::NoError)
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input->errorString()));
+    // Read here rather than through Qt, whose texts of a failed read are English.
+    QByteArray bytes;
+    if (size > 0 && size <= std::numeric_limits<qsizetype>::max())
+        bytes.reserve(qsizetype(size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), SystemErrorText(errno)));
+        }
+        bytes.append(buffer, got);
+    }
     return Parse(file, std::move(bytes));
 }
 

@@ -1,5 +1,6 @@
 #include "dbase/SqlTables.h"
 
+#include "common/SystemErrorText.h"
 #include "dbase/NumberFields.h"
 
 #include "dbase/DbfFormat.h"
@@ -295,7 +296,7 @@ std::map<QString, std::filesystem::path> SqlTables::DbfFiles() const
     }
     if (error) {
         throw SqlError(QStringLiteral("ОШИБКА! Каталог базы данных %1 не читается: %2.")
-                           .arg(TablePathText(directory_), QString::fromLocal8Bit(error.message())));
+                           .arg(TablePathText(directory_), SystemErrorText(error.value())));
     }
     return files;
 }

@@ -16,7 +16,11 @@ QString XlsxFileName(const QString& fileName)
 
 QString BackupFileName(const QString& fileName)
 {
-    return fileName + QStringLiteral("-old.xlsx");
+    // Cut where the whole name would not fit a folder entry: a name the file system took
+    // must not fail for its backup's few more bytes.
+    const QByteArray path = NativeFileName(fileName);
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    return FileNameFromNative(QByteArray(folder + FittedFileName({}, LastPartOf(path), "-old.xlsx")));
 }
 
 QString OfficeLockFileName(const QString& fileName)

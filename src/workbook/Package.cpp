@@ -36,7 +36,7 @@ QString ZipReason(const zip_error_t* error)
     case ZIP_ER_ZLIB:
     case ZIP_ER_EOF:
     case ZIP_ER_MULTIDISK: return QStringLiteral("архив повреждён");
-    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("часть книги сжата методом, который программа не поддерживает");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("сжата методом, который программа не поддерживает");
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD: return QStringLiteral("книга зашифрована");
@@ -234,13 +234,13 @@ std::string Package::read(std::string_view name) const
         ThrowUnreadable(fileName_, QStringLiteral("часть %1 слишком велика").arg(Quoted(part)));
     zip_file_t* file = zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0);
     if (!file)
-        ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), ZipReason(zip_get_error(source_))));
     std::string content(st.size, '\0');
     const zip_int64_t got = zip_fread(file, content.data(), st.size);
     const QString reason = got < 0 ? ZipReason(zip_file_get_error(file)) : QString();
     zip_fclose(file);
     if (got != static_cast<zip_int64_t>(st.size))
-        ThrowUnreadable(fileName_, reason.isEmpty() ? QStringLiteral("архив повреждён") : reason);
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), reason.isEmpty() ? QStringLiteral("архив повреждён") : reason));
     return content;
 }
 

@@ -428,4 +428,20 @@ TEST_F(ExportTest, LeftoversOfAKilledExportAreRemovedAndNothingElse)
                                                QStringLiteral(".остатки.xlsx.young1"), QStringLiteral("остатки.xlsx")}));
 }
 
+// The longest name a folder entry may have: the backup's, the temporary's and the lock's
+// longer names are cut to fit, and the export goes through like any other.
+TEST_F(ExportTest, AWorkbookOfTheLongestNameIsExtended)
+{
+    const QString longest = folder + u'/' + QString(125, QChar(u'ж')) + QStringLiteral(".xlsx");   // 255 bytes
+    ASSERT_EQ(QFile::encodeName(QFileInfo(longest).fileName()).size(), 255);
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(exportTo(longest).done);
+    setBalanceDay(QDate(2024, 3, 15));
+    const ExportResult result = exportTo(longest);
+    ASSERT_TRUE(result.done) << result.message.toStdString();
+    EXPECT_TRUE(result.workbook.sheetAdded);
+    EXPECT_EQ(Workbook::open(longest).sheetNames().size(), 2);
+    EXPECT_EQ(DirEntries(folder), QStringList{QFileInfo(longest).fileName()});
+}
+
 } // namespace

@@ -92,6 +92,23 @@ TEST_F(RecodedWorkbook, APartInAnEncodingWeCannotReadIsRefusedBeforeAnythingIsWr
     EXPECT_EQ(ReadWithOpenpyxl(ascii)[u"sheets"].toArray().size(), 4);
 }
 
+// Not an encoding but a compression no reader of ours takes: said so, naming the part.
+TEST_F(RecodedWorkbook, APartCompressedWithLzmaIsNamedAsSuchNotAsDamage)
+{
+    const QString path = dir.filePath(QStringLiteral("lzma.xlsx"));
+    RunScript(QStringLiteral("lzma_part.py"), {original, path, QStringLiteral("xl/workbook.xml")});
+    const QByteArray bytes = FileBytes(path);
+    try {
+        Workbook::open(path);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(path)) << error.what();
+        EXPECT_TRUE(error.text().contains(QStringLiteral("«xl/workbook.xml»: сжата методом, который программа не поддерживает")))
+            << error.what();
+    }
+    EXPECT_EQ(FileBytes(path), bytes);
+}
+
 TEST(PartEncoding, TheBytesAndTheDeclarationDecide)
 {
     struct Case {
