@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -50,8 +51,12 @@ private:
     };
     Section* findSection(QStringView name);
     const Section* findSection(QStringView name) const;
+    Section& addSection(const QString& name);
 
     std::vector<Section> sections_;
+    // Section names case-folded -> index into sections_: a file of ten thousand
+    // tasks must not cost ten thousand looks through the whole file per key.
+    QHash<QString, std::size_t> index_;
 };
 
 } // namespace tallomir
