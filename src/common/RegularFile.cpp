@@ -70,26 +70,29 @@ bool ReadRegularFile(const std::filesystem::path& path, QByteArray* bytes, QStri
             *why = kind;
         return false;
     }
-    bytes->clear();
+    const int code = ReadToEnd(fd, bytes);
+    ::close(fd);
+    if (code != 0 && why)
+        *why = SystemErrorText(code);
+    return code == 0;
+}
+
+int ReadToEnd(int fd, QByteArray* bytes)
+{
+    bytes->resize(0);   // keeps what the caller reserved
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0)
-            break;
+            return 0;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            const int code = errno;
-            ::close(fd);
             bytes->clear();
-            if (why)
-                *why = SystemErrorText(code);
-            return false;
+            return errno;
         }
         bytes->append(buffer, got);
     }
-    ::close(fd);
-    return true;
 }
 
 } // namespace tallomir

@@ -21,6 +21,10 @@ int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* e
 // with the cause in Russian in *why when it cannot be read, or is no ordinary file.
 bool ReadRegularFile(const std::filesystem::path& path, QByteArray* bytes, QString* why = nullptr);
 
+// Reads `fd` from its offset to its end into *bytes (emptied first); 0, or the errno of
+// the read that failed (*bytes empty then).
+int ReadToEnd(int fd, QByteArray* bytes);
+
 // "канал (FIFO)", "символьное устройство", ...: what a name that is no ordinary file is.
 QString FileKindText(mode_t mode);
 

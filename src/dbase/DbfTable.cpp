@@ -386,18 +386,8 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
     QByteArray bytes;
     if (size > 0 && size <= std::numeric_limits<qsizetype>::max())
         bytes.reserve(qsizetype(size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), SystemErrorText(errno)));
-        }
-        bytes.append(buffer, got);
-    }
+    if (const int code = ReadToEnd(fd, &bytes); code != 0)
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), SystemErrorText(code)));
     return Parse(file, std::move(bytes));
 }
 
