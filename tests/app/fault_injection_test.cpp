@@ -49,7 +49,9 @@ struct WritePath {
     std::function<Outcome()> run;
     // After a run with the given errno injected (0: none): what is wrong, "" when nothing.
     std::function<std::string(const Outcome&, int error)> check;
-    int step = 1;     // a failure at every step-th call (and the last one)
+    // A failure at every step-th call (and the last one); with a step above 1 (a big
+    // fixture) each of those calls fails with one of the errors in turn, not with each.
+    int step = 1;
 };
 
 std::string Text(const QString& text) { return text.toStdString(); }
@@ -90,8 +92,12 @@ Injected InjectEveryCall(const WritePath& path)
         points.push_back(n);
     if (points.empty() || points.back() != report.calls)
         points.push_back(report.calls);
-    for (const int n : points) {
-        for (const int error : Errors) {
+    for (std::size_t point = 0; point < points.size(); ++point) {
+        const int n = points[point];
+        std::vector<int> errors(std::begin(Errors), std::end(Errors));
+        if (path.step > 1)
+            errors = {Errors[point % std::size(Errors)]};
+        for (const int error : errors) {
             path.reset();
             FaultPlan plan = path.plan;
             plan.failAt = n;
@@ -178,6 +184,8 @@ void PutFolderBack(const QString& folder, const std::map<QString, QByteArray>& f
 
 class WritePaths : public ::testing::Test {
 protected:
+    explicit WritePaths(TinyTree tree = SampleTree()) : tree_(std::move(tree)), chain(tree_) {}
+
     void SetUp() override
     {
         chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
@@ -241,18 +249,19 @@ protected:
     // the new one, or one the run writes on its way (a working table's empty template).
     using Whole = std::function<bool(const QString& file, const QByteArray& now, const QByteArray& before,
                                      const QByteArray& after)>;
-    WritePath snapshotPath(std::string name, const QStringList& names, Whole whole)
+    WritePath snapshotPath(std::string name, const QStringList& names, Whole whole, int step = 1)
     {
         const QString snapshot = SnapshotDirOf(chain.programDir, 0);
         const auto refresh = [this] {
             const RefreshResult result =
                 StockRefresh(context()).RefreshBtnClick(RefreshRequest{0, true, ViewMode::Simple, false});
+            RemoveRetired(result.retiredCopies);   // as the window does once the list is shown
             return std::make_pair(Outcome{result.done(), result.message}, result.rows);
         };
         EXPECT_TRUE(refresh().first.ok);
         const std::map<QString, QByteArray> before = FolderBytes(snapshot);
         // The balances change: every copy, working table and record is written anew.
-        TinyTree changed = SampleTree();
+        TinyTree changed = tree_;
         for (StockRow& row : changed.rows)
             row.kolvs += 1;
         EXPECT_TRUE(WriteTinyTreeWrittenAt(chain.accountingDir, changed, TreeMonth,
@@ -273,6 +282,7 @@ protected:
             return false;
         };
         path.reset = [snapshot, before] { PutFolderBack(snapshot, before); };
+        path.step = step;
         auto lastRows = std::make_shared<std::vector<StockGridModel::Row>>();
         path.run = [this, refresh, lastRows] {
             chain.log.clear();
@@ -304,7 +314,8 @@ protected:
         return path;
     }
 
-    PassChain chain{SampleTree()};
+    TinyTree tree_;
+    PassChain chain;
     QString folder = chain.temp.path() + QStringLiteral("/книги");
     QString file = folder + QStringLiteral("/остатки.xlsx");
 };
@@ -469,6 +480,42 @@ TEST_F(WritePaths, TheSnapshotsRecords)
                                              return false;
                                      return true;
                                  }));
+}
+
+// A store of twenty thousand items: the copies are big enough to be kept aside for later
+// freeing (a link each), and the working table is written in many pieces.
+TinyTree BigTree()
+{
+    TinyTree tree = SampleTree();
+    const std::vector<StockRow> sample = tree.rows;
+    tree.rows.clear();
+    for (int copy = 0; copy < 2000; ++copy)
+        for (StockRow row : sample) {
+            row.in += QString::number(copy);
+            row.name += QString::number(copy);
+            tree.rows.push_back(row);
+        }
+    return tree;
+}
+
+class BigWritePaths : public WritePaths {
+protected:
+    BigWritePaths() : WritePaths(BigTree()) {}
+};
+
+TEST_F(BigWritePaths, TheSnapshotCopiesAndWorkingTablesOfABigStore)
+{
+    const QByteArray stockTemplate = FileBytes(chain.programDir + QLatin1StringView(StockTemplateName));
+    const QByteArray unitTemplate = FileBytes(chain.programDir + QLatin1StringView(UnitTemplateName));
+    InjectEveryCall(snapshotPath("snapshot copies and working tables, big store (sampled)",
+                                 {QStringLiteral("ost.dbf"), QStringLiteral("ck_nspr.dbf"), QStringLiteral("alx_ost.dbf"),
+                                  QStringLiteral("alx_edizm.dbf")},
+                                 [&](const QString& file, const QByteArray& now, const QByteArray& before,
+                                     const QByteArray& after) {
+                                     return OldOrNew(file, now, before, after)
+                                            || now == (file.startsWith(u"alx_ost") ? stockTemplate : unitTemplate);
+                                 },
+                                 3));
 }
 
 } // namespace
