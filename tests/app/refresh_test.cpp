@@ -199,6 +199,19 @@ TEST_F(RefreshTest, ANumberFieldOfAnotherTypeIsRefusedNamingTableFieldAndType)
     }
 }
 
+// A balance table cut short in the accounting directory: the fault is found in its copy,
+// and told under the accounting file's name, which the user can do something about.
+TEST_F(RefreshTest, ATableCutShortIsNamedAsTheAccountingFile)
+{
+    QFile balance(chain.balanceFile);
+    ASSERT_TRUE(balance.resize(balance.size() - 40));
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false});
+    EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("ОШИБКА! Таблица ") + QDir::cleanPath(chain.balanceFile)
+                                          + QStringLiteral(" (копия ")))
+        << result.message.toStdString();
+}
+
 TEST_F(RefreshTest, UnsafeStoreNumberIsReportedNotRun)
 {
     chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1) OR (1=1"));
