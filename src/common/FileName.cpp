@@ -1,5 +1,7 @@
 #include "common/FileName.h"
 
+#include "common/CodePage.h"
+
 #include <climits>
 #include <dirent.h>
 #include <QStringList>
@@ -202,6 +204,26 @@ QString ResolveDecodedFileName(const QString& path)
         resolved += (i == 0 ? QString() : QStringLiteral("/")) + part;
     }
     return resolved;
+}
+
+QString ExistingFileName(const QString& path)
+{
+    if (FileExists(path) || !path.startsWith(u'/'))
+        return path;
+    const QStringList parts = path.split(u'/');
+    QByteArray resolved;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QByteArray part = NativeFileName(parts[i]);
+        struct stat info {};
+        if (!part.isEmpty() && ::lstat(QByteArray(resolved + '/' + part).constData(), &info) != 0) {
+            bool lossless = true;
+            const QByteArray legacy = Encode(CodePage::Cp1251, parts[i], &lossless);
+            if (lossless && legacy != part && ::lstat(QByteArray(resolved + '/' + legacy).constData(), &info) == 0)
+                part = legacy;
+        }
+        resolved += '/' + part;
+    }
+    return FileNameFromNative(resolved);
 }
 
 QByteArray ResolvedLinkTarget(const QByteArray& path)

@@ -46,6 +46,13 @@ bool FileExists(const QString& path);
 // entry decodes to that text, its real bytes are put in its place. Other paths as given.
 QString ResolveDecodedFileName(const QString& path);
 
+// A path of the configuration as the system names it. tallomir.cfg is Windows-1251 text,
+// and a name on a share that shows its bytes as they are (Windows-1251 there too) is
+// those bytes, not their UTF-8: each part of `path` that does not exist as UTF-8 but does
+// as Windows-1251 is taken in those bytes. A part that exists in neither form (a file
+// still to be made) stays as it is.
+QString ExistingFileName(const QString& path);
+
 // The folder part and the last part of a native path ("." for a bare name).
 QByteArray FolderOf(const QByteArray& path);
 QByteArray LastPartOf(const QByteArray& path);

@@ -117,7 +117,7 @@ void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const 
     const auto put = [&](const QString& section, const QString& key, const QString& value) {
         // Written as '?', such a character would silently change a path or a name.
         bool lossless = true;
-        Encode(CodePage::Cp1251, value, &lossless);
+        IniFile::encoded(value, &lossless);
         if (!lossless)
             throw Error(QStringLiteral("ОШИБКА! Файл конфигурации %1 не сохранен: значение ключа %2 секции %3 "
                                        "содержит символы, которых нет в кодировке Windows-1251: \"%4\"")

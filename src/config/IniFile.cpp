@@ -167,7 +167,33 @@ QByteArray IniFile::toBytes(bool* lossless) const
         for (const Entry& entry : section.entries)
             text += entry.key + u'=' + WrittenValue(entry.value) + QStringLiteral("\r\n");
     }
-    return Encode(CodePage::Cp1251, text, lossless);
+    return encoded(text, lossless);
+}
+
+QByteArray IniFile::encoded(const QString& text, bool* lossless)
+{
+    const auto isByte = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+    if (std::none_of(text.begin(), text.end(), isByte))
+        return Encode(CodePage::Cp1251, text, lossless);
+    QByteArray bytes;
+    bool whole = true;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        if (isByte(text[at])) {
+            while (end < text.size() && isByte(text[end]))
+                bytes += char(text[end++].unicode() - 0xDC00);
+        } else {
+            while (end < text.size() && !isByte(text[end]))
+                ++end;
+            bool runLossless = true;
+            bytes += Encode(CodePage::Cp1251, text.mid(at, end - at), &runLossless);
+            whole = whole && runLossless;
+        }
+        at = end;
+    }
+    if (lossless)
+        *lossless = whole;
+    return bytes;
 }
 
 } // namespace tallomir

@@ -31,7 +31,7 @@ QString Join(const QString& directory, const QString& name)
 // The file's real name when the tree holds it in whatever case, else the name as built.
 QString FindInAccountingTree(const QString& accountingDir, const QString& relative)
 {
-    if (auto found = FindCaseInsensitive(NativePath(accountingDir), NativeFileName(relative).toStdString()))
+    if (auto found = FindCaseInsensitive(NativePath(ExistingFileName(accountingDir)), NativeFileName(relative).toStdString()))
         return FileNameOf(*found);
     return Join(accountingDir, relative);
 }

@@ -43,7 +43,7 @@ std::optional<QString> FindStoreTable(const QString& accountingDir)
 {
     if (accountingDir.trimmed().isEmpty())
         return std::nullopt;
-    const auto found = FindCaseInsensitive(NativePath(accountingDir), "dbf_s/sc_pdr.dbf");
+    const auto found = FindCaseInsensitive(NativePath(ExistingFileName(accountingDir)), "dbf_s/sc_pdr.dbf");
     std::error_code error;
     if (!found || !std::filesystem::is_regular_file(*found, error))
         return std::nullopt;

@@ -64,7 +64,7 @@ bool WorkbookRowWriter::begin(const PassStart& start)
 
 void WorkbookRowWriter::beginFile(const PassStart& start)
 {
-    const QString fileName = XlsxFileName(start.job.ExcelFileName);
+    const QString fileName = ExistingFileName(XlsxFileName(start.job.ExcelFileName));
     const QString& balanceDate = start.balanceDate;
     if (fileName.trimmed().isEmpty())
         throw Error(QStringLiteral("ОШИБКА! Не указано имя файла книги Excel! Выгрузка не произведена."));

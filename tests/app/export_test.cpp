@@ -9,6 +9,8 @@
 #include "app/StockExport.h"
 #include "app/SnapshotWork.h"
 #include "app/StockRefresh.h"
+#include "common/FileName.h"
+#include "config/Configuration.h"
 #include "config/TaskTable.h"
 #include "source/SnapshotLock.h"
 #include "source/SourceSnapshot.h"
@@ -442,6 +444,35 @@ TEST_F(ExportTest, AWorkbookOfTheLongestNameIsExtended)
     EXPECT_TRUE(result.workbook.sheetAdded);
     EXPECT_EQ(Workbook::open(longest).sheetNames().size(), 2);
     EXPECT_EQ(DirEntries(folder), QStringList{QFileInfo(longest).fileName()});
+}
+
+// A workbook whose name is Windows-1251 bytes, chosen in the settings window (the dialog
+// gives its bytes back) and kept in tallomir.cfg, which is Windows-1251 itself: the name
+// read back from the file names the same workbook, which is extended in place.
+TEST_F(ExportTest, AWorkbookOfAWindows1251NameKeptInTheConfigurationIsExtendedInPlace)
+{
+    const QByteArray bytes = QFile::encodeName(folder) + "/\xee\xf1\xf2\xe0\xf2\xea\xe8.xlsx";   // "остатки"
+    const QString chosen = FileNameFromNative(bytes);
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(exportTo(chosen).done);
+    chain.tasks.setCell(TaskTable::ColExcelFileName, 1, chosen);
+    const QString programDir = chain.temp.path() + QStringLiteral("/настройки/");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    SaveConfiguration(programDir, chain.tasks, ViewSettings{});
+    TaskTable loaded;
+    ViewSettings settings;
+    ASSERT_EQ(LoadConfiguration(programDir, loaded, settings, chain.log), LoadResult::Loaded);
+    const QString kept = loaded.cell(TaskTable::ColExcelFileName, 1);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("/остатки.xlsx"))) << kept.toStdString();
+
+    setBalanceDay(QDate(2024, 3, 15));
+    const ExportResult result = exportTo(kept);
+    ASSERT_TRUE(result.done) << result.message.toStdString();
+    EXPECT_TRUE(result.workbook.sheetAdded);
+    EXPECT_EQ(Workbook::open(chosen).sheetNames().size(), 2);
+    struct stat info {};
+    EXPECT_NE(::stat(QFile::encodeName(kept).constData(), &info), 0) << "no workbook of the UTF-8 name was made";
+    ::unlink(bytes.constData());   // Qt could not remove it with the folder
 }
 
 } // namespace
