@@ -141,7 +141,9 @@ WorkbookBackup WorkbookBackup::Make(const QString& workbook, const QString& show
     ReplacingFile copy(backupName, FileSync::ToDisk);
     bool readFailed = false;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (!copy.open() || !copy.copyFrom(from.get(), &readFailed) || !copy.setTimes(times) || !copy.commit()) {
+    // The workbook's own mode: the copy may have to take its place.
+    if (!copy.open() || !copy.copyFrom(from.get(), &readFailed) || !copy.setMode(source.st_mode & 07777)
+        || !copy.setTimes(times) || !copy.commit()) {
         const QString reason = readFailed ? QStringLiteral("книга не читается: ") + SystemErrorText(copy.error())
                                           : copy.errorString();
         if (copy.replaced())
