@@ -16,6 +16,7 @@
 #include "common/EventLog.h"
 #include "common/UserMessages.h"
 #include "config/Configuration.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
@@ -67,7 +68,7 @@ struct Bench {
             if (pass)
                 *pass = passTimer.nsecsElapsed() / 1e9;
         };
-        const ExportResult result = exporter.run(ExcelChoice{true, file}, hooks);
+        const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file), hooks);
         if (!result.done || !result.workbook.sheetAdded)
             return -1;
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -95,7 +96,7 @@ struct Bench {
     {
         QStringList args{QStringLiteral(TALLOMIR_BENCH_DIR "/data/export_reference.py"),
                          tasks.cell(TaskTable::ColPath, store), tasks.cell(TaskTable::ColStore, store),
-                         QString::number(BalanceKindOf(tasks.cell(TaskTable::ColOstType, store)).value_or(1)),
+                         QString::number(BalanceKindOf(tasks.cell(TaskTable::ColBalanceKind, store)).value_or(1)),
                          sheetName, out};
         if (!in.isEmpty())
             args << in;

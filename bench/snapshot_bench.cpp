@@ -6,8 +6,7 @@
 
 #include "common/EventLog.h"
 #include "common/UserMessages.h"
-#include "config/StoreTask.h"
-#include "config/TaskTable.h"
+#include "common/StoreTask.h"
 #include "dbase/SqlDatabase.h"
 #include "source/Conversion.h"
 #include "source/SourceSnapshot.h"
@@ -70,10 +69,11 @@ int main(int argc, char** argv)
     QDir(program).removeRecursively();
     QDir().mkpath(program + u"cp"_s);
 
-    TaskTable tasks;
-    tasks.setRows(2);
-    tasks.setCell(TaskTable::ColName, 1, u"Склад "_s + QString::number(store));
-    tasks.setCell(TaskTable::ColStore, 1, QString::number(store));
+    StoreTask task;
+    task.row = 1;
+    task.name = u"Склад "_s + QString::number(store);
+    task.store = QString::number(store);
+    task.balanceKind = BalanceFree;
 
     const QStringList cpSources{
         accounting + u"dbf_ck/ost_"_s + date.toString(u"MMyy"_s) + u".dbf"_s, accounting + u"dbf_s/sc_pdr.dbf"_s,
@@ -108,8 +108,7 @@ int main(int argc, char** argv)
         ToAlxConvertClick(query3);
         const double convert = Seconds(t) - copy;
 
-        tasks.setCell(TaskTable::ColOstType, 1, u"Свободное"_s);
-        const StockQuery stock = BuildStockQuery(StoreTaskOf(tasks, 1), true, ViewMode::Simple, false);
+        const StockQuery stock = BuildStockQuery(task, true, ViewMode::Simple, false);
         dbase::Query query1(database);
         query1.sql().append(stock.sql);
         query1.open();

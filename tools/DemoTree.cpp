@@ -475,8 +475,8 @@ bool WriteDemoConfiguration(const QString& programDir, const QString& accounting
         tasks.setCell(TaskTable::ColExcelFileName, row, workbooks + u"ostatki_"_s + QString::number(store.number) + u".xlsx"_s);
         tasks.setCell(TaskTable::ColInterval, row, u"60"_s);
         tasks.setCell(TaskTable::ColStore, row, QString::number(store.number));
-        tasks.setCell(TaskTable::ColPriceType, row, u"Прейскурантская"_s);
-        tasks.setCell(TaskTable::ColOstType, row, u"Свободное"_s);
+        tasks.setCell(TaskTable::ColPriceKind, row, u"Прейскурантская"_s);
+        tasks.setCell(TaskTable::ColBalanceKind, row, u"Свободное"_s);
         ++row;
     }
     SaveConfiguration(dir, tasks, ViewSettings{});

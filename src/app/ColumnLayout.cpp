@@ -1,5 +1,7 @@
 #include "app/ColumnLayout.h"
 
+#include "stocklist/StockColumns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,7 @@ namespace tallomir {
 
 void ColumnLayout::FillLayoutTables()
 {
-    SimpleColumns = {0, 1, 2, 3};
-    ExtendedColumns = {2, 3, 4, 5, 6, 7};
     NumberColumnWidth = 45;
-    SimpleColumnShares = {0.7f, 0.15f, 0.15f};
-    ExtendedColumnShares = {0.4f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
 }
 
 namespace {
@@ -47,14 +45,17 @@ int ShareOf(int freeWidth, float share)
 
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view)
 {
-    std::vector<int> widths(static_cast<std::size_t>(ColumnCountOf(view)), 0);
-    widths[0] = layout.NumberColumnWidth == 0 ? 0 : layout.NumberColumnPixels();
+    return ColumnWidths(layout, gridWidth, ColumnTableOf(view));
+}
+
+std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const ColumnTable& table)
+{
+    if (layout.NumberColumnWidth == 0)
+        return std::vector<int>(static_cast<std::size_t>(table.count()), 0);
+    std::vector<int> widths;
     const int free = FreeWidth(layout, gridWidth);
-    const bool simple = view == ViewMode::Simple;
-    const float* shares = simple ? layout.SimpleColumnShares.data() : layout.ExtendedColumnShares.data();
-    const std::size_t shareCount = simple ? layout.SimpleColumnShares.size() : layout.ExtendedColumnShares.size();
-    for (std::size_t column = 1; column < widths.size() && column - 1 < shareCount; ++column)
-        widths[column] = ShareOf(free, shares[column - 1]);
+    for (const StockColumn& column : table.columns)
+        widths.push_back(column.fixed ? layout.NumberColumnPixels() : ShareOf(free, column.gridShare));
     return widths;
 }
 

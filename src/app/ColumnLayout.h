@@ -1,28 +1,26 @@
 #pragma once
-// The column layout of the stock grid in its two views, and the share arithmetic that
-// turns the grid's width into column widths.
+// The widths of the stock grid's columns: the fixed column's own width, and the share
+// arithmetic that divides the rest of the grid's width by the shares of the column table
+// (stocklist/StockColumns.h).
 
 #include "common/ViewMode.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace tallomir {
 
-// The main window's layout tables. They are empty until FillLayoutTables() runs once at
-// start-up, after all windows exist, and never change afterwards.
+struct ColumnTable;
+
+// The main window's layout. NumberColumnWidth is 0 until FillLayoutTables() runs once at
+// start-up, after all windows exist; the columns and their shares are the column table's.
 struct ColumnLayout {
-    std::array<std::uint8_t, 4> SimpleColumns{};
-    std::array<std::uint8_t, 6> ExtendedColumns{};
     std::uint8_t NumberColumnWidth = 0;
-    std::array<float, 3> SimpleColumnShares{};
-    std::array<float, 7> ExtendedColumnShares{};
 
     // The pixel sizes above were drawn for an 8-point Windows UI font; Scale is the UI
     // font's line height over that font's 13 pixels (1 until the window sets it).
     double Scale = 1.0;
-    // Widest text of column 0 as drawn, margins included; the number column never
+    // Widest nomenclature number as drawn, margins included; the fixed column never
     // shows less of a nomenclature number than that.
     int NumberTextWidth = 0;
 
@@ -43,8 +41,10 @@ int FreeWidth(const ColumnLayout& layout, int gridWidth);
 // of 400 gives 279 for the share 0.7 (stored as 0.699999988...).
 int ShareOf(int freeWidth, float share);
 
-// Widths of the columns of `view`: column 0 gets NumberColumnWidth, the others their
-// share of the free width in that view.
+// Widths of the columns of `view`: the fixed column gets NumberColumnWidth (or the widest
+// number), the others their share of the free width in that view.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view);
+// The same for the columns of `table`.
+std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const ColumnTable& table);
 
 } // namespace tallomir

@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "common/EventLog.h"
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "source/SourceSnapshot.h"
 #include "stocklist/ExportSession.h"
 

@@ -3,6 +3,7 @@
 #include "app/SnapshotWork.h"
 #include "common/ErrorText.h"
 #include "common/UserMessages.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "source/SourceSnapshot.h"
 #include "source/StockQuery.h"
@@ -12,15 +13,14 @@ namespace tallomir {
 
 namespace {
 
-// Every group and every row of the store, whatever the window shows, laid out as the
-// dialog chose.
-void SetExportPass(ExportSession& session, const StoreTask& task, const ExcelChoice& choice)
+// Every group and every row of the store, whatever the window shows, for `target`.
+void SetExportPass(ExportSession& session, const StoreTask& task, const OutputTarget& target)
 {
     session.setStockQuery(BuildStockQuery(task, true, ViewMode::Extended, true).sql);
     ExportJob& job = session.job();
     job.HiddenGroupsFilter.clear();
     job.SetKindsOf(task);
-    job.SetExcelChoice(choice);
+    job.SetOutput(target);
 }
 
 } // namespace
@@ -44,8 +44,8 @@ bool StockExport::prepare(int currentStoreIndex, const ExportHooks& hooks)
         task_ = StoreTaskOf(context_.tasks, currentStoreIndex + 1);
         if (hooks.hideGrid)
             hooks.hideGrid();
-        snapshotDir_ = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, currentStoreIndex),
-                                          context_.programDir, context_.log);
+        snapshotDir_ = PrepareSnapshotDir(SnapshotDirOf(context_.snapshotBase, currentStoreIndex),
+                                          context_.snapshotBase, context_.log);
         prepared_ = true;
         return true;
     } catch (...) {
@@ -55,7 +55,7 @@ bool StockExport::prepare(int currentStoreIndex, const ExportHooks& hooks)
     return false;
 }
 
-ExportResult StockExport::run(const ExcelChoice& choice, const ExportHooks& hooks)
+ExportResult StockExport::run(const OutputTarget& target, const ExportHooks& hooks)
 {
     ExportResult result;
     if (!prepared_)
@@ -66,13 +66,22 @@ ExportResult StockExport::run(const ExcelChoice& choice, const ExportHooks& hook
         // would look like a finished export.
         const PassFunction work = [&](const PassProgress& progress) {
             RunInSnapshot(context_, task_, snapshotDir_, {}, progress, result.retiredCopies, [&] {
-                SetExportPass(session, task_, choice);
-                WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
-                workbook.setLockWait(context_.lockWait);
-                result.balanceDate = RunSessionPass(session, PassTargets{nullptr, &workbook}, hooks.runPass,
-                                                    QStringLiteral("ОШИБКА! Выгрузка данных не произведена!"), progress)
-                                         .BalanceDate;
-                result.workbook = workbook.result();
+                SetExportPass(session, task_, target);
+                const auto pass = [&](RowWriter& writer) {
+                    return RunSessionPass(session, PassTargets{nullptr, &writer}, hooks.runPass,
+                                          QStringLiteral("ОШИБКА! Выгрузка данных не произведена!"), progress)
+                        .BalanceDate;
+                };
+                // The writer of each format.
+                switch (target.format) {
+                case OutputFormat::Workbook: {
+                    WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
+                    workbook.setLockWait(context_.lockWait);
+                    result.balanceDate = pass(workbook);
+                    result.workbook = workbook.result();
+                    break;
+                }
+                }
             });
         };
         if (hooks.runWork)

@@ -1,12 +1,12 @@
 #pragma once
-// The export of the selected store's stock list into a workbook, shared by the main
+// The export of the selected store's stock list to an output target, shared by the main
 // window's export command and tallomir-cli export: the same snapshot step as a refresh
 // (the directory's lock, kept sources and working tables), the stock query with every
-// group and every row, then a pass into the workbook the export dialog chose. Nothing
-// here touches a widget.
+// group and every row, then a pass into the writer of the target (the workbook the export
+// dialog chose). Nothing here touches a widget.
 
 #include "app/StockRefresh.h"
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "stocklist/ExportJob.h"
 #include "stocklist/WorkbookRowWriter.h"
 
@@ -29,7 +29,7 @@ struct ExportResult {
     bool done = false;
     QString message;                   // why not, already shown
     QString balanceDate;               // "dd.mm.yyyy"
-    WorkbookExportResult workbook;
+    WorkbookExportResult workbook;     // what a workbook target did
     // The old copies the snapshot replaced: free them with RemoveRetired when nothing
     // waits for that any more. Empty after a failure, which has freed them itself.
     std::vector<std::filesystem::path> retiredCopies;
@@ -54,10 +54,10 @@ public:
 
     // After a prepare() that returned true: under the snapshot directory's lock, the
     // snapshot (a failed copy says what the refresh says), the conversion when a source
-    // changed, the stock query of every group and row, and the pass into the workbook of
-    // `choice`. A failure is shown and returned; the user's file is then as it was. Never
+    // changed, the stock query of every group and row, and the pass into the writer of
+    // `target`. A failure is shown and returned; the user's file is then as it was. Never
     // throws.
-    ExportResult run(const ExcelChoice& choice, const ExportHooks& hooks = {});
+    ExportResult run(const OutputTarget& target, const ExportHooks& hooks = {});
 
 private:
     RefreshContext context_;

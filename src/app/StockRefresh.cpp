@@ -4,7 +4,7 @@
 
 #include "common/Error.h"
 #include "common/ErrorText.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
 #include "source/SnapshotLock.h"
@@ -43,11 +43,9 @@ void SetGridPass(ExportSession& session, const StoreTask& task, const RefreshReq
     ExportJob& job = session.job();
     job.HiddenGroupsFilter = query.hiddenGroupsFilter;
     job.FillGrid = true;
-    job.ExcelToFile = false;
-    job.ExcelVisible = false;
+    job.Output.reset();
     job.View = request.view;
     job.SetKindsOf(task);
-    job.ExcelFileName = QStringLiteral("Temp.xls");
 }
 
 // What the pass over the session's query and job in `snapshotDir` reads.
@@ -73,14 +71,6 @@ std::optional<int> TimerIntervalOf(const QString& minutesText)
     if (!ok || minutes < 0 || minutes > INT_MAX / MillisecondsPerMinute)
         return std::nullopt;
     return static_cast<int>(minutes * MillisecondsPerMinute);
-}
-
-void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
-                      const RefreshRequest& request)
-{
-    session.connectTo(snapshotDir);
-    session.ToAlxConvertClick();
-    SetGridPass(session, task, request);
 }
 
 StockRefresh::StockRefresh(RefreshContext context) : context_(std::move(context)) {}
@@ -111,8 +101,8 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
     Busy inUse(context_.session);
     try {
         Started started{StoreTaskOf(context_.tasks, request.currentStoreIndex + 1), {}, {}};
-        started.snapshotDir = PrepareSnapshotDir(SnapshotDirOf(context_.programDir, request.currentStoreIndex),
-                                                 context_.programDir, context_.log);
+        started.snapshotDir = PrepareSnapshotDir(SnapshotDirOf(context_.snapshotBase, request.currentStoreIndex),
+                                                 context_.snapshotBase, context_.log);
         if (request.skipWhenTaken) {
             started.lock = SnapshotLock::TryAcquire(started.snapshotDir);
             if (!started.lock)

@@ -26,7 +26,7 @@ class TaskTable;
 class UserMessages;
 
 struct RefreshContext {
-    QString programDir;            // ends with "/"; snapshot directories are made here
+    QString snapshotBase;          // ends with "/"; the snapshot directories Temp<N> are made here
     QString templateDir;           // holds alx_ost.alx and alx_edizm.alx
     TaskTable& tasks;
     EventLog& log;
@@ -96,13 +96,6 @@ struct RefreshResult {
 // The task's interval in minutes as timer milliseconds (0 stops the timer); nullopt for a
 // text that is not a whole number of minutes a timer can hold.
 std::optional<int> TimerIntervalOf(const QString& minutesText);
-
-// The refresh from the connection on, once the snapshot is in place in `snapshotDir`:
-// connect the session there, convert, set the stock query of `task` and the job that
-// fills the grid. Throws tallomir::Error (engine errors, unsafe query values). The
-// caller holds the directory's SnapshotLock.
-void PrepareStockPass(ExportSession& session, const StoreTask& task, const QString& snapshotDir,
-                      const RefreshRequest& request);
 
 class StockRefresh {
 public:

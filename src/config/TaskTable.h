@@ -18,8 +18,8 @@ public:
         ColExcelFileName = 3,
         ColInterval = 4,
         ColStore = 5,
-        ColPriceType = 6,
-        ColOstType = 7,
+        ColPriceKind = 6,        // the word of the price kind; key PriceType in tallomir.cfg
+        ColBalanceKind = 7,      // the word of the balance kind; key OstType
         ColHiddenGroups = 8,
         ColumnCount = 9
     };

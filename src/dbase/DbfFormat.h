@@ -11,6 +11,11 @@
 
 namespace tallomir::dbase {
 
+// The fixed part of a table's header, and each field descriptor after it; the header ends
+// with a 0x0D after the last descriptor.
+inline constexpr int HeaderSize = 32;
+inline constexpr int DescriptorSize = 32;
+
 QString TablePathText(const std::filesystem::path& file);
 
 // "ОШИБКА! Таблица <file> повреждена: <what>."

@@ -31,9 +31,6 @@ namespace tallomir::dbase {
 
 namespace {
 
-constexpr int BaseHeaderSize = 32;
-constexpr int DescriptorSize = 32;
-
 bool IsVisualFoxPro(std::uint8_t version)
 {
     return version == 0x30 || version == 0x31 || version == 0x32;
@@ -291,7 +288,7 @@ std::vector<DbfField> ReadFields(const std::filesystem::path& file, const unsign
                                  qsizetype headerLength, std::uint8_t version, CodePage codePage)
 {
     std::vector<DbfField> fields;
-    qsizetype at = BaseHeaderSize;
+    qsizetype at = HeaderSize;
     for (;;) {
         if (at >= headerLength)
             throw Damaged(file, QStringLiteral("нет признака конца описания полей (0x0D) в пределах заголовка"));
@@ -398,8 +395,8 @@ DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes
     data->bytes = std::move(fileBytes);
     const qsizetype size = data->bytes.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data->bytes.constData());
-    if (size < BaseHeaderSize)
-        throw Damaged(file, QStringLiteral("файл короче заголовка таблицы (%1 байт из 32)").arg(size));
+    if (size < HeaderSize)
+        throw Damaged(file, QStringLiteral("файл короче заголовка таблицы (%1 байт из %2)").arg(size).arg(HeaderSize));
     data->version = bytes[0];
     if (!IsAccepted(data->version))
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 имеет неподдерживаемый формат: версия 0x%2 "
@@ -413,7 +410,7 @@ DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes
     data->recordLength = U16(bytes + 10);
     if (data->headerLength > size)
         throw Damaged(file, QStringLiteral("длина заголовка %1 больше размера файла %2").arg(data->headerLength).arg(size));
-    if (data->headerLength < BaseHeaderSize + 1)
+    if (data->headerLength < HeaderSize + 1)
         throw Damaged(file, QStringLiteral("длина заголовка %1 меньше 33").arg(data->headerLength));
 
     std::vector<DbfField> fields = ReadFields(file, bytes, data->headerLength, data->version, data->codePage);

@@ -20,8 +20,6 @@ namespace tallomir::dbase {
 
 namespace {
 
-constexpr int HeaderSize = 32;
-constexpr int DescriptorSize = 32;
 constexpr qsizetype FlushSize = 1 << 20;
 
 std::uint8_t LanguageDriverOf(CodePage codePage)

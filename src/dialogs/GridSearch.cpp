@@ -1,6 +1,7 @@
 #include "dialogs/GridSearch.h"
 
 #include "common/TextHelpers.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 namespace tallomir {
 
 namespace {
-
-constexpr int NumberColumn = 0;
-constexpr int NameColumn = 1;
 
 bool RowContains(const StockGridModel& grid, int row, const QString& pattern)
 {
@@ -26,9 +24,10 @@ int GridSearch::findNext(const QString& text, bool byNumber)
 {
     const QString pattern = FoldCase(text);
     const int rows = grid_.rows();
+    const int numberColumn = ColumnTableOf(grid_.view()).itemNumberColumn();
     // The caption row is the grid's header, not a row that can become the current one.
     for (int row = std::max(startRow_, 1); row < rows; ++row) {
-        const bool found = byNumber ? FoldCase(grid_.cell(NumberColumn, row)) == pattern
+        const bool found = byNumber ? FoldCase(grid_.cell(numberColumn, row)) == pattern
                                     : !pattern.isEmpty() && RowContains(grid_, row, pattern);
         if (found) {
             startRow_ = row + 1;
@@ -42,10 +41,11 @@ int GridSearch::findNext(const QString& text, bool byNumber)
 int FindGroupRow(const StockGridModel& grid, const QString& caption)
 {
     const QString wanted = FoldCase(caption.trimmed());
+    const int nameColumn = ColumnTableOf(grid.view()).nameColumn();
     for (int row = 1; row < grid.rows(); ++row) {
         // The kind letter first, then the blanks: a name the directory gives with leading
         // blanks is found as the tree shows it.
-        const QString name = grid.cell(NameColumn, row);
+        const QString name = grid.cell(nameColumn, row);
         if (FoldCase(name.mid(1).trimmed()) == wanted)
             return row;
     }

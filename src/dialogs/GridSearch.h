@@ -21,7 +21,7 @@ public:
 
     // All cells: the first row from startRow() in which some cell contains the text (an
     // empty text is contained nowhere). By number: the first row whose nomenclature number
-    // (column 0) equals it. Returns the grid row found, or -1.
+    // equals it. Returns the grid row found, or -1.
     int findNext(const QString& text, bool byNumber);
 
 private:

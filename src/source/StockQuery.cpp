@@ -1,6 +1,6 @@
 #include "source/StockQuery.h"
 
-#include "config/StoreTask.h"
+#include "common/StoreTask.h"
 #include "source/HiddenGroups.h"
 #include "source/StockQueryColumns.h"
 

@@ -48,8 +48,8 @@ PassOutcome ExportSession::ConvertButtonClick(const PassTargets& targets, const 
     std::vector<RowWriter*> writers;
     if (job_.FillGrid && targets.grid)
         writers.push_back(targets.grid);
-    if ((job_.ExcelToFile || job_.ExcelVisible) && targets.workbook)
-        writers.push_back(targets.workbook);
+    if (job_.Output && targets.output)
+        writers.push_back(targets.output);
     return RunStockListPass(Query1, groups_, job_, snapshotDir_, writers, progress);
 }
 

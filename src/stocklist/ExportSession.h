@@ -16,7 +16,7 @@ namespace tallomir {
 // The row writers a pass may fill; the job says which of them take part.
 struct PassTargets {
     RowWriter* grid = nullptr;       // used when job.FillGrid
-    RowWriter* workbook = nullptr;   // used when job.ExcelToFile or job.ExcelVisible
+    RowWriter* output = nullptr;     // the writer of job.Output, used when the job has one
 };
 
 class ExportSession {

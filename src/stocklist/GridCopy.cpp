@@ -1,5 +1,6 @@
 #include "stocklist/GridCopy.h"
 
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 namespace tallomir {
 
 namespace {
-
-constexpr int NameColumn = 1;
 
 QString Field(QString text)
 {
@@ -20,12 +19,13 @@ QString Field(QString text)
 
 void AppendLine(QString& out, const StockGridModel& grid, int row)
 {
+    const int nameColumn = ColumnTableOf(grid.view()).nameColumn();
     for (int column = 0; column < grid.columns(); ++column) {
         if (column > 0)
             out += u'\t';
         QString text = grid.cell(column, row);
         // The first character of a data row's name is its kind, drawn as an icon or an indent.
-        if (row > 0 && column == NameColumn)
+        if (row > 0 && column == nameColumn)
             text.remove(0, 1);
         out += Field(std::move(text));
     }

@@ -8,26 +8,12 @@ namespace tallomir {
 
 namespace {
 
-bool IsPriceKind(int kind) { return kind >= PriceList && kind <= PriceAverage; }
-bool IsBalanceKind(int kind) { return kind == BalanceCurrent || kind == BalanceFree; }
-
-QString PriceCaption(int priceKind)
+std::vector<ColumnShows> ShowsOf(ViewMode view, const StockKinds& kinds)
 {
-    switch (priceKind) {
-    case PriceList: return QStringLiteral("Прейск.цена");
-    case PriceManufacturer: return QStringLiteral("Цена изг.");
-    case PriceAverage: return QStringLiteral("Ср.цена");
-    default: return {};
-    }
-}
-
-QString BalanceCaption(int balanceKind)
-{
-    switch (balanceKind) {
-    case BalanceCurrent: return QStringLiteral("Тек.кол-во");
-    case BalanceFree: return QStringLiteral("Свободный остаток");
-    default: return {};
-    }
+    std::vector<ColumnShows> shows;
+    for (const StockColumn& column : ColumnTableOf(view).columns)
+        shows.push_back(column.showsFor(kinds));
+    return shows;
 }
 
 } // namespace
@@ -44,11 +30,32 @@ StockGridModel::Row CaptionRow(ViewMode view, int priceKind, int balanceKind)
     return writer.takeRows().front();
 }
 
+std::vector<StockGridModel::Row> RowsInView(const StockGridModel& grid, ViewMode view, const StockKinds& kinds)
+{
+    const std::vector<ColumnShows> from = ShowsOf(grid.view(), kinds);
+    const std::vector<ColumnShows> to = ShowsOf(view, kinds);
+    std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(grid.rows()), StockGridModel::Row(to.size()));
+    rows.front() = CaptionRow(view, kinds.price, kinds.balance);
+    for (std::size_t column = 0; column < to.size(); ++column) {
+        if (to[column].value == StockValue::None)
+            continue;
+        int source = -1;
+        for (std::size_t other = 0; other < from.size() && source < 0; ++other)
+            if (from[other].value == to[column].value)
+                source = static_cast<int>(other);
+        if (source < 0)
+            continue;
+        for (int row = 1; row < grid.rows(); ++row)
+            rows[static_cast<std::size_t>(row)][column] = grid.cell(source, row);
+    }
+    return rows;
+}
+
 bool GridRowWriter::begin(const PassStart& start)
 {
     view_ = start.job.View;
-    priceKind_ = start.job.PriceKind;
-    balanceKind_ = start.job.BalanceKind;
+    shows_ = ShowsOf(view_, start.job.kinds());
+    nameColumn_ = ColumnTableOf(view_).nameColumn();
     rows_.clear();
     // Captions, items, and room for a few header and total rows without regrowing.
     rows_.reserve(static_cast<std::size_t>(start.recordCount) + start.recordCount / 8 + 8);
@@ -57,69 +64,41 @@ bool GridRowWriter::begin(const PassStart& start)
 
 StockGridModel::Row& GridRowWriter::newRow()
 {
-    return rows_.emplace_back(static_cast<std::size_t>(ColumnCountOf(view_)));
+    return rows_.emplace_back(shows_.size());
 }
 
 void GridRowWriter::WriteReportHeader()
 {
     auto& row = newRow();
-    row[0] = QStringLiteral("Номенкл.N");
-    row[1] = QStringLiteral("Наименование");
-    if (view_ == ViewMode::Simple) {
-        row[2] = QStringLiteral("Ед.Изм.");
-        row[3] = BalanceCaption(balanceKind_);
-    } else {
-        row[2] = PriceCaption(priceKind_);
-        row[3] = QStringLiteral("Ед.Изм.");
-        row[4] = QStringLiteral("Норма");
-        row[5] = QStringLiteral("Кол-во");
-        row[6] = QStringLiteral("Выписано");
-        row[7] = QStringLiteral("Свободный остаток");
-    }
+    for (std::size_t column = 0; column < shows_.size(); ++column)
+        row[column] = shows_[column].gridCaption;
 }
 
 void GridRowWriter::WriteGroupHeader(const QString& groupName)
 {
-    newRow()[1] = KindText(RowKind::GroupHeader, groupName);
+    newRow()[static_cast<std::size_t>(nameColumn_)] = KindText(RowKind::GroupHeader, groupName);
 }
 
 void GridRowWriter::WriteSubgroupHeader(const QString& subgroupName)
 {
-    newRow()[1] = KindText(RowKind::SubgroupHeader, subgroupName);
+    newRow()[static_cast<std::size_t>(nameColumn_)] = KindText(RowKind::SubgroupHeader, subgroupName);
 }
 
 void GridRowWriter::WriteItemRow(bool /*shaded: the grid draws every item alike*/, const ItemTexts& item)
 {
     auto& row = newRow();
-    row[0] = item.number;
-    row[1] = KindText(RowKind::Item, item.name);
-    if (view_ == ViewMode::Simple) {
-        row[2] = item.unit;
-        row[3] = BalanceText(item, balanceKind_);
-    } else {
-        row[2] = PriceText(item, priceKind_);
-        row[3] = item.unit;
-        row[4] = item.norm;
-        row[5] = item.quantity;
-        row[6] = item.writtenOut;
-        row[7] = item.freeBalance;
-    }
+    for (std::size_t column = 0; column < shows_.size(); ++column)
+        row[column] = ItemText(item, shows_[column].value);
+    row[static_cast<std::size_t>(nameColumn_)] = KindText(RowKind::Item, item.name);
 }
 
 void GridRowWriter::writeTotal(RowKind kind, const QString& caption, const RunningSums& sums)
 {
     auto& row = newRow();
-    row[1] = KindText(kind, caption);
-    if (view_ == ViewMode::Simple) {
-        if (IsBalanceKind(balanceKind_))
-            row[3] = FormatThreeDecimals(BalanceSum(sums, balanceKind_));
-    } else {
-        if (IsPriceKind(priceKind_))
-            row[2] = FormatThreeDecimals(PriceSum(sums, priceKind_));
-        row[5] = FormatThreeDecimals(sums.quantity);
-        row[6] = FormatThreeDecimals(sums.writtenOut);
-        row[7] = FormatThreeDecimals(sums.freeBalance);
-    }
+    row[static_cast<std::size_t>(nameColumn_)] = KindText(kind, caption);
+    for (std::size_t column = 0; column < shows_.size(); ++column)
+        if (const std::optional<double> total = TotalOf(sums, shows_[column].value))
+            row[column] = FormatThreeDecimals(*total);
 }
 
 void GridRowWriter::WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums)

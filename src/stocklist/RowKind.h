@@ -1,7 +1,8 @@
 #pragma once
-// The kind of a stock grid row. The grid keeps it as the first character of column 1
-// ("1" group header, "2" subgroup header, "0" item, "3" subgroup total, "4" group
-// total); the row writer and the grid drawing speak of it only through this type.
+// The kind of a stock grid row. The grid keeps it as the first character of the row's
+// name, in the name column of the column table ("1" group header, "2" subgroup header,
+// "0" item, "3" subgroup total, "4" group total); the row writer and the grid drawing
+// speak of it only through this type.
 
 #include <QChar>
 #include <QString>
@@ -38,7 +39,7 @@ inline std::optional<RowKind> RowKindOf(const QString& column1)
     }
 }
 
-// Column 1 of a row of `kind`: its letter, then the text.
+// The name cell of a row of `kind`: its letter, then the text.
 inline QString KindText(RowKind kind, const QString& text)
 {
     return QChar(RowKindLetter(kind)) + text;

@@ -13,42 +13,40 @@ RunningSums& RunningSums::operator+=(const RunningSums& other)
     return *this;
 }
 
-QString PriceText(const ItemTexts& item, int priceKind)
+QString ItemText(const ItemTexts& item, StockValue value)
 {
-    switch (priceKind) {
-    case PriceList: return item.listPrice;
-    case PriceManufacturer: return item.manufacturerPrice;
-    case PriceAverage: return item.averagePrice;
-    default: return {};
+    switch (value) {
+    case StockValue::None: return {};
+    case StockValue::ItemNumber: return item.number;
+    case StockValue::Name: return item.name;
+    case StockValue::Unit: return item.unit;
+    case StockValue::ListPrice: return item.listPrice;
+    case StockValue::ManufacturerPrice: return item.manufacturerPrice;
+    case StockValue::AveragePrice: return item.averagePrice;
+    case StockValue::Norm: return item.norm;
+    case StockValue::Quantity: return item.quantity;
+    case StockValue::WrittenOut: return item.writtenOut;
+    case StockValue::FreeBalance: return item.freeBalance;
     }
+    return {};
 }
 
-QString BalanceText(const ItemTexts& item, int balanceKind)
+std::optional<double> TotalOf(const RunningSums& sums, StockValue value)
 {
-    switch (balanceKind) {
-    case BalanceCurrent: return item.quantity;
-    case BalanceFree: return item.freeBalance;
-    default: return {};
+    switch (value) {
+    case StockValue::ListPrice: return sums.listPrice;
+    case StockValue::ManufacturerPrice: return sums.manufacturerPrice;
+    case StockValue::AveragePrice: return sums.averagePrice;
+    case StockValue::Quantity: return sums.quantity;
+    case StockValue::WrittenOut: return sums.writtenOut;
+    case StockValue::FreeBalance: return sums.freeBalance;
+    case StockValue::None:
+    case StockValue::ItemNumber:
+    case StockValue::Name:
+    case StockValue::Unit:
+    case StockValue::Norm: return std::nullopt;
     }
-}
-
-double PriceSum(const RunningSums& sums, int priceKind)
-{
-    switch (priceKind) {
-    case PriceList: return sums.listPrice;
-    case PriceManufacturer: return sums.manufacturerPrice;
-    case PriceAverage: return sums.averagePrice;
-    default: return 0;
-    }
-}
-
-double BalanceSum(const RunningSums& sums, int balanceKind)
-{
-    switch (balanceKind) {
-    case BalanceCurrent: return sums.quantity;
-    case BalanceFree: return sums.freeBalance;
-    default: return 0;
-    }
+    return std::nullopt;
 }
 
 QString SubgroupTotalCaption(const QString& subgroupName)

@@ -4,8 +4,10 @@
 // of the main window's grid, or a workbook.
 
 #include "stocklist/ExportJob.h"
+#include "stocklist/StockColumns.h"
 
 #include <QString>
+#include <optional>
 
 namespace tallomir {
 
@@ -36,14 +38,13 @@ struct ItemTexts {
     QString freeBalance;
 };
 
-// Which of the three prices or two quantities a layout shows; "" or 0 for kind 0 (or any
-// code outside the range), so a layout without a kind leaves those cells empty.
-QString PriceText(const ItemTexts& item, int priceKind);
-QString BalanceText(const ItemTexts& item, int balanceKind);
-double PriceSum(const RunningSums& sums, int priceKind);
-double BalanceSum(const RunningSums& sums, int balanceKind);
+// The text of `value` for an item; "" for StockValue::None.
+QString ItemText(const ItemTexts& item, StockValue value);
+// The sum of `value` for a total row; none for the values that are not summed (the
+// number, the texts, the norm) and for StockValue::None, whose cells totals leave empty.
+std::optional<double> TotalOf(const RunningSums& sums, StockValue value);
 
-// Column 1 of the total rows (without the row kind): "Итого по подгруппе: \"name\"".
+// The name cell of the total rows (without the row kind): "Итого по подгруппе: \"name\"".
 QString SubgroupTotalCaption(const QString& subgroupName);
 QString GroupTotalCaption(const QString& groupName);
 

@@ -1,7 +1,8 @@
 #include "stocklist/SheetRowWriter.h"
 
-#include "config/StoreTask.h"
 #include "workbook/Worksheet.h"
+
+#include <algorithm>
 
 namespace tallomir {
 
@@ -9,33 +10,18 @@ namespace {
 
 const QString Arial = QStringLiteral("Arial");
 
-QString SheetPriceCaption(int priceKind)
-{
-    switch (priceKind) {
-    case PriceList: return QStringLiteral("Прейск.цена");
-    case PriceManufacturer: return QStringLiteral("Цена изгот.");
-    case PriceAverage: return QStringLiteral("Сред. цена");
-    default: return {};
-    }
-}
-
-QString SheetBalanceCaption(int balanceKind)
-{
-    switch (balanceKind) {
-    case BalanceCurrent: return QStringLiteral("Текущее кол-во");
-    case BalanceFree: return QStringLiteral("Свободный остаток");
-    default: return {};
-    }
-}
-
-bool IsPriceKind(int kind) { return kind >= PriceList && kind <= PriceAverage; }
-bool IsBalanceKind(int kind) { return kind == BalanceCurrent || kind == BalanceFree; }
-
 } // namespace
 
 SheetRowWriter::SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, int balanceKind)
-    : sheet_(sheet), view_(view), priceKind_(priceKind), balanceKind_(balanceKind)
+    : sheet_(sheet), table_(ColumnTableOf(view)), lastColumn_(table_.sheetLastColumn())
 {
+    const StockKinds kinds{priceKind, balanceKind};
+    for (const StockColumn& column : table_.columns)
+        if (column.sheetColumn > 0)
+            columns_.push_back(SheetColumn{column.sheetColumn, column.sheetWidth, column.showsFor(kinds)});
+    std::sort(columns_.begin(), columns_.end(),
+              [](const SheetColumn& a, const SheetColumn& b) { return a.column < b.column; });
+    nameColumn_ = table_.at(table_.nameColumn()).sheetColumn;
 }
 
 void SheetRowWriter::setText(std::uint32_t row, int column, const QString& text)
@@ -46,24 +32,13 @@ void SheetRowWriter::setText(std::uint32_t row, int column, const QString& text)
 
 void SheetRowWriter::WriteReportHeader()
 {
-    sheet_.setColumnWidth(1, 1.5);
-    sheet_.setColumnWidth(2, 1.5);
-    sheet_.setColumnWidth(3, 41);
-    if (view_ == ViewMode::Simple) {
-        sheet_.setColumnWidth(4, 22);
-        sheet_.setCellText(1, 3, QStringLiteral("Наименование"));
-        setText(1, 4, SheetBalanceCaption(balanceKind_));
-    } else {
-        const double widths[] = {14, 9, 11, 10, 13};
-        for (int column = 4; column <= 8; ++column)
-            sheet_.setColumnWidth(column, widths[column - 4]);
-        setText(1, 4, SheetPriceCaption(priceKind_));
-        sheet_.setCellText(1, 5, QStringLiteral("Норма"));
-        sheet_.setCellText(1, 6, QStringLiteral("Кол-во"));
-        sheet_.setCellText(1, 7, QStringLiteral("Выписано"));
-        sheet_.setCellText(1, 8, QStringLiteral("Свобод.ост."));
-    }
-    CellRange band = sheet_.range(CellRect{1, 1, 1, lastColumn()});
+    sheet_.setColumnWidth(table_.sheetGroupColumn, table_.sheetIndentWidth);
+    sheet_.setColumnWidth(table_.sheetSubgroupColumn, table_.sheetIndentWidth);
+    for (const SheetColumn& column : columns_)
+        sheet_.setColumnWidth(column.column, column.width);
+    for (const SheetColumn& column : columns_)
+        setText(1, column.column, column.shows.sheetCaption);
+    CellRange band = sheet_.range(CellRect{1, table_.sheetFirstColumn(), 1, lastColumn_});
     band.setFillColor(SheetDarkBlue);
     band.setHorizontalAlignment(HorizontalAlignment::Center);
     band.setFontName(Arial);
@@ -74,7 +49,7 @@ void SheetRowWriter::WriteReportHeader()
 
 void SheetRowWriter::bandFrom(std::uint32_t row, int firstColumn)
 {
-    CellRange band = sheet_.range(CellRect{row, firstColumn, row, lastColumn()});
+    CellRange band = sheet_.range(CellRect{row, firstColumn, row, lastColumn_});
     band.setFillColor(SheetDarkBlue);
     band.setFontName(Arial);
     band.setFontBold(true);
@@ -90,29 +65,21 @@ void SheetRowWriter::writeHeader(int column, const QString& name)
 
 void SheetRowWriter::WriteGroupHeader(const QString& groupName)
 {
-    writeHeader(1, groupName);
+    writeHeader(table_.sheetGroupColumn, groupName);
 }
 
 void SheetRowWriter::WriteSubgroupHeader(const QString& subgroupName)
 {
-    writeHeader(2, subgroupName);
+    writeHeader(table_.sheetSubgroupColumn, subgroupName);
 }
 
 void SheetRowWriter::WriteItemRow(bool shaded, const ItemTexts& item)
 {
     const std::uint32_t r = excelRow_;
-    setText(r, 3, item.name);
-    if (view_ == ViewMode::Simple) {
-        setText(r, 4, BalanceText(item, balanceKind_));
-    } else {
-        setText(r, 4, PriceText(item, priceKind_));
-        setText(r, 5, item.norm);
-        setText(r, 6, item.quantity);
-        setText(r, 7, item.writtenOut);
-        setText(r, 8, item.freeBalance);
-    }
+    for (const SheetColumn& column : columns_)
+        setText(r, column.column, ItemText(item, column.shows.value));
     if (shaded)
-        sheet_.range(CellRect{r, 3, r, lastColumn()}).setFillColor(SheetLightBlue);
+        sheet_.range(CellRect{r, nameColumn_, r, lastColumn_}).setFillColor(SheetLightBlue);
     ++excelRow_;
 }
 
@@ -120,35 +87,29 @@ void SheetRowWriter::writeTotal(int column, const QString& caption, const Runnin
 {
     const std::uint32_t r = excelRow_;
     sheet_.setCellText(r, column, caption);
-    if (view_ == ViewMode::Simple) {
-        if (IsBalanceKind(balanceKind_))
-            sheet_.setCellNumber(r, 4, BalanceSum(sums, balanceKind_));
-    } else {
-        if (IsPriceKind(priceKind_))
-            sheet_.setCellNumber(r, 4, PriceSum(sums, priceKind_));
-        sheet_.setCellNumber(r, 6, sums.quantity);
-        sheet_.setCellNumber(r, 7, sums.writtenOut);
-        sheet_.setCellNumber(r, 8, sums.freeBalance);
-    }
+    for (const SheetColumn& sheetColumn : columns_)
+        if (const std::optional<double> total = TotalOf(sums, sheetColumn.shows.value))
+            sheet_.setCellNumber(r, sheetColumn.column, *total);
     bandFrom(r, column);
     ++excelRow_;
 }
 
 void SheetRowWriter::WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums)
 {
-    writeTotal(2, SubgroupTotalCaption(subgroupName), sums);
+    writeTotal(table_.sheetSubgroupColumn, SubgroupTotalCaption(subgroupName), sums);
 }
 
 void SheetRowWriter::WriteGroupTotal(const QString& groupName, const RunningSums& sums)
 {
-    writeTotal(1, GroupTotalCaption(groupName), sums);
+    writeTotal(table_.sheetGroupColumn, GroupTotalCaption(groupName), sums);
 }
 
 void SheetRowWriter::formatNumberColumns()
 {
-    if (excelRow_ <= 2)
-        return;   // no row below the captions
-    sheet_.range(CellRect{2, 4, excelRow_ - 1, lastColumn()}).setNumberFormatLocal(QStringLiteral("0,000"));
+    const int first = table_.sheetFirstNumericColumn();
+    if (excelRow_ <= 2 || first == 0)
+        return;   // no row below the captions, or no numbers
+    sheet_.range(CellRect{2, first, excelRow_ - 1, lastColumn_}).setNumberFormatLocal(QStringLiteral("0,000"));
 }
 
 } // namespace tallomir

@@ -1,10 +1,12 @@
 #pragma once
 // The worksheet side of the row writers: which cells, widths, colours and fonts each row
-// of the stock list gets on a sheet. Item values arrive as the three-decimal texts the
-// grid shows; totals go in as numbers, so that a user can calculate with them.
+// of the stock list gets on a sheet, in the worksheet columns of the view's column table.
+// Item values arrive as the three-decimal texts the grid shows; totals go in as numbers,
+// so that a user can calculate with them.
 
 #include "common/ViewMode.h"
 #include "stocklist/RowWriter.h"
+#include "stocklist/StockColumns.h"
 
 #include <cstdint>
 
@@ -28,15 +30,22 @@ public:
     void WriteItemRow(bool shaded, const ItemTexts& item);
     void WriteSubgroupTotal(const QString& subgroupName, const RunningSums& sums);
     void WriteGroupTotal(const QString& groupName, const RunningSums& sums);
-    // The three-decimal number format over D2 to the last column of the last row written:
-    // the number columns of every row, headers and totals included.
+    // The three-decimal number format from the first number column of row 2 to the last
+    // column of the last row written: the number columns of every row, headers and
+    // totals included.
     void formatNumberColumns();
 
     // The row the next writer fills.
     std::uint32_t ExcelRow() const { return excelRow_; }
 
 private:
-    int lastColumn() const { return ColumnCountOf(view_); }
+    // A column of the layout on the sheet, with what it shows in this pass.
+    struct SheetColumn {
+        int column;
+        double width;
+        ColumnShows shows;
+    };
+
     // Excel's Value = "": the cell stays empty.
     void setText(std::uint32_t row, int column, const QString& text);
     // Dark blue, white bold Arial from `firstColumn` to the last column of `row`.
@@ -45,9 +54,10 @@ private:
     void writeTotal(int column, const QString& caption, const RunningSums& sums);
 
     Worksheet& sheet_;
-    ViewMode view_;
-    int priceKind_;
-    int balanceKind_;
+    const ColumnTable& table_;
+    std::vector<SheetColumn> columns_;   // from left to right
+    int nameColumn_ = 0;
+    int lastColumn_ = 0;
     std::uint32_t excelRow_ = 2;
 };
 

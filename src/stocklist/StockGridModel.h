@@ -1,10 +1,11 @@
 #pragma once
 // The text cells of the stock grid (DataGrid), kept the way the rest of the program
-// addresses them: cell(column, row) with row 0 the captions and column 0 the fixed
-// nomenclature-number column. As a Qt model, grid row 0 is the horizontal header and
+// addresses them: cell(column, row) with row 0 the captions; what each column holds is
+// the column table's (StockColumns.h). As a Qt model, grid row 0 is the horizontal header and
 // grid row r > 0 is model row r - 1, so a view never has to special-case the captions.
 
 #include "common/ViewMode.h"
+#include "stocklist/StockColumns.h"
 
 #include <QAbstractTableModel>
 #include <QString>

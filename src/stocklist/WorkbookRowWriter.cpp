@@ -51,20 +51,21 @@ bool WorkbookRowWriter::begin(const PassStart& start)
     result_ = {};
     backup_.remove();
     lock_.release();
-    toFile_ = start.job.ExcelToFile;
+    const std::optional<OutputTarget>& output = start.job.Output;
+    if (!output || output->format != OutputFormat::Workbook)
+        return false;
+    toFile_ = !output->shown;
     if (toFile_) {
         beginFile(start);
         return open_ != nullptr;
     }
-    if (!start.job.ExcelVisible)
-        return false;
     open_ = std::make_unique<Open>(Workbook::createNew(), start.balanceDate, start.job);
     return true;
 }
 
 void WorkbookRowWriter::beginFile(const PassStart& start)
 {
-    const QString fileName = ExistingFileName(XlsxFileName(start.job.ExcelFileName));
+    const QString fileName = ExistingFileName(XlsxFileName(start.job.Output->fileName));
     const QString& balanceDate = start.balanceDate;
     if (fileName.trimmed().isEmpty())
         throw Error(QStringLiteral("ОШИБКА! Не указано имя файла книги Excel! Выгрузка не произведена."));

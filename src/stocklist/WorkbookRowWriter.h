@@ -1,9 +1,10 @@
 #pragma once
-// The workbook target of the stock list pass. With ExcelToFile the rows become a new
-// first sheet, named by the balance date, of the file the job names (created when
-// missing); a file that already holds that date's sheet is left exactly as it was. With
-// ExcelVisible they go into a new workbook that is saved beside the snapshot and opened
-// in the desktop's spreadsheet program.
+// The workbook target of the stock list pass, the writer of the job's Output when its
+// format is OutputFormat::Workbook. To a file, the rows become a new first sheet, named by
+// the balance date, of the file the target names (created when missing); a file that
+// already holds that date's sheet is left exactly as it was. Shown, they go into a new
+// workbook that is saved beside the snapshot and opened in the desktop's spreadsheet
+// program.
 //
 // The user's file is never lost: it keeps its name the whole time, a verified backup of
 // it lies beside it while the export runs, the new workbook is written under a temporary
@@ -30,7 +31,7 @@ struct WorkbookExportResult {
     QString path;              // the workbook written, or left as it was
     bool sheetAdded = false;   // a sheet for the balance date was written into `path`
     bool dateFound = false;    // `path` already had that sheet and was not touched
-    bool opened = false;       // ExcelVisible: the spreadsheet program took the file
+    bool opened = false;       // shown: the spreadsheet program took the file
 };
 
 class WorkbookRowWriter : public RowWriter {

@@ -3,11 +3,12 @@
 // command-line view run as its own process, and the refresh run in this process.
 
 #include "support/GridLines.h"
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "DemoTree.h"
 #include "app/StockRefresh.h"
 #include "config/Configuration.h"
+#include "config/TaskTable.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -3,13 +3,14 @@
 
 #include "DemoProgram.h"
 #include "support/GridLines.h"
-#include "support/PassChain.h"
+#include "stocklist/support/PassChain.h"
 
 #include "DemoTree.h"
 #include "app/StockRefresh.h"
 #include "config/Configuration.h"
 #include "dbase/DbfTable.h"
 #include "common/FileName.h"
+#include "stocklist/StockColumns.h"
 #include "workbook/Workbook.h"
 
 #include <QCoreApplication>
@@ -139,8 +140,9 @@ TEST_F(CliTest, ShowEscapesTabsLineBreaksAndBackslashesInCells)
         }
         ++escaped;
         const QStringList cells = printed[i].split(u'\t');
-        ASSERT_EQ(cells.size(), 4) << printed[i].toStdString();
-        EXPECT_TRUE(cells[1].startsWith(u"0A\\tB\\nC\\\\D\\rE"_s)) << cells[1].toStdString();
+        ASSERT_EQ(cells.size(), ColumnCountOf(ViewMode::Simple)) << printed[i].toStdString();
+        const QString& name = cells[ColumnTableOf(ViewMode::Simple).nameColumn()];
+        EXPECT_TRUE(name.startsWith(u"0A\\tB\\nC\\\\D\\rE"_s)) << name.toStdString();
     }
     EXPECT_EQ(escaped, 1);
 }
@@ -158,11 +160,11 @@ TEST_F(CliTest, ViewAndCheckBoxesDefaultToTheSavedSettings)
     const CliRun saved = RunCli({"show", "--dir", programDir});
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
     EXPECT_EQ(OutputLines(saved.out), GridAfterRefresh({0, false, ViewMode::Extended, true}));
-    EXPECT_EQ(OutputLines(saved.out).first().count(u'\t'), 7);
+    EXPECT_EQ(OutputLines(saved.out).first().count(u'\t'), ColumnCountOf(ViewMode::Extended) - 1);
 
     const CliRun simple = RunCli({"show", "--dir", programDir, "--simple"});
     ASSERT_EQ(simple.exitCode, 0) << simple.err.toStdString();
-    EXPECT_EQ(OutputLines(simple.out).first().count(u'\t'), 3);
+    EXPECT_EQ(OutputLines(simple.out).first().count(u'\t'), ColumnCountOf(ViewMode::Simple) - 1);
 }
 
 TEST_F(CliTest, StoresListsTheTasks)

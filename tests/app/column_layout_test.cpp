@@ -1,7 +1,7 @@
 #include "app/ColumnLayout.h"
+#include "stocklist/StockColumns.h"
 
 #include <gtest/gtest.h>
-#include <numeric>
 
 using namespace tallomir;
 
@@ -14,19 +14,21 @@ ColumnLayout Filled()
     return layout;
 }
 
+// A fixed column and three shared ones, as the simple view has them.
+ColumnTable FourColumns()
+{
+    ColumnTable table{ViewMode::Simple, {}, 1, 2, 1.5};
+    table.columns.push_back({.id = StockColumnId::ItemNumber, .fixed = true});
+    for (const float share : {0.7f, 0.15f, 0.15f})
+        table.columns.push_back({.id = StockColumnId::Name, .gridShare = share});
+    return table;
+}
+
 } // namespace
 
-TEST(ColumnLayoutTest, TablesHoldTheFixedValues)
+TEST(ColumnLayoutTest, TheFixedColumnIs45PixelsWide)
 {
-    const ColumnLayout layout = Filled();
-    EXPECT_EQ(layout.SimpleColumns, (std::array<std::uint8_t, 4>{0, 1, 2, 3}));
-    EXPECT_EQ(layout.ExtendedColumns, (std::array<std::uint8_t, 6>{2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(layout.NumberColumnWidth, 45);
-    EXPECT_EQ(ColumnCountOf(ViewMode::Simple), 4);
-    EXPECT_EQ(ColumnCountOf(ViewMode::Extended), 8);
-    // Each view's shares divide the whole free width.
-    EXPECT_NEAR(std::accumulate(layout.SimpleColumnShares.begin(), layout.SimpleColumnShares.end(), 0.0), 1.0, 1e-6);
-    EXPECT_NEAR(std::accumulate(layout.ExtendedColumnShares.begin(), layout.ExtendedColumnShares.end(), 0.0), 1.0, 1e-6);
+    EXPECT_EQ(Filled().NumberColumnWidth, 45);
 }
 
 TEST(ColumnLayoutTest, SinglePrecisionSharesTruncate)
@@ -40,31 +42,42 @@ TEST(ColumnLayoutTest, SinglePrecisionSharesTruncate)
     EXPECT_EQ(ShareOf(0, 0.7f), 0);
 }
 
-TEST(ColumnLayoutTest, WidthsOfBothViews)
+TEST(ColumnLayoutTest, TheFixedColumnKeepsItsWidthAndTheOthersShareTheRest)
 {
     const ColumnLayout layout = Filled();
+    const ColumnTable table = FourColumns();
     struct Case {
         int gridWidth;
-        ViewMode view;
         std::vector<int> widths;
     };
     const Case cases[] = {
-        {470, ViewMode::Simple, {45, 279, 60, 60}},                     // F = 400
-        {470, ViewMode::Extended, {45, 160, 40, 40, 40, 40, 40, 40}},
-        {620, ViewMode::Simple, {45, 384, 82, 82}},                     // F = 550: 384.99.., 82.50..
-        {620, ViewMode::Extended, {45, 220, 55, 55, 55, 55, 55, 55}},
-        {70, ViewMode::Simple, {45, 0, 0, 0}},                          // nothing left over
+        {470, {45, 279, 60, 60}},   // F = 400
+        {620, {45, 384, 82, 82}},   // F = 550: 384.99.., 82.50..
+        {70, {45, 0, 0, 0}},        // nothing left over
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ColumnWidths(layout, c.gridWidth, c.view), c.widths) << c.gridWidth << " / " << ColumnCountOf(c.view);
+        EXPECT_EQ(ColumnWidths(layout, c.gridWidth, table), c.widths) << c.gridWidth;
+}
+
+TEST(ColumnLayoutTest, EachViewIsLaidOutByItsColumnTable)
+{
+    const ColumnLayout layout = Filled();
+    for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
+        const ColumnTable& table = ColumnTableOf(view);
+        const std::vector<int> widths = ColumnWidths(layout, 900, view);
+        ASSERT_EQ(widths.size(), std::size_t(table.count()));
+        for (int column = 0; column < table.count(); ++column)
+            EXPECT_EQ(widths[std::size_t(column)],
+                      table.at(column).fixed ? 45 : ShareOf(FreeWidth(layout, 900), table.at(column).gridShare));
+    }
 }
 
 TEST(ColumnLayoutTest, UnfilledTablesGiveNoWidths)
 {
     const ColumnLayout layout;
-    const std::vector<int> widths = ColumnWidths(layout, 620, ViewMode::Simple);
-    // Before start-up filled the tables every share is zero.
-    EXPECT_EQ(widths, (std::vector<int>{0, 0, 0, 0}));
+    // Before start-up filled the tables every column is empty.
+    EXPECT_EQ(ColumnWidths(layout, 620, FourColumns()), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(ColumnWidths(layout, 620, ViewMode::Extended), std::vector<int>(std::size_t(ColumnCountOf(ViewMode::Extended)), 0));
 }
 
 TEST(ColumnLayoutTest, PixelSizesFollowTheUiFont)
@@ -78,7 +91,7 @@ TEST(ColumnLayoutTest, PixelSizesFollowTheUiFont)
     EXPECT_EQ(FreeWidth(layout, 600), 600 - 68 - 38);
     // The widest number shown wins over the scaled width, and the others share what is left.
     layout.NumberTextWidth = 90;
-    EXPECT_EQ(ColumnWidths(layout, 600, ViewMode::Simple),
+    EXPECT_EQ(ColumnWidths(layout, 600, FourColumns()),
               (std::vector<int>{90, ShareOf(472, 0.7f), ShareOf(472, 0.15f), ShareOf(472, 0.15f)}));
     // A smaller font never shrinks the sizes below those drawn.
     layout.Scale = 0.8;

@@ -2,16 +2,12 @@
 // platform (the offscreen platform never moves the focus): Enter presses "Найти далее...",
 // Escape closes, and the stock grid has the focus afterwards.
 
+#include "stocklist/support/ColumnRows.h"
+#include "stocklist/GridRowWriter.h"
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
 #include "support/Keyboard.h"
 
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/ProgramWindows.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "common/gui/FileDialogs.h"
-#include "config/TaskTable.h"
-#include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>
@@ -32,6 +28,8 @@ using namespace tallomir::testing;
 
 namespace {
 
+using Id = StockColumnId;
+
 // A key as the user presses it, to whatever has the focus.
 void Press(int key)
 {
@@ -51,34 +49,22 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run this test under xvfb-run";
-        ASSERT_TRUE(dir_.isValid());
-        const QString programDir = dir_.path() + QStringLiteral("/");
-        messages_.setRecording(true);
-        fileDialogs_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir + QStringLiteral("tallomir.log"));
-        form_ = std::make_unique<TMainForm>(programDir, tasks_, *log_, messages_);
-        Child<QTimer>(*form_, "Timer1")->stop();
-        windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
-        MainFormWindows handles = windows_->handles();
-        handles.Session = nullptr;
-        form_->attachWindows(handles);
-        form_->FillLayoutTables();
-        form_->resize(760, 540);
-        form_->show();
+        window_ = std::make_unique<MainWindow>(program_, MainWindow::Options{.refreshes = false, .timer = false});
+        form_ = &window_->form();
+        window_->show();
         form_->activateWindow();
         ASSERT_TRUE(WaitFor([] { return QApplication::focusWidget() != nullptr; }));
 
         // A list as a refresh leaves it (without a configuration the activation hid the grid).
         Child<StockGridModel>(*form_, "DataGridModel")
-            ->replaceAll({{"Номенкл.N", "Наименование", "Ед.Изм.", "Тек.кол-во"},
-                          {"", "1Краски", "", ""},
-                          {"A001", "0Белила", "шт", "1,000"},
-                          {"", "2Эмали", "", ""},
-                          {"A002", "0Эмаль белая", "шт", "2,000"},
-                          {"", "4Итого по группе: \"Краски\"", "", "3,000"}},
+            ->replaceAll({CaptionRow(ViewMode::Simple, PriceList, BalanceCurrent),
+                          RowOf(ViewMode::Simple, {{Id::Name, "1Краски"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "A001"}, {Id::Name, "0Белила"}, {Id::Unit, "шт"}, {Id::Balance, "1,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::Name, "2Эмали"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "A002"}, {Id::Name, "0Эмаль белая"}, {Id::Unit, "шт"}, {Id::Balance, "2,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::Name, "4Итого по группе: \"Краски\""}, {Id::Balance, "3,000"}})},
                          ViewMode::Simple);
-        windows_->groupForm.setTree({{QStringLiteral("Краски"), {QStringLiteral("Эмали")}}});
+        window_->windows().groupForm.setTree({{QStringLiteral("Краски"), {QStringLiteral("Эмали")}}});
         grid_ = Child<QTableView>(*form_, "DataGrid");
         grid_->show();
         grid_->setCurrentIndex(grid_->model()->index(0, 1));
@@ -106,14 +92,9 @@ protected:
         EXPECT_TRUE(WaitFor([this] { return grid_->hasFocus(); })) << "focus is on " << FocusName().toStdString();
     }
 
-    QTemporaryDir dir_;
-    TaskTable tasks_;
-    MessageBoxes messages_;
-    FileDialogs fileDialogs_;
-    ExportSession session_;
-    std::unique_ptr<EventLog> log_;
-    std::unique_ptr<TMainForm> form_;
-    std::unique_ptr<ProgramWindows> windows_;
+    TinyProgram program_;
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
     QTableView* grid_ = nullptr;
 };
 
@@ -124,7 +105,7 @@ TEST_F(DialogsFocusTest, EnterFindsNextEscapeClosesAndTheGridHasTheFocus)
     bool closedByEscape = false;
     focusSelector();
     QTimer::singleShot(0, [&] {
-        TSearchForm& search = windows_->searchForm;
+        TSearchForm& search = window_->windows().searchForm;
         auto* field = Child<QLineEdit>(search, "EditSearch");
         WaitFor([field] { return field->hasFocus(); });
         focusedFirst = FocusName();
@@ -150,7 +131,7 @@ TEST_F(DialogsFocusTest, CtrlFInTheGridOpensTheSearchWithTheFocusInItsField)
 {
     QString focused;
     QTimer::singleShot(0, [&] {
-        TSearchForm& search = windows_->searchForm;
+        TSearchForm& search = window_->windows().searchForm;
         WaitFor([&search] { return Child<QLineEdit>(search, "EditSearch")->hasFocus(); });
         focused = FocusName();
         Press(Qt::Key_Escape);
@@ -167,7 +148,7 @@ TEST_F(DialogsFocusTest, AfterTheJumpToAGroupTheGridHasTheFocus)
 {
     focusSelector();
     QTimer::singleShot(0, [&] {
-        TGroupForm& groups = windows_->groupForm;
+        TGroupForm& groups = window_->windows().groupForm;
         auto* tree = Child<QTreeWidget>(groups, "TreeView1");
         tree->setFocus();
         WaitFor([tree] { return tree->hasFocus(); });
@@ -184,7 +165,7 @@ TEST_F(DialogsFocusTest, AfterTheJumpToAGroupTheGridHasTheFocus)
     // Escape closes the tree without a jump; the focus goes back to the grid all the same.
     focusSelector();
     QTimer::singleShot(0, [&] {
-        TGroupForm& groups = windows_->groupForm;
+        TGroupForm& groups = window_->windows().groupForm;
         WaitFor([&groups] { return groups.isActiveWindow(); });
         Press(Qt::Key_Escape);
         if (groups.isVisible())

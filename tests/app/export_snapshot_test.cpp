@@ -11,7 +11,6 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
-using namespace tallomir::testsupport;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -9,7 +9,8 @@
 // whole run. Each path prints how many calls it makes and how many failures it took.
 
 #include "support/FaultInjection.h"
-#include "support/PassChain.h"
+#include "app/support/SampleTask.h"
+#include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
 
 #include "DemoTree.h"
@@ -29,7 +30,6 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
-using namespace tallomir::testsupport;
 
 namespace {
 
@@ -188,15 +188,13 @@ protected:
 
     void SetUp() override
     {
-        chain.tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        chain.tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-        chain.tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+        FillSampleTask(tasks, chain.accountingDir);
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 
     RefreshContext context()
     {
-        return RefreshContext{chain.programDir, chain.programDir, chain.tasks, chain.log, chain.messages,
+        return RefreshContext{chain.programDir, chain.programDir, tasks, chain.log, chain.messages,
                               chain.session, [] { return TreeMonth; }};
     }
 
@@ -205,7 +203,22 @@ protected:
         StockExport exporter(context());
         if (!exporter.prepare(0))
             return {false, chain.messages.said.value(0)};
-        const ExportResult result = exporter.run(ExcelChoice{true, file});
+        const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file));
+        return {result.done, result.message};
+    }
+
+    // An export into a new workbook shown to the user, saved beside the snapshot.
+    Outcome exportShown(QString* shown)
+    {
+        StockExport exporter(context());
+        if (!exporter.prepare(0))
+            return {false, chain.messages.said.value(0)};
+        ExportHooks hooks;
+        hooks.openWorkbook = [shown](const QString& path) {
+            *shown = path;
+            return true;
+        };
+        const ExportResult result = exporter.run(OutputTarget::Shown(OutputFormat::Workbook), hooks);
         return {result.done, result.message};
     }
 
@@ -316,6 +329,7 @@ protected:
 
     TinyTree tree_;
     PassChain chain;
+    TaskTable tasks;
     QString folder = chain.temp.path() + QStringLiteral("/книги");
     QString file = folder + QStringLiteral("/остатки.xlsx");
 };
@@ -353,13 +367,58 @@ TEST_F(WritePaths, ABigWorkbookExtendedWithACopyAsItsBackup)
     InjectEveryCall(workbookPath("workbook, big, copy backup (sampled)", before, EPERM, 3));
 }
 
+// The shown workbook takes a name of its own beside the snapshot: after a failure no part
+// of it is there (only the whole one, when just the folder's flush after the rename
+// failed), it is not opened, and the user is told which file and why.
+TEST_F(WritePaths, AWorkbookShownToTheUser)
+{
+    const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    QString shown;
+    ASSERT_TRUE(exportShown(&shown).ok);
+    ASSERT_FALSE(shown.isEmpty());
+    const std::map<std::string, std::string> expected = PartsOf(shown);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(QFile::remove(shown));
+    const QStringList before = Entries(snapshot);
+    // What the runs added to the snapshot directory.
+    const auto added = [snapshot, before] {
+        QStringList entries = Entries(snapshot);
+        for (const QString& entry : before)
+            entries.removeOne(entry);
+        return entries;
+    };
+    auto opened = std::make_shared<QString>();
+
+    WritePath path;
+    path.name = "workbook, shown";
+    path.plan.counts = FileAndItsTemporaries(Canonical(snapshot) + '/' + QFileInfo(shown).fileName().toStdString());
+    path.reset = [snapshot, added, opened] {
+        for (const QString& entry : added())
+            QFile::remove(snapshot + entry);
+        opened->clear();
+    };
+    path.run = [this, opened] { return exportShown(opened.get()); };
+    path.check = [=](const Outcome& run, int error) -> std::string {
+        if (run.ok && !added().contains(QFileInfo(*opened).fileName()))
+            return "told done, and no new workbook was opened: " + Text(*opened);
+        if (!run.ok && !opened->isEmpty())
+            return "a failed export opened " + Text(*opened);
+        for (const QString& entry : added())
+            if (entry.startsWith(u'.') || PartsOf(snapshot + entry) != expected)
+                return "left in the snapshot directory: " + Text(entry);
+        return NamesFileAndCause(run, {shown}, error);
+    };
+    InjectEveryCall(path);
+    path.reset();
+}
+
 TEST_F(WritePaths, TheConfiguration)
 {
     const QString dir = chain.temp.path() + QStringLiteral("/настройки/");
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString cfg = dir + QLatin1StringView(ConfigFileName);
     ViewSettings settings;
-    SaveConfiguration(dir, chain.tasks, settings);
+    SaveConfiguration(dir, tasks, settings);
     const QByteArray before = FileBytes(cfg);
     TaskTable changed;
     changed.setRows(3);

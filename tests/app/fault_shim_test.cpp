@@ -16,7 +16,6 @@
 
 using namespace tallomir;
 using namespace tallomir::testing;
-using namespace tallomir::testsupport;
 
 namespace {
 

@@ -2,13 +2,9 @@
 // platform: the offscreen platform never moves the focus, so these tests would pass or
 // fail there for the wrong reason.
 
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
 #include "support/Keyboard.h"
-
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "config/TaskTable.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,35 +23,22 @@
 #include <gtest/gtest.h>
 
 using namespace tallomir;
-using tallomir::testing::Child;
-using tallomir::testing::Type;
-using tallomir::testing::WaitFor;
+using namespace tallomir::testing;
 
 namespace {
-
 
 class MainFormFocusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run this test under xvfb-run";
-        ASSERT_TRUE(dir_.isValid());
-        const QString programDir = dir_.path() + QStringLiteral("/");
-        QFile file(programDir + QStringLiteral("tallomir.cfg"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QStringEncoder encoder("windows-1251");
-        file.write(encoder.encode(QStringLiteral(
-            "[Settings]\r\nNumberOfStores=2\r\n"
-            "[Store1]\r\nName=Центральный склад\r\nPath=/data/fin1/\r\nInterval=60\r\nStore=1\r\n"
-            "[Store2]\r\nName=Склад № 2\r\nPath=/data/fin2/\r\nInterval=30\r\nStore=2\r\n")));
-        file.close();
-        messages_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir + QStringLiteral("tallomir.log"));
-        form_ = std::make_unique<TMainForm>(programDir, tasks_, *log_, messages_);
-        Child<QTimer>(*form_, "Timer1")->stop();
-        form_->FillLayoutTables();
-        form_->resize(760, 540);
-        form_->show();
+        WriteConfigText(program_.programDir,
+                        QStringLiteral("[Settings]\nNumberOfStores=2\n"
+                                       "[Store1]\nName=Центральный склад\nPath=/data/fin1/\nInterval=60\nStore=1\n"
+                                       "[Store2]\nName=Склад № 2\nPath=/data/fin2/\nInterval=30\nStore=2\n"));
+        window_ = std::make_unique<MainWindow>(program_, MainWindow::Options{.refreshes = false, .timer = false});
+        form_ = &window_->form();
+        window_->show();
         // Without a window manager nobody else activates the window.
         form_->activateWindow();
         ASSERT_TRUE(WaitFor([] { return QApplication::focusWidget() != nullptr; }));
@@ -66,11 +49,9 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return combo_->lineEdit()->hasFocus(); }));
     }
 
-    QTemporaryDir dir_;
-    TaskTable tasks_;
-    MessageBoxes messages_;
-    std::unique_ptr<EventLog> log_;
-    std::unique_ptr<TMainForm> form_;
+    TinyProgram program_;
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
     QComboBox* combo_ = nullptr;
     QTableView* grid_ = nullptr;
 };

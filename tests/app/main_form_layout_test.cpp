@@ -2,17 +2,12 @@
 // every nomenclature number fits its column, measured with the font the grid's cells
 // are drawn in (bold in the caption row and the number column).
 
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
 
 #include "DemoTree.h"
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "config/TaskTable.h"
-#include "dialogs/gui/TGroupForm.h"
-#include "stocklist/ExportSession.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace tallomir;
-using tallomir::testing::Child;
+using namespace tallomir::testing;
 
 namespace {
 
@@ -43,40 +38,20 @@ class MainFormLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        programDir_ = dir_.path() + QStringLiteral("/program/");
-        const QString accounting = dir_.path() + QStringLiteral("/finecko/");
-        QDir().mkpath(programDir_);
-        for (const char* name : {"alx_ost.alx", "alx_edizm.alx"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLOMIR_BIN_DIR "/") + QLatin1String(name),
-                                    programDir_ + QLatin1String(name)));
+        const QString accounting = program_.temp.path() + QStringLiteral("/finecko/");
         demo::DemoTreeOptions options;
         options.outDir = accounting;
         options.items = 400;
         const demo::DemoTreeSummary summary = demo::GenerateDemoTree(options);
-        ASSERT_TRUE(demo::WriteDemoConfiguration(programDir_, accounting, summary));
-        messages_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
+        ASSERT_TRUE(demo::WriteDemoConfiguration(program_.programDir, accounting, summary));
     }
 
     void start()
     {
-        form_ = std::make_unique<TMainForm>(programDir_, tasks_, *log_, messages_);
-        exportForm_ = std::make_unique<TExportForm>(form_.get());
-        groupForm_ = std::make_unique<TGroupForm>(form_.get());
-        MainFormWindows windows;
-        windows.ExportForm = exportForm_.get();
-        windows.GroupForm = groupForm_.get();
-        windows.Session = &session_;
-        form_->attachWindows(windows);
-        form_->FillLayoutTables();
-        Child<QTimer>(*form_, "Timer1")->stop();
+        window_ = std::make_unique<MainWindow>(program_, MainWindow::Options{.timer = false});
+        form_ = &window_->form();
         // The first size on a common desktop screen of 1920 x 1080, as the program takes it.
-        form_->resize(form_->firstSize(QSize(1920, 1080) * 0.95));
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
+        window_->showAndActivate(form_->firstSize(QSize(1920, 1080) * 0.95));
     }
 
     // Every caption and every number of the grid on screen, cut or whole.
@@ -84,7 +59,7 @@ protected:
     {
         const QTableView& grid = *Child<QTableView>(*form_, "DataGrid");
         const StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
-        ASSERT_FALSE(grid.isHidden()) << messages_.recordedTexts().join(u'\n').toStdString();
+        ASSERT_FALSE(grid.isHidden()) << window_->messages.recordedTexts().join(u'\n').toStdString();
         ASSERT_GT(model.rows(), 100) << view;
         QFont bold = grid.font();
         bold.setBold(true);
@@ -95,13 +70,14 @@ protected:
                 << view << ": caption \"" << caption.toStdString() << "\" in " << grid.columnWidth(column) << " px";
         }
         int numbers = 0;
+        const int numberColumn = ColumnTableOf(model.view()).itemNumberColumn();
         for (int row = 1; row < model.rows(); ++row) {
-            const QString number = model.cell(0, row);
+            const QString number = model.cell(numberColumn, row);
             if (number.isEmpty())
                 continue;
             ++numbers;
-            ASSERT_TRUE(Fits(metrics, number, grid.columnWidth(0)))
-                << view << ": number \"" << number.toStdString() << "\" in " << grid.columnWidth(0) << " px";
+            ASSERT_TRUE(Fits(metrics, number, grid.columnWidth(numberColumn)))
+                << view << ": number \"" << number.toStdString() << "\" in " << grid.columnWidth(numberColumn) << " px";
         }
         EXPECT_GT(numbers, 100);
         // The caption row is a row like the others.
@@ -109,15 +85,9 @@ protected:
         EXPECT_GE(grid.verticalHeader()->defaultSectionSize(), QFontMetrics(grid.font()).height());
     }
 
-    QTemporaryDir dir_;
-    QString programDir_;
-    TaskTable tasks_;
-    MessageBoxes messages_;
-    std::unique_ptr<EventLog> log_;
-    ExportSession session_;
-    std::unique_ptr<TMainForm> form_;
-    std::unique_ptr<TExportForm> exportForm_;
-    std::unique_ptr<TGroupForm> groupForm_;
+    TinyProgram program_;
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
 };
 
 TEST_F(MainFormLayoutTest, NothingIsCutAtTheFirstSizeInEitherView)

@@ -2,18 +2,12 @@
 // configuration directory, the snapshot in the cache directory, the templates where the
 // package put them; nothing is written beside the program or among the templates.
 
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
 
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "common/ProgramPlaces.h"
 #include "config/Configuration.h"
-#include "config/TaskTable.h"
-#include "stocklist/ExportSession.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,37 +46,18 @@ TEST(MainFormPlaces, AnInstalledWindowKeepsItsFilesInTheUsersDirectories)
     const QString accounting = temp.filePath(QStringLiteral("finecko/"));
     WriteTinyTree(accounting, SampleTree(), QDate::currentDate());
 
-    TaskTable saved;
-    saved.setRows(2);
-    saved.setCell(TaskTable::ColName, 1, QStringLiteral("Основной склад"));
-    saved.setCell(TaskTable::ColPath, 1, accounting);
-    saved.setCell(TaskTable::ColInterval, 1, QStringLiteral("5"));
-    saved.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-    saved.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-    saved.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
-    SaveConfiguration(places.configDir, saved, ViewSettings{});
+    SaveSampleTask(places.configDir, accounting, QString());
 
-    TaskTable tasks;
-    MessageBoxes messages;
-    messages.setRecording(true);
     EventLog log(places.logDir + QString::fromLatin1(LogFileName));
-    ExportSession session;
-    TMainForm form(places, tasks, log, messages);
-    TExportForm exportForm(&form);
-    MainFormWindows windows;
-    windows.ExportForm = &exportForm;
-    windows.Session = &session;
-    form.attachWindows(windows);
-    form.FillLayoutTables();
-    Child<QTimer>(form, "Timer1")->stop();
-    form.show();
-    QApplication::setActiveWindow(&form);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    MainWindow window(places, log, MainWindow::Options{.timer = false});
+    TMainForm& form = window.form();
+    MessageBoxes& messages = window.messages;
+    window.showAndActivate();
 
     EXPECT_TRUE(messages.recordedTexts().isEmpty()) << messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_FALSE(Child<QTableView>(form, "DataGrid")->isHidden());
-    EXPECT_EQ(Child<StockGridModel>(form, "DataGridModel")->cell(1, 1), QStringLiteral("1Краски"));
+    EXPECT_EQ(Child<StockGridModel>(form, "DataGridModel")->cell(ColumnTableOf(ViewMode::Simple).nameColumn(), 1),
+              QStringLiteral("1Краски"));
     EXPECT_TRUE(QFile::exists(places.snapshotBase + QStringLiteral("Temp1/alx_ost.dbf")));
     EXPECT_EQ(log.filePath(), places.configDir + QStringLiteral("tallomir.log"));
 

@@ -3,12 +3,9 @@
 // the query and the pass run, and while another process has the store's directory.
 
 #include "DemoProgram.h"
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
 
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/TMainForm.h"
-#include "dialogs/gui/TGroupForm.h"
 #include "source/SnapshotLock.h"
 #include "source/SourceSnapshot.h"
 #include "stocklist/gui/TExportForm.h"
@@ -89,18 +86,7 @@ protected:
     void SetUp() override
     {
         WriteTemplates(demo.programDir);
-        messages.setRecording(true);
-        form = std::make_unique<TMainForm>(demo.programDir, tasks, log, messages);
-        exportForm = std::make_unique<TExportForm>(form.get());
-        groupForm = std::make_unique<TGroupForm>(form.get());
-        MainFormWindows windows;
-        windows.ExportForm = exportForm.get();
-        windows.GroupForm = groupForm.get();
-        windows.Session = &session;
-        form->attachWindows(windows);
-        form->FillLayoutTables();
-        form->resize(760, 540);
-        form->show();
+        window.show();
         form->activateWindow();
         // The activation loads tallomir.cfg and refreshes the first store.
         QElapsedTimer waited;
@@ -111,21 +97,12 @@ protected:
         snapshot = SnapshotDirOf(demo.programDir, 0);
     }
 
-    void TearDown() override
-    {
-        groupForm.reset();
-        exportForm.reset();
-        form.reset();
-    }
-
     DemoProgram demo{40000, 3};
-    TaskTable tasks;
     EventLog log{demo.temp.path() + QStringLiteral("/window.log")};
-    MessageBoxes messages;
-    ExportSession session;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TExportForm> exportForm;
-    std::unique_ptr<TGroupForm> groupForm;
+    MainWindow window{ProgramPlaces::Beside(demo.programDir), log};
+    TMainForm* form = &window.form();
+    TExportForm* exportForm = &window.windows().exportForm;
+    MessageBoxes& messages = window.messages;
     QString snapshot;
 };
 

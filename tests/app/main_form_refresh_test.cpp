@@ -2,19 +2,13 @@
 // filled and shown, Label2 carries the balance date, the columns get their widths, the
 // group tree reaches the viewer; a failed copy says so once and leaves the grid hidden.
 
+#include "app/support/MainWindow.h"
+#include "support/FindChild.h"
 #include "support/GridLines.h"
-#include "support/TinyTree.h"
 
 #include "app/ColumnLayout.h"
-#include "common/EventLog.h"
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/TMainForm.h"
-#include "config/Configuration.h"
-#include "config/TaskTable.h"
-#include "dialogs/gui/TGroupForm.h"
-#include "stocklist/ExportSession.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
-#include "stocklist/gui/TExportForm.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,7 +25,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include "support/FindChild.h"
 
 #include <gtest/gtest.h>
 
@@ -46,59 +39,21 @@ const QDateTime BalanceWritten(QDate(2023, 11, 7), QTime(18, 30));
 
 class MainFormRefreshTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        programDir_ = dir_.path() + QStringLiteral("/program/");
-        accountingDir_ = dir_.path() + QStringLiteral("/finecko/");
-        QDir().mkpath(programDir_);
-        WriteTemplates(programDir_);
-        // The window copies the month it runs in.
-        ASSERT_TRUE(WriteTinyTreeWrittenAt(accountingDir_, SampleTree(), QDate::currentDate(), BalanceWritten));
-        writeTask(accountingDir_, QStringLiteral("5"));
-        messages_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
-    }
-
-    void TearDown() override
-    {
-        exportForm_.reset();
-        groupForm_.reset();
-        form_.reset();
-    }
+    // The window copies the month it runs in.
+    MainFormRefreshTest() { writeTask(program_.accountingDir, QStringLiteral("5")); }
 
     void writeTask(const QString& path, const QString& interval)
     {
-        TaskTable tasks;
-        tasks.setRows(2);
-        tasks.setCell(TaskTable::ColName, 1, QStringLiteral("Основной склад"));
-        tasks.setCell(TaskTable::ColPath, 1, path);
-        tasks.setCell(TaskTable::ColExcelFileName, 1, QStringLiteral("ost.xls"));
-        tasks.setCell(TaskTable::ColInterval, 1, interval);
-        tasks.setCell(TaskTable::ColStore, 1, QStringLiteral("1"));
-        tasks.setCell(TaskTable::ColPriceType, 1, QStringLiteral("Прейскурантская"));
-        tasks.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
-        SaveConfiguration(programDir_, tasks, ViewSettings{});
+        SaveSampleTask(program_.programDir, path, QStringLiteral("ost.xls"), interval);
     }
 
     // The window as the program builds it, shown and activated: the activation loads the
     // configuration and refreshes the first store.
     void start()
     {
-        form_ = std::make_unique<TMainForm>(programDir_, tasks_, *log_, messages_);
-        exportForm_ = std::make_unique<TExportForm>(form_.get());
-        groupForm_ = std::make_unique<TGroupForm>(form_.get());
-        MainFormWindows windows;
-        windows.ExportForm = exportForm_.get();
-        windows.GroupForm = groupForm_.get();
-        windows.Session = &session_;
-        form_->attachWindows(windows);
-        form_->FillLayoutTables();
-        form_->resize(760, 540);
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
+        window_ = std::make_unique<MainWindow>(program_);
+        form_ = &window_->form();
+        window_->showAndActivate();
     }
 
     std::vector<int> shownWidths() const
@@ -109,47 +64,50 @@ protected:
         return widths;
     }
 
-    void expectFilledGrid(int columns)
+    void expectFilledGrid(ViewMode view)
     {
+        const ColumnTable& columns = ColumnTableOf(view);
         EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
         EXPECT_EQ(Child<QLabel>(*form_, "Label2")->text(), QStringLiteral("Остатки на 07.11.2023"));
         const StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
-        EXPECT_EQ(model.columns(), columns);
+        EXPECT_EQ(model.view(), view);
+        EXPECT_EQ(model.columns(), columns.count());
         EXPECT_EQ(model.rows(), 26);
-        EXPECT_EQ(model.cell(1, 1), QStringLiteral("1Краски"));
-        EXPECT_EQ(model.cell(0, 3), QStringLiteral("A001"));
-        EXPECT_EQ(model.cell(1, 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
+        EXPECT_EQ(model.cell(columns.nameColumn(), 1), QStringLiteral("1Краски"));
+        EXPECT_EQ(model.cell(columns.itemNumberColumn(), 3), QStringLiteral("A001"));
+        EXPECT_EQ(model.cell(columns.nameColumn(), 25), QStringLiteral("4Итого по группе: \"<Группа не определена>\""));
         EXPECT_EQ(shownWidths(), ColumnWidths(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width(), model.view()));
-        EXPECT_FALSE(exportForm_->isVisible());
-        EXPECT_FALSE(session_.Database1.connected());
+        EXPECT_FALSE(window_->windows().exportForm.isVisible());
+        EXPECT_FALSE(window_->session.Database1.connected());
     }
 
-    QTemporaryDir dir_;
-    QString programDir_, accountingDir_;
-    TaskTable tasks_;
-    MessageBoxes messages_;
-    std::unique_ptr<EventLog> log_;
-    ExportSession session_;
-    std::unique_ptr<TMainForm> form_;
-    std::unique_ptr<TExportForm> exportForm_;
-    std::unique_ptr<TGroupForm> groupForm_;
+    // The caption of the column `id` in the grid on screen.
+    QString caption(StockColumnId id) const
+    {
+        const StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
+        return model.cell(ColumnTableOf(model.view()).gridColumnOf(id), 0);
+    }
+
+    TinyProgram program_{SampleTree(), QDate::currentDate(), BalanceWritten};
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
 };
 
 TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 {
     start();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));   // the start-up refresh
-    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(3, 0), QStringLiteral("Тек.кол-во"));
+    expectFilledGrid(ViewMode::Simple);   // the start-up refresh
+    EXPECT_EQ(caption(StockColumnId::Balance), QStringLiteral("Тек.кол-во"));
 
     Child<StockGridModel>(*form_, "DataGridModel")->clear();
     Child<QLabel>(*form_, "Label2")->setText(QString());
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty()) << messages_.recordedTexts().join(u'\n').toStdString();
+    expectFilledGrid(ViewMode::Simple);
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty()) << window_->messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 5 * 60000);
 
-    const QTreeWidget& tree = *Child<QTreeWidget>(*groupForm_, "TreeView1");
+    const QTreeWidget& tree = *Child<QTreeWidget>(window_->windows().groupForm, "TreeView1");
     ASSERT_EQ(tree.topLevelItemCount(), 3);
     EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Краски"));
     ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
@@ -157,31 +115,31 @@ TEST_F(MainFormRefreshTest, RefreshThroughTheButtonFillsAndShowsTheGrid)
 
     // The extended view refreshes into eight columns with their own widths.
     Child<QRadioButton>(*form_, "RadioButton2")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
-    EXPECT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->cell(2, 0), QStringLiteral("Прейск.цена"));
+    expectFilledGrid(ViewMode::Extended);
+    EXPECT_EQ(caption(StockColumnId::Price), QStringLiteral("Прейск.цена"));
 }
 
 TEST_F(MainFormRefreshTest, FailedCopySaysSoOnceAndLeavesTheGridHidden)
 {
     start();
     ASSERT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
-    messages_.clearRecorded();
+    window_->messages.clearRecorded();
 
-    const QString missing = dir_.path() + QStringLiteral("/нет такого/");
-    tasks_.setCell(TaskTable::ColPath, 1, missing);
+    const QString missing = program_.temp.path() + QStringLiteral("/нет такого/");
+    window_->tasks.setCell(TaskTable::ColPath, 1, missing);
     Child<QPushButton>(*form_, "RefreshBtn")->click();
     const QString expected = QStringLiteral("ОШИБКА! Невозможно получить данные из каталога базы \"") + missing
                              + QStringLiteral("\"! Обновление данных не произведено!");
-    EXPECT_EQ(messages_.recordedTexts().count(expected), 1) << messages_.recordedTexts().join(u'\n').toStdString();
-    EXPECT_EQ(messages_.recordedTexts().last(), expected);
+    EXPECT_EQ(window_->messages.recordedTexts().count(expected), 1) << window_->messages.recordedTexts().join(u'\n').toStdString();
+    EXPECT_EQ(window_->messages.recordedTexts().last(), expected);
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
-    EXPECT_FALSE(exportForm_->isVisible());
-    EXPECT_FALSE(session_.Database1.connected());
+    EXPECT_FALSE(window_->windows().exportForm.isVisible());
+    EXPECT_FALSE(window_->session.Database1.connected());
 
     // A later refresh that succeeds shows the grid again.
-    tasks_.setCell(TaskTable::ColPath, 1, accountingDir_);
+    window_->tasks.setCell(TaskTable::ColPath, 1, program_.accountingDir);
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
 }
 
 // The grid row that is current, and whether the whole row is shown selected.
@@ -210,7 +168,7 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
     ASSERT_EQ(CurrentRowOf(*form_).gridRow, 12);
     // The timer's refresh does what the button does.
     form_->Timer1Timer();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     EXPECT_EQ(CurrentRowOf(*form_).gridRow, 12);
     EXPECT_TRUE(CurrentRowOf(*form_).selected);
 
@@ -224,27 +182,27 @@ TEST_F(MainFormRefreshTest, RefreshKeepsTheCurrentRow)
 
 TEST_F(MainFormRefreshTest, IntervalOfZeroStopsTheTimer)
 {
-    writeTask(accountingDir_, QStringLiteral("0"));
+    writeTask(program_.accountingDir, QStringLiteral("0"));
     start();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 }
 
 TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
 {
-    writeTask(accountingDir_, QStringLiteral("полчаса"));
+    writeTask(program_.accountingDir, QStringLiteral("полчаса"));
     start();
-    ASSERT_EQ(messages_.recordedTexts().size(), 1);
-    EXPECT_TRUE(messages_.recordedTexts().first().contains(QStringLiteral("полчаса")));
+    ASSERT_EQ(window_->messages.recordedTexts().size(), 1);
+    EXPECT_TRUE(window_->messages.recordedTexts().first().contains(QStringLiteral("полчаса")));
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     // The interval was never read, and the timer does not repeat the error every second.
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 1000);
     EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
 
     // Once the task has a good interval, a refresh by the button starts the timer again.
-    tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
+    window_->tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("2"));
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 2 * 60000);
 }
@@ -252,20 +210,20 @@ TEST_F(MainFormRefreshTest, BadIntervalIsReportedAndTheGridStaysHidden)
 TEST_F(MainFormRefreshTest, AnUnchangedIntervalKeepsTheRunningCountdown)
 {
     start();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     QTimer& timer = *Child<QTimer>(*form_, "Timer1");
     ASSERT_TRUE(timer.isActive());
     QThread::msleep(120);
     const int before = timer.remainingTime();
     ASSERT_LT(before, 5 * 60000 - 100);
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     // A restarted countdown would be back at five minutes.
     EXPECT_LE(timer.remainingTime(), before);
     EXPECT_EQ(timer.interval(), 5 * 60000);
 
     // A new interval starts a new countdown.
-    tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral("7"));
+    window_->tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("7"));
     Child<QPushButton>(*form_, "RefreshBtn")->click();
     EXPECT_EQ(timer.interval(), 7 * 60000);
     EXPECT_GT(timer.remainingTime(), 5 * 60000);
@@ -273,10 +231,10 @@ TEST_F(MainFormRefreshTest, AnUnchangedIntervalKeepsTheRunningCountdown)
 
 TEST_F(MainFormRefreshTest, TheIntervalIsSetBeforeTheCopy)
 {
-    writeTask(dir_.path() + QStringLiteral("/нет такого/"), QStringLiteral("3"));
+    writeTask(program_.temp.path() + QStringLiteral("/нет такого/"), QStringLiteral("3"));
     start();
-    ASSERT_FALSE(messages_.recordedTexts().isEmpty());
-    EXPECT_TRUE(messages_.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные")));
+    ASSERT_FALSE(window_->messages.recordedTexts().isEmpty());
+    EXPECT_TRUE(window_->messages.recordedTexts().last().startsWith(QStringLiteral("ОШИБКА! Невозможно получить данные")));
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(Child<QTimer>(*form_, "Timer1")->isActive());
     EXPECT_EQ(Child<QTimer>(*form_, "Timer1")->interval(), 3 * 60000);
@@ -285,7 +243,7 @@ TEST_F(MainFormRefreshTest, TheIntervalIsSetBeforeTheCopy)
 TEST_F(MainFormRefreshTest, AViewChangeWhoseRefreshDoesNotRunShowsNoRowsOfTheOtherView)
 {
     start();
-    expectFilledGrid(ColumnCountOf(ViewMode::Simple));
+    expectFilledGrid(ViewMode::Simple);
     StockGridModel& model = *Child<StockGridModel>(*form_, "DataGridModel");
     // No store chosen: the refresh of the view change stops at its checks, with the grid on screen.
     form_->CurrentStoreIndex = -1;
@@ -299,8 +257,8 @@ TEST_F(MainFormRefreshTest, AViewChangeWhoseRefreshDoesNotRunShowsNoRowsOfTheOth
     // The store back: the extended view gets its own rows.
     form_->CurrentStoreIndex = 0;
     Child<QPushButton>(*form_, "RefreshBtn")->click();
-    expectFilledGrid(ColumnCountOf(ViewMode::Extended));
-    EXPECT_EQ(model.cell(5, 0), QStringLiteral("Кол-во"));
+    expectFilledGrid(ViewMode::Extended);
+    EXPECT_EQ(caption(StockColumnId::Quantity), QStringLiteral("Кол-во"));
 }
 
 } // namespace

@@ -3,18 +3,14 @@
 // picked in the tree), its stock list appears, and search, the group jump and the copy
 // to the clipboard work on it.
 
+#include "app/support/MainWindow.h"
+#include "support/GridLines.h"
 #include "support/ScriptedUser.h"
-#include "support/TinyTree.h"
 #include "support/WidgetLookup.h"
 
 #include "DemoTree.h"
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/ProgramWindows.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "common/gui/FileDialogs.h"
-#include "config/TaskTable.h"
-#include "stocklist/ExportSession.h"
+#include "stocklist/GridRowWriter.h"
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QAction>
@@ -45,44 +41,22 @@ class MainFormSetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        programDir_ = dir_.path() + QStringLiteral("/program/");
-        demoDir_ = dir_.path() + QStringLiteral("/demo");
-        QDir().mkpath(programDir_);
-        WriteTemplates(programDir_);
         demo_ = demo::GenerateDemoTree({demoDir_, 300, 2, 7, QDate::currentDate()});
-        messages_.setRecording(true);
-        fileDialogs_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
-        form_ = std::make_unique<TMainForm>(programDir_, tasks_, *log_, messages_);
-        Child<QTimer>(*form_, "Timer1")->stop();
-        windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
-        form_->attachWindows(windows_->handles());
-        form_->FillLayoutTables();
-        form_->resize(900, 600);
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        windows_.reset();
-        form_.reset();
+        window_ = std::make_unique<MainWindow>(program_, MainWindow::Options{.timer = false});
+        form_ = &window_->form();
+        window_->showAndActivate(QSize(900, 600));
     }
 
     // The settings window as the user goes through it for the demo tree's second store,
     // hiding the first group of the tree.
     void setUpSecondStore(const QString& name = QStringLiteral("Демо: второй склад"))
     {
-        TSetupForm& setup = windows_->setupForm;
-        THiddenGroupsForm& hidden = windows_->hiddenGroupsForm;
+        TSetupForm& setup = window_->windows().setupForm;
+        THiddenGroupsForm& hidden = window_->windows().hiddenGroupsForm;
         WhileShown(setup, [&] {
             Click(setup, "AddButton");
             Child<QLineEdit>(setup, "EditName")->setText(name);
-            fileDialogs_.setNextAnswer(demoDir_);
+            window_->fileDialogs.setNextAnswer(demoDir_);
             Click(setup, "PathButton");
             auto* stores = Child<QTableWidget>(setup, "StoreList");
             storesListed_ = stores->rowCount();
@@ -100,7 +74,7 @@ protected:
                 hiddenGroup_ = tree->topLevelItem(0)->text(0);
                 QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                                   tree->visualItemRect(tree->topLevelItem(0)).center());
-                messages_.setNextAnswer(true);
+                window_->messages.setNextAnswer(true);
                 Click(hidden, "AddButton");
                 Click(hidden, "OkButton");
             }, [&] { Click(setup, "HiddenGroups"); });
@@ -113,25 +87,24 @@ protected:
     QTableView& view() { return *Child<QTableView>(*form_, "DataGrid"); }
     int currentGridRow() { return StockGridModel::gridRow(view().currentIndex()); }
 
+    // The name column of a grid row, its kind letter first.
+    QString nameOf(int row) { return grid().cell(ColumnTableOf(grid().view()).nameColumn(), row); }
+
     // The first row of the given kind letter, or -1.
     int firstRowOfKind(QChar kind)
     {
         for (int row = 1; row < grid().rows(); ++row)
-            if (grid().cell(1, row).startsWith(kind))
+            if (nameOf(row).startsWith(kind))
                 return row;
         return -1;
     }
 
-    QTemporaryDir dir_;
-    QString programDir_, demoDir_;
+    TinyProgram program_;
+    const QString programDir_ = program_.programDir;
+    const QString demoDir_ = program_.temp.path() + QStringLiteral("/demo");
     demo::DemoTreeSummary demo_;
-    TaskTable tasks_;
-    MessageBoxes messages_;
-    FileDialogs fileDialogs_;
-    std::unique_ptr<EventLog> log_;
-    ExportSession session_;
-    std::unique_ptr<TMainForm> form_;
-    std::unique_ptr<ProgramWindows> windows_;
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
     int storesListed_ = 0;
     QString hiddenGroup_;
 };
@@ -159,7 +132,7 @@ TEST_F(MainFormSetupTest, ANewUserSetsUpAStoreAndSeesItsStockList)
     ASSERT_GT(grid().rows(), 10);
     // The hidden group is left out of the list.
     for (int row = 1; row < grid().rows(); ++row)
-        EXPECT_NE(grid().cell(1, row), u'1' + hiddenGroup_);
+        EXPECT_NE(nameOf(row), u'1' + hiddenGroup_);
 }
 
 TEST_F(MainFormSetupTest, SearchAndTheGroupJumpSelectRowsOfTheList)
@@ -170,21 +143,21 @@ TEST_F(MainFormSetupTest, SearchAndTheGroupJumpSelectRowsOfTheList)
     // The last header of a group the directory names, found by its total typed in small letters.
     int header = -1;
     for (int row = grid().rows() - 1; row > 0 && header < 0; --row)
-        if (grid().cell(1, row).startsWith(u'1') && grid().cell(1, row) != QStringLiteral("1<Группа не определена>"))
+        if (nameOf(row).startsWith(u'1') && nameOf(row) != QStringLiteral("1<Группа не определена>"))
             header = row;
     ASSERT_GT(header, 1);
-    const QString name = grid().cell(1, header).mid(1);
-    TSearchForm& search = windows_->searchForm;
+    const QString name = nameOf(header).mid(1);
+    TSearchForm& search = window_->windows().searchForm;
     WhileShown(search, [&] {
         auto* field = Child<QLineEdit>(search, "EditSearch");
         field->setText(QStringLiteral("Итого по группе: \"") + name.toLower());
         Click(search, "FindNextButton");
     }, [&] { form_->SearchBtnClick(); });
     EXPECT_GT(currentGridRow(), header);
-    EXPECT_EQ(grid().cell(1, currentGridRow()), QStringLiteral("4Итого по группе: \"") + name + u'"');
+    EXPECT_EQ(nameOf(currentGridRow()), QStringLiteral("4Итого по группе: \"") + name + u'"');
 
     // The jump to that group from the tree selects its header row.
-    TGroupForm& groups = windows_->groupForm;
+    TGroupForm& groups = window_->windows().groupForm;
     WhileShown(groups, [&] {
         auto* tree = Child<QTreeWidget>(groups, "TreeView1");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -219,12 +192,13 @@ TEST_F(MainFormSetupTest, CtrlCCopiesTheSelectedRowsWithTheCaptions)
 
     const QStringList lines = QApplication::clipboard()->text().split(u'\n');
     ASSERT_EQ(lines.size(), 4) << QApplication::clipboard()->text().toStdString();   // captions, 2 rows, ""
-    EXPECT_EQ(lines[0], QStringLiteral("Номенкл.N\tНаименование\tЕд.Изм.\tСвободный остаток"));
+    // The demo tree's tasks show the free balance.
+    EXPECT_EQ(lines[0], GridLines(std::vector<StockGridModel::Row>{CaptionRow(ViewMode::Simple, PriceList, BalanceFree)}).constFirst());
     const QStringList first = lines[1].split(u'\t');
-    ASSERT_EQ(first.size(), 4);
-    EXPECT_EQ(first[0], grid().cell(0, item));
-    EXPECT_EQ(first[1], grid().cell(1, item).mid(1));
-    EXPECT_EQ(first[3], grid().cell(3, item));
+    const ColumnTable& columns = ColumnTableOf(ViewMode::Simple);
+    ASSERT_EQ(first.size(), columns.count());
+    for (int column = 0; column < columns.count(); ++column)
+        EXPECT_EQ(first[column], column == columns.nameColumn() ? nameOf(item).mid(1) : grid().cell(column, item));
 
     // The grid's context menu offers the same.
     QAction* copy = nullptr;
@@ -244,17 +218,17 @@ TEST_F(MainFormSetupTest, DeletingTheSecondOfThreeTasksLeavesTwoStoresInTheSelec
         setUpSecondStore(QString::fromUtf8(name));
     auto* selector = Child<QComboBox>(*form_, "ComboBox1");
     ASSERT_EQ(selector->count(), 3);
-    TSetupForm& setup = windows_->setupForm;
+    TSetupForm& setup = window_->windows().setupForm;
     WhileShown(setup, [&] {
         setup.setCurrentTaskRow(2);
-        messages_.setNextAnswer(true);
+        window_->messages.setNextAnswer(true);
         Click(setup, "DeleteButton");
         Click(setup, "CloseButton");
     }, [&] { form_->SetupBtnClick(); });
     ASSERT_EQ(selector->count(), 2);
     EXPECT_EQ(selector->itemText(0), QStringLiteral("Первый"));
     EXPECT_EQ(selector->itemText(1), QStringLiteral("Третий"));
-    EXPECT_EQ(tasks_.taskCount(), 2);
+    EXPECT_EQ(window_->tasks.taskCount(), 2);
     // The emptied selector made the activation show the first store again.
     EXPECT_EQ(selector->currentText(), QStringLiteral("Первый"));
     EXPECT_FALSE(view().isHidden());
@@ -264,9 +238,9 @@ TEST_F(MainFormSetupTest, DeletingTheLastTaskHidesAndEmptiesTheGrid)
 {
     setUpSecondStore();
     ASSERT_FALSE(view().isHidden());
-    TSetupForm& setup = windows_->setupForm;
+    TSetupForm& setup = window_->windows().setupForm;
     WhileShown(setup, [&] {
-        messages_.setNextAnswer(true);
+        window_->messages.setNextAnswer(true);
         Click(setup, "DeleteButton");
         EXPECT_TRUE(view().isHidden());
         EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->currentText(), QString());

@@ -2,13 +2,7 @@
 // exit, tray and keyboard. Message boxes record instead of showing.
 
 #include "app/ColumnLayout.h"
-#include "common/EventLog.h"
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/ProgramWindows.h"
-#include "app/gui/TMainForm.h"
-#include "common/gui/FileDialogs.h"
-#include "config/TaskTable.h"
-#include "stocklist/ExportSession.h"
+#include "app/support/MainWindow.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>
@@ -39,7 +33,7 @@
 #include <memory>
 
 using namespace tallomir;
-using tallomir::testing::Child;
+using namespace tallomir::testing;
 
 namespace {
 
@@ -58,54 +52,22 @@ QString TwoTasks(const QString& settings)
 
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        programDir_ = dir_.path() + QStringLiteral("/");
-        messages_.setRecording(true);
-        log_ = std::make_unique<EventLog>(programDir_ + QStringLiteral("tallomir.log"));
-    }
-
-    void TearDown() override
-    {
-        windows_.reset();
-        form_.reset();
-    }
-
+    // The window with the program's windows, but no refresh gets past its checks here, and
+    // the refresh timer would fire in the middle of a test. In another program directory
+    // when `programDir` is given.
     void create(const QString& programDir = {})
     {
-        form_ = std::make_unique<TMainForm>(programDir.isEmpty() ? programDir_ : programDir, tasks_, *log_, messages_);
-        Child<QTimer>(*form_, "Timer1")->stop();   // the refresh timer would fire in the middle of a test
-        fileDialogs_.setRecording(true);
-        const QString dir = programDir.isEmpty() ? programDir_ : programDir;
-        windows_ = std::make_unique<ProgramWindows>(
-            ProgramWindowsContext{*form_, tasks_, session_, *log_, messages_, fileDialogs_});
-        MainFormWindows windows = windows_->handles();
-        windows.Session = nullptr;   // no refresh gets past its checks here
-        form_->attachWindows(windows);
-        form_->FillLayoutTables();
+        const MainWindow::Options options{.refreshes = false, .timer = false};
+        window_ = programDir.isEmpty()
+                      ? std::make_unique<MainWindow>(program_, options)
+                      : std::make_unique<MainWindow>(ProgramPlaces::Beside(programDir), *program_.log, options);
+        form_ = &window_->form();
     }
 
     // Shows the window and lets the window system activate it, as at start-up.
-    void showAndActivate()
-    {
-        form_->resize(620, 490);
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    void showAndActivate() { window_->showAndActivate(QSize(620, 490)); }
 
-    void writeConfig(const QString& text)
-    {
-        QFile file(programDir_ + QStringLiteral("tallomir.cfg"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QStringEncoder encoder("windows-1251");
-        ASSERT_TRUE(encoder.isValid());
-        QString crlf = text;
-        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        file.write(encoder.encode(crlf));
-    }
+    void writeConfig(const QString& text) { WriteConfigText(programDir_, text); }
 
     QString readConfig() const
     {
@@ -116,7 +78,7 @@ protected:
         return decoder.decode(file.readAll());
     }
 
-    int count(const QString& text) const { return static_cast<int>(messages_.recordedTexts().count(text)); }
+    int count(const QString& text) const { return static_cast<int>(window_->messages.recordedTexts().count(text)); }
 
     bool commandsEnabled() const
     {
@@ -129,15 +91,10 @@ protected:
             && !Child<QPushButton>(*form_, "ExportBtn")->isEnabled();
     }
 
-    QTemporaryDir dir_;
-    QString programDir_;
-    MessageBoxes messages_;
-    std::unique_ptr<EventLog> log_;
-    TaskTable tasks_;
-    std::unique_ptr<TMainForm> form_;
-    ExportSession session_;
-    FileDialogs fileDialogs_;
-    std::unique_ptr<ProgramWindows> windows_;
+    TinyProgram program_;
+    const QString programDir_ = program_.programDir;
+    std::unique_ptr<MainWindow> window_;
+    TMainForm* form_ = nullptr;
 };
 
 TEST_F(MainFormTest, CaptionsAndHints)
@@ -180,9 +137,9 @@ TEST_F(MainFormTest, CaptionsAndHints)
 
 TEST_F(MainFormTest, TimerStartsEnabled)
 {
-    TMainForm form(programDir_, tasks_, *log_, messages_);
-    EXPECT_TRUE(Child<QTimer>(form, "Timer1")->isActive());
-    EXPECT_EQ(Child<QTimer>(form, "Timer1")->interval(), 1000);
+    MainWindow window(program_);
+    EXPECT_TRUE(Child<QTimer>(window.form(), "Timer1")->isActive());
+    EXPECT_EQ(Child<QTimer>(window.form(), "Timer1")->interval(), 1000);
 }
 
 TEST_F(MainFormTest, MissingFileHidesGridAndDisablesCommands)
@@ -191,9 +148,9 @@ TEST_F(MainFormTest, MissingFileHidesGridAndDisablesCommands)
     showAndActivate();
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(commandsDisabled());
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty());
-    ASSERT_FALSE(log_->lines().isEmpty());
-    EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + programDir_ +
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
+    ASSERT_FALSE(program_.log->lines().isEmpty());
+    EXPECT_TRUE(program_.log->lines().last().endsWith(QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + programDir_ +
                                               QStringLiteral("tallomir.cfg не найден!")));
     EXPECT_EQ(form_->ProgramDir, programDir_);
 }
@@ -211,7 +168,7 @@ TEST_F(MainFormTest, NoTasksSaysSoOnceAndDisablesCommands)
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
     EXPECT_TRUE(commandsDisabled());
     EXPECT_EQ(Child<QComboBox>(*form_, "ComboBox1")->count(), 0);
-    EXPECT_TRUE(log_->lines().last().endsWith(QStringLiteral(
+    EXPECT_TRUE(program_.log->lines().last().endsWith(QStringLiteral(
         "ВНИМАНИЕ! В настройках не введена информация о базах данных. Необходимо настроить программу!")));
 }
 
@@ -220,8 +177,8 @@ TEST_F(MainFormTest, NoTasksSaysSoOnceAndDisablesCommands)
 TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
 {
     writeConfig(QStringLiteral("[Settings]\nNumberOfStores=0\n"));
-    messages_.setRecording(false);
     create();
+    window_->messages.setRecording(false);
     int boxes = 0;
     QTimer closer;
     closer.setInterval(10);
@@ -229,10 +186,10 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             // A looping activation would open boxes for ever: stop showing them after a few.
             if (++boxes >= 3)
-                messages_.setRecording(true);
+                window_->messages.setRecording(true);
             box->reject();
             // As a window manager does: the focus goes back to the main window.
-            QTimer::singleShot(0, form_.get(), [this] { QApplication::setActiveWindow(form_.get()); });
+            QTimer::singleShot(0, form_, [this] { QApplication::setActiveWindow(form_); });
         }
     });
     closer.start();
@@ -243,7 +200,7 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     closer.stop();
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(messages_.shownCount(), 1);
+    EXPECT_EQ(window_->messages.shownCount(), 1);
     // Coming back from another window does not read the configuration over the user's
     // unsaved choices again; closing the settings window does.
     QWidget other;
@@ -251,7 +208,7 @@ TEST_F(MainFormTest, NoTasksBoxClosingDoesNotRepeatTheActivation)
     QApplication::setActiveWindow(&other);
     QApplication::processEvents();
     closer.start();
-    QApplication::setActiveWindow(form_.get());
+    QApplication::setActiveWindow(form_);
     waited.restart();
     while (waited.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -278,7 +235,7 @@ TEST_F(MainFormTest, ReturningToTheWindowKeepsUnsavedViewChoices)
     other.show();
     QApplication::setActiveWindow(&other);
     QApplication::processEvents();
-    QApplication::setActiveWindow(form_.get());
+    QApplication::setActiveWindow(form_);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(Child<QCheckBox>(*form_, "ShowZeroCheckBox")->isChecked());
@@ -297,7 +254,7 @@ TEST_F(MainFormTest, TasksFillSelectorAndSelectFirstStore)
     EXPECT_EQ(form_->CurrentStoreIndex, 0);
     EXPECT_TRUE(commandsEnabled());
     EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
-    EXPECT_TRUE(messages_.recordedTexts().isEmpty());
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
 }
 
 TEST_F(MainFormTest, LaterActivationKeepsTheChosenStore)
@@ -323,7 +280,7 @@ TEST_F(MainFormTest, CurrentBasePastTheLastTaskMeansNoStore)
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\nCurrentBase=7\nShowZero=1\n")));
     form_->FormActivate();
     EXPECT_EQ(form_->CurrentStoreIndex, 6);
-    messages_.clearRecorded();
+    window_->messages.clearRecorded();
     form_->RefreshBtnClick();
     EXPECT_EQ(count(NoStoreMessage), 1);
     // The view change that reads the task's balance kind does not look past the table either.
@@ -372,8 +329,8 @@ TEST_F(MainFormTest, NonNumericKeyIsReportedAndGridHidden)
     writeConfig(QStringLiteral("[Settings]\nNumberOfStores=два\n[Store1]\nName=Склад\n"));
     create();
     showAndActivate();
-    ASSERT_EQ(messages_.recordedTexts().size(), 1);
-    const QString text = messages_.recordedTexts().first();
+    ASSERT_EQ(window_->messages.recordedTexts().size(), 1);
+    const QString text = window_->messages.recordedTexts().first();
     EXPECT_TRUE(text.contains(QStringLiteral("NumberOfStores")));
     EXPECT_TRUE(text.contains(programDir_ + QStringLiteral("tallomir.cfg")));
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->isHidden());
@@ -428,15 +385,15 @@ TEST_F(MainFormTest, FailedSaveAsksBeforeLeaving)
     const QString gone = programDir_ + QStringLiteral("gone/");
     create(gone);
     showAndActivate();
-    messages_.setNextAnswer(false);
+    window_->messages.setNextAnswer(false);
     form_->BitBtn1Click();
-    ASSERT_EQ(messages_.recordedTexts().size(), 2);
-    EXPECT_TRUE(messages_.recordedTexts().at(0).contains(gone + QStringLiteral("tallomir.cfg")))
-        << messages_.recordedTexts().at(0).toStdString();
-    EXPECT_EQ(messages_.recordedTexts().at(1), QStringLiteral("Завершить работу без сохранения настроек?"));
+    ASSERT_EQ(window_->messages.recordedTexts().size(), 2);
+    EXPECT_TRUE(window_->messages.recordedTexts().at(0).contains(gone + QStringLiteral("tallomir.cfg")))
+        << window_->messages.recordedTexts().at(0).toStdString();
+    EXPECT_EQ(window_->messages.recordedTexts().at(1), QStringLiteral("Завершить работу без сохранения настроек?"));
     EXPECT_TRUE(form_->isVisible());   // "Нет": the user stays with the settings
 
-    messages_.setNextAnswer(true);
+    window_->messages.setNextAnswer(true);
     form_->BitBtn1Click();
     EXPECT_FALSE(form_->isVisible());
 }
@@ -452,60 +409,81 @@ TEST_F(MainFormTest, ColumnWidthsAtMinimumWidthInBothViews)
     const int F = FreeWidth(form_->Layout, W);   // W - 45 - 25 in pixels of the UI font
     auto share = [F](float s) { return static_cast<int>(static_cast<long double>(F) * static_cast<long double>(s)); };
 
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.7f));
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(2), share(0.15f));
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(3), share(0.15f));
-
+    // Each view's columns: the fixed one its own width, the others their share of the rest.
+    const auto expectShares = [&](ViewMode view) {
+        const ColumnTable& table = ColumnTableOf(view);
+        ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), table.count());
+        for (int column = 0; column < table.count(); ++column)
+            EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column),
+                      table.at(column).fixed ? form_->Layout.NumberColumnPixels() : share(table.at(column).gridShare))
+                << column;
+    };
+    expectShares(ViewMode::Simple);
     Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
-    ASSERT_EQ(Child<StockGridModel>(*form_, "DataGridModel")->columns(), 8);
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(0), form_->Layout.NumberColumnPixels());
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), share(0.4f));
-    for (int column = 2; column < 8; ++column)
-        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(column), share(0.1f)) << column;
+    expectShares(ViewMode::Extended);
 
     // A wider window re-lays the columns.
     form_->resize(900, 490);
     QApplication::processEvents();
     const int F2 = FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width());
     EXPECT_GT(F2, F);
-    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1), static_cast<int>(static_cast<long double>(F2) * 0.4f));
+    const ColumnTable& extended = ColumnTableOf(ViewMode::Extended);
+    EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(extended.nameColumn()),
+              ShareOf(F2, extended.at(extended.nameColumn()).gridShare));
 }
 
-// The simple view built from the extended one takes the quantity of the task's balance kind.
+// The simple view built from the extended one shows the simple view's own columns, each
+// taken from the extended column that shows the same thing: the unit, and the quantity
+// of the task's balance kind (none for a word the table does not know).
 TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
 {
     writeConfig(TwoTasks(QStringLiteral("NumberOfStores=2\n")));
     create();
     showAndActivate();
+    const ColumnTable& simple = ColumnTableOf(ViewMode::Simple);
+    const ColumnTable& extended = ColumnTableOf(ViewMode::Extended);
+    const auto extendedCell = [&](StockColumnId id, int row) {
+        return QStringLiteral("c%1r%2").arg(extended.gridColumnOf(id)).arg(row);
+    };
     const struct {
         QString ostType;
-        int source;
-    } cases[] = {{QStringLiteral("Текущее"), 5}, {QStringLiteral("Свободное"), 7}, {QStringLiteral("Прочее"), 0}};
+        std::optional<StockColumnId> balance;   // where the simple view's quantity comes from
+        QString caption;
+    } cases[] = {{QStringLiteral("Текущее"), StockColumnId::Quantity, QStringLiteral("Тек.кол-во")},
+                 {QStringLiteral("Свободное"), StockColumnId::FreeBalance, QStringLiteral("Свободный остаток")},
+                 {QStringLiteral("Прочее"), std::nullopt, QString()}};
     for (const auto& c : cases) {
-        tasks_.setCell(TaskTable::ColOstType, 1, c.ostType);
+        SCOPED_TRACE(c.ostType.toStdString());
+        window_->tasks.setCell(TaskTable::ColBalanceKind, 1, c.ostType);
         form_->CurrentStoreIndex = 0;
         Child<QCheckBox>(*form_, "ShowZeroCheckBox")->setChecked(true);
         Child<QRadioButton>(*form_, "RadioButton2")->setChecked(true);
         StockGridModel& grid = *Child<StockGridModel>(*form_, "DataGridModel");
         grid.setRows(3);
         for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 8; ++column)
+            for (int column = 0; column < extended.count(); ++column)
                 grid.setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
         Child<QTableView>(*form_, "DataGrid")->setCurrentIndex(grid.index(1, 1));
-        messages_.clearRecorded();
+        window_->messages.clearRecorded();
         Child<QRadioButton>(*form_, "RadioButton1")->setChecked(true);
-        ASSERT_EQ(grid.columns(), 4);
+        ASSERT_EQ(grid.view(), ViewMode::Simple);
+        ASSERT_EQ(grid.columns(), simple.count());
         // The rebuilt grid keeps the row the user was on.
         EXPECT_EQ(StockGridModel::gridRow(Child<QTableView>(*form_, "DataGrid")->currentIndex()), 2);
         ASSERT_EQ(grid.rows(), 3);
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(grid.cell(3, row), QStringLiteral("c%1r%2").arg(c.source).arg(row)) << c.ostType.toStdString();
-            EXPECT_EQ(grid.cell(2, row), QStringLiteral("c2r%1").arg(row));
-            EXPECT_EQ(grid.cell(1, row), QStringLiteral("c1r%1").arg(row));
+        // The captions are the simple view's.
+        EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Unit), 0), QStringLiteral("Ед.Изм."));
+        EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Balance), 0), c.caption);
+        for (int row = 1; row < 3; ++row) {
+            for (const StockColumnId id : {StockColumnId::ItemNumber, StockColumnId::Name, StockColumnId::Unit})
+                EXPECT_EQ(grid.cell(simple.gridColumnOf(id), row), extendedCell(id, row));
+            EXPECT_EQ(grid.cell(simple.gridColumnOf(StockColumnId::Balance), row),
+                      c.balance ? extendedCell(*c.balance, row) : QString());
         }
-        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(1),
-                  static_cast<int>(static_cast<long double>(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width())) * 0.7f));
+        EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
+        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(simple.nameColumn()),
+                  ShareOf(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width()),
+                          simple.at(simple.nameColumn()).gridShare));
     }
 }
 
@@ -516,17 +494,17 @@ TEST_F(MainFormTest, CtrlFInTheGridOpensSearch)
     showAndActivate();
     // A search before, by number with an empty text, leaves the walk past the last row.
     QTimer::singleShot(0, [&] {
-        Child<QCheckBox>(windows_->searchForm, "SearchInIN")->setChecked(true);
-        tallomir::testing::Click(windows_->searchForm, "FindNextButton");
-        windows_->searchForm.reject();
+        Child<QCheckBox>(window_->windows().searchForm, "SearchInIN")->setChecked(true);
+        tallomir::testing::Click(window_->windows().searchForm, "FindNextButton");
+        window_->windows().searchForm.reject();
     });
     form_->SearchBtnClick();
-    ASSERT_GT(windows_->searchForm.searchStartRow(), 0);
+    ASSERT_GT(window_->windows().searchForm.searchStartRow(), 0);
     QWidget* seen = nullptr;
     int startRow = -1;
     QTimer::singleShot(0, [&] {
         seen = QApplication::activeModalWidget();
-        startRow = windows_->searchForm.searchStartRow();
+        startRow = window_->windows().searchForm.searchStartRow();
         if (seen)
             static_cast<QDialog*>(seen)->reject();
     });
@@ -583,7 +561,7 @@ TEST_F(MainFormTest, SetupRefillsSelectorAndCommands)
     ASSERT_TRUE(commandsDisabled());
     auto* setup = form_->Windows.SetupForm;
     QTimer::singleShot(0, [&] {
-        tasks_.setCell(TaskTable::ColName, 1, QStringLiteral("Новый склад"));
+        window_->tasks.setCell(TaskTable::ColName, 1, QStringLiteral("Новый склад"));
         if (QWidget* modal = QApplication::activeModalWidget())
             static_cast<QDialog*>(modal)->accept();
     });

@@ -3,17 +3,10 @@
 // stock list, searches it and jumps to a group. Run under xvfb-run (scripts/screens.sh);
 // writes the PNGs into the directory given.
 
+#include "app/support/MainWindow.h"
 #include "support/FindChild.h"
-#include "support/TinyTree.h"
 
 #include "DemoTree.h"
-#include "app/gui/MessageBoxes.h"
-#include "app/gui/ProgramWindows.h"
-#include "app/gui/TMainForm.h"
-#include "common/EventLog.h"
-#include "common/gui/FileDialogs.h"
-#include "config/TaskTable.h"
-#include "stocklist/ExportSession.h"
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>
@@ -34,6 +27,7 @@
 
 using namespace tallomir;
 using tallomir::testing::Child;
+using tallomir::testing::MainWindow;
 
 namespace {
 
@@ -110,17 +104,12 @@ int main(int argc, char** argv)
     const demo::DemoTreeSummary demo = demo::GenerateDemoTree({demoDir, 400, 3, 1, QDate::currentDate()});
 
     // Nothing is asked that the walk-through does not answer itself.
-    MessageBoxes messages;
-    messages.setRecording(true);
-    FileDialogs fileDialogs;
-    fileDialogs.setRecording(true);
     EventLog log(programDir + QStringLiteral("tallomir.log"));
-    TaskTable tasks;
-    ExportSession session;
-    TMainForm mainForm(programDir, tasks, log, messages);
-    ProgramWindows windows({mainForm, tasks, session, log, messages, fileDialogs});
-    mainForm.attachWindows(windows.handles());
-    mainForm.FillLayoutTables();
+    MainWindow program(ProgramPlaces::Beside(programDir), log);
+    TMainForm& mainForm = program.form();
+    ProgramWindows& windows = program.windows();
+    MessageBoxes& messages = program.messages;
+    FileDialogs& fileDialogs = program.fileDialogs;
     mainForm.resize(900, 620);
     mainForm.move(20, 20);
     mainForm.show();

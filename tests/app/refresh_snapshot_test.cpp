@@ -4,7 +4,7 @@
 
 #include "DemoProgram.h"
 
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 #include "dbase/DbfTable.h"
 #include "source/SnapshotLock.h"
@@ -255,7 +255,7 @@ TEST_F(RefreshSnapshot, ASnapshotDirectoryThatCannotTakeTheCopyIsNamedInTheMessa
 {
     QStringList lines;
     {
-        testsupport::FileSizeLimit limit(4 * 1024);
+        tallomir::testing::FileSizeLimit limit(4 * 1024);
         ASSERT_TRUE(limit.active());
         lines = demo.refreshLines();
     }

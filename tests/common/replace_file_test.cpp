@@ -1,5 +1,5 @@
+#include "support/FileSizeLimit.h"
 #include "common/FileName.h"
-#include "common/FileSizeLimit.h"
 #include "common/ReplaceFile.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ TEST(ReplaceFile, WriteFailingMidwayLeavesTheOldFileWhole)
         QString reason;
         bool replaced = true;
         {
-            testsupport::FileSizeLimit limit(4096);
+            tallomir::testing::FileSizeLimit limit(4096);
             ASSERT_TRUE(limit.active());
             replaced = ReplaceFile(path, QByteArray(100000, 'n'), &reason, sync);
         }

@@ -3,7 +3,7 @@
 #include "common/CodePage.h"
 #include "common/EventLog.h"
 #include "common/Error.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "config/TaskTable.h"
 
 #include <QDir>
@@ -371,7 +371,7 @@ TEST_F(ConfigurationTest, InterruptedSaveLeavesTheOldFileWhole)
         SetTask(tasks_, row, {QStringLiteral("Склад %1").arg(row), QStringLiteral("/a/long/path/to/the/base/")});
     QString text;
     {
-        testsupport::FileSizeLimit limit(4096); // the new file is far larger
+        tallomir::testing::FileSizeLimit limit(4096); // the new file is far larger
         ASSERT_TRUE(limit.active());
         text = ErrorText([&] { save(); });
     }

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-namespace tallomir::dbase::testing {
+namespace tallomir::testing {
 
 ScratchDir::ScratchDir()
 {
@@ -79,4 +79,4 @@ QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag)
     return bytes;
 }
 
-} // namespace tallomir::dbase::testing
+} // namespace tallomir::testing

@@ -11,7 +11,7 @@
 // gtest shows texts as text, not as UTF-16 units.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-namespace tallomir::dbase::testing {
+namespace tallomir::testing {
 
 class ScratchDir {
 public:
@@ -34,4 +34,4 @@ void WriteBytes(const std::filesystem::path& file, const QByteArray& bytes);
 // as given (each record's bytes after the flag are the 18 field bytes, padded).
 QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag = ' ');
 
-} // namespace tallomir::dbase::testing
+} // namespace tallomir::testing

@@ -1,5 +1,5 @@
 #include "DbaseTestSupport.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "dbase/DbfTable.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 
 using namespace tallomir;
 using namespace tallomir::dbase;
-using namespace tallomir::dbase::testing;
+using namespace tallomir::testing;
 
 namespace {
 
@@ -333,7 +333,7 @@ TEST(DbfWriter, AFullDiskIsNamedAsSuch)
         SCOPED_TRACE("file size limit");
         QString message;
         {
-            testsupport::FileSizeLimit limit(256 * 1024);
+            tallomir::testing::FileSizeLimit limit(256 * 1024);
             ASSERT_TRUE(limit.active());
             message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
         }

@@ -10,7 +10,7 @@
 
 using namespace tallomir;
 using namespace tallomir::dbase;
-using namespace tallomir::dbase::testing;
+using namespace tallomir::testing;
 
 namespace {
 

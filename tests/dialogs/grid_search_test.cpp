@@ -1,6 +1,8 @@
 // The search over the stock grid and the jump to a chosen group: what is found, in which
 // order, and where the next find begins.
 
+#include "stocklist/support/ColumnRows.h"
+#include "stocklist/GridRowWriter.h"
 #include "dialogs/GridSearch.h"
 #include "stocklist/StockGridModel.h"
 
@@ -9,23 +11,26 @@
 #include <vector>
 
 using namespace tallomir;
+using namespace tallomir::testing;
 
 namespace {
+
+using Id = StockColumnId;
 
 // Grid rows: 0 captions, 1 group header, 2 subgroup header, 3-5 items, 6 subgroup total,
 // 7 group total, 8 a second group with a subgroup named like the first group.
 std::vector<StockGridModel::Row> Sample()
 {
-    return {{"Номенкл.N", "Наименование", "Ед.Изм.", "Тек.кол-во"},
-            {"", "1Краски", "", ""},
-            {"", "2Белые", "", ""},
-            {"123456", "0Белила ЦИНКОВЫЕ", "шт", "12,000"},
-            {"12345", "0Эмаль белая", "кг", "3,500"},
-            {"A77", "0ЁЛКА", "шт", "1,000"},
-            {"", "3Итого по подгруппе: \"Белые\"", "", "16,500"},
-            {"", "4Итого по группе: \"Краски\"", "", "16,500"},
-            {"", "1Лаки", "", ""},
-            {"", "2  Краски ", "", ""}};
+    return {CaptionRow(ViewMode::Simple, PriceList, BalanceCurrent),
+            RowOf(ViewMode::Simple, {{Id::Name, "1Краски"}}),
+            RowOf(ViewMode::Simple, {{Id::Name, "2Белые"}}),
+            RowOf(ViewMode::Simple, {{Id::ItemNumber, "123456"}, {Id::Name, "0Белила ЦИНКОВЫЕ"}, {Id::Unit, "шт"}, {Id::Balance, "12,000"}}),
+            RowOf(ViewMode::Simple, {{Id::ItemNumber, "12345"}, {Id::Name, "0Эмаль белая"}, {Id::Unit, "кг"}, {Id::Balance, "3,500"}}),
+            RowOf(ViewMode::Simple, {{Id::ItemNumber, "A77"}, {Id::Name, "0ЁЛКА"}, {Id::Unit, "шт"}, {Id::Balance, "1,000"}}),
+            RowOf(ViewMode::Simple, {{Id::Name, "3Итого по подгруппе: \"Белые\""}, {Id::Balance, "16,500"}}),
+            RowOf(ViewMode::Simple, {{Id::Name, "4Итого по группе: \"Краски\""}, {Id::Balance, "16,500"}}),
+            RowOf(ViewMode::Simple, {{Id::Name, "1Лаки"}}),
+            RowOf(ViewMode::Simple, {{Id::Name, "2  Краски "}})};
 }
 
 class GridSearchTest : public ::testing::Test {

@@ -83,8 +83,8 @@ TEST(DemoTree, TheConfigurationHasOneTaskPerStoreAndIsNeverOverwritten)
     for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(tasks.cell(TaskTable::ColStore, row), QString::number(row));
         EXPECT_EQ(tasks.cell(TaskTable::ColPath, row), dir.filePath(u"acc"_s) + u'/');
-        EXPECT_EQ(tasks.cell(TaskTable::ColPriceType, row), u"Прейскурантская"_s);
-        EXPECT_EQ(tasks.cell(TaskTable::ColOstType, row), u"Свободное"_s);
+        EXPECT_EQ(tasks.cell(TaskTable::ColPriceKind, row), u"Прейскурантская"_s);
+        EXPECT_EQ(tasks.cell(TaskTable::ColBalanceKind, row), u"Свободное"_s);
     }
     const QStringList before = Contents(program);
     EXPECT_FALSE(demo::WriteDemoConfiguration(program, dir.filePath(u"elsewhere"_s), summary));

@@ -5,8 +5,7 @@
 
 #include "common/EventLog.h"
 #include "common/UserMessages.h"
-#include "config/StoreTask.h"
-#include "config/TaskTable.h"
+#include "common/StoreTask.h"
 #include "dbase/DbfTable.h"
 #include "dbase/SqlDatabase.h"
 #include "source/Conversion.h"
@@ -137,15 +136,16 @@ protected:
         EXPECT_EQ(Fingerprint(accounting), before) << "the accounting directory must stay as it was";
     }
 
-    QStringList stockOf(int store, const QString& form, bool simple, const QString& kind, bool zero,
+    QStringList stockOf(int store, const QString& form, bool simple, int kind, bool zero,
                         const QString& hidden = QString())
     {
-        tasks.setRows(3);
-        tasks.setCell(TaskTable::ColName, 2, u"Склад"_s);
-        tasks.setCell(TaskTable::ColStore, 2, QString::number(store));
-        tasks.setCell(TaskTable::ColHiddenGroups, 2, hidden);
-        tasks.setCell(TaskTable::ColOstType, 2, kind);
-        const StockQuery stock = BuildStockQuery(StoreTaskOf(tasks, 2), hidden.isEmpty(), (simple ? ViewMode::Simple : ViewMode::Extended), zero);
+        StoreTask task;
+        task.row = 2;
+        task.name = u"Склад"_s;
+        task.store = QString::number(store);
+        task.hiddenGroups = hidden;
+        task.balanceKind = kind;
+        const StockQuery stock = BuildStockQuery(task, hidden.isEmpty(), (simple ? ViewMode::Simple : ViewMode::Extended), zero);
         dbase::Query query1(database);
         query1.sql().append(stock.sql);
         query1.open();
@@ -163,7 +163,6 @@ protected:
     EventLog log{work.filePath(u"tallomir.log"_s)};
     RecordedMessages messages;
     dbase::Database database;
-    TaskTable tasks;
 };
 
 QTemporaryDir* EndToEnd::root = nullptr;
@@ -264,15 +263,15 @@ TEST_F(EndToEnd, EveryFormOfTheStockQueryGivesTheRowsOfAnIndependentReading)
 {
     dbase::Query query3(database);
     ToAlxConvertClick(query3);
-    const QStringList simpleCurrent = stockOf(2, u"simple-current"_s, true, u"Текущее"_s, false);
-    const QStringList simpleFree = stockOf(2, u"simple-free"_s, true, u"Свободное"_s, false);
-    const QStringList extended = stockOf(2, u"extended"_s, false, u"Свободное"_s, false);
-    const QStringList all = stockOf(2, u"zero"_s, true, u"Текущее"_s, true);
+    const QStringList simpleCurrent = stockOf(2, u"simple-current"_s, true, BalanceCurrent, false);
+    const QStringList simpleFree = stockOf(2, u"simple-free"_s, true, BalanceFree, false);
+    const QStringList extended = stockOf(2, u"extended"_s, false, BalanceFree, false);
+    const QStringList all = stockOf(2, u"zero"_s, true, BalanceCurrent, true);
     // The tree has zero and sold-out rows, so the forms really differ.
     EXPECT_LT(simpleFree.size(), simpleCurrent.size());
     EXPECT_LT(simpleCurrent.size(), all.size());
     EXPECT_LT(extended.size(), all.size());
-    stockOf(3, u"zero"_s, true, u"Текущее"_s, true);
+    stockOf(3, u"zero"_s, true, BalanceCurrent, true);
 }
 
 TEST_F(EndToEnd, HiddenGroupsAreLeftOutOfTheStockListAndTheDirectory)
@@ -288,7 +287,7 @@ TEST_F(EndToEnd, HiddenGroupsAreLeftOutOfTheStockListAndTheDirectory)
     const SubgroupRow sub = directory.subgroups().back();
     const QString hidden = hiddenGroup + u';' + sub.group + u'-' + sub.number + u';';
 
-    stockOf(1, u"simple-free"_s, true, u"Свободное"_s, false, hidden);
+    stockOf(1, u"simple-free"_s, true, BalanceFree, false, hidden);
 
     for (const QString& filter : {QString(), hidden}) {
         directory.TakeGroupsButtonClick(query2, filter);
@@ -311,12 +310,13 @@ TEST_F(EndToEnd, TheCalculatedFieldsNameEveryStockRow)
     GroupDirectory directory;
     directory.TakeGroupsButtonClick(query2, QString());
 
-    tasks.setRows(2);
-    tasks.setCell(TaskTable::ColName, 1, u"Склад"_s);
-    tasks.setCell(TaskTable::ColStore, 1, u"1"_s);
+    StoreTask task;
+    task.row = 1;
+    task.name = u"Склад"_s;
+    task.store = u"1"_s;
+    task.balanceKind = BalanceCurrent;
     dbase::Query query1(database);
-    tasks.setCell(TaskTable::ColOstType, 1, u"Текущее"_s);
-    query1.sql().append(BuildStockQuery(StoreTaskOf(tasks, 1), true, ViewMode::Simple, true).sql);
+    query1.sql().append(BuildStockQuery(task, true, ViewMode::Simple, true).sql);
     query1.open();
     int named = 0, unknownGroup = 0, unknownSubgroup = 0;
     for (query1.first(); !query1.eof(); query1.next()) {

@@ -1,22 +1,26 @@
 #include "common/Error.h"
-#include "config/StoreTask.h"
-#include "config/TaskTable.h"
+#include "common/StoreTask.h"
 #include "source/StockQuery.h"
 
 #include "source/QtPrinting.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tallomir;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The task of `row` with `balanceKind` as its OstType word, read as the refresh reads it.
-StoreTask TaskOf(TaskTable& tasks, int row, const QString& balanceKind)
+// The task of `row` with the balance kind of its word (none for a word the table does not know).
+StoreTask TaskOf(std::map<int, StoreTask>& tasks, int row, const QString& balanceKind)
 {
-    tasks.setCell(TaskTable::ColOstType, row, balanceKind);
-    return StoreTaskOf(tasks, row);
+    StoreTask task = tasks[row];
+    task.row = row;
+    task.balanceKind = balanceKind == u"Текущее"_s     ? std::optional<int>(BalanceCurrent)
+                       : balanceKind == u"Свободное"_s ? std::optional<int>(BalanceFree)
+                                                        : std::nullopt;
+    return task;
 }
 
 const QString Select =
@@ -29,16 +33,15 @@ class StockQueryText : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tasks.setRows(4);
         setTask(3, u"Склад на Заречной"_s, u"3"_s, u"3;12-4;"_s);
     }
     void setTask(int row, const QString& name, const QString& store, const QString& hidden)
     {
-        tasks.setCell(TaskTable::ColName, row, name);
-        tasks.setCell(TaskTable::ColStore, row, store);
-        tasks.setCell(TaskTable::ColHiddenGroups, row, hidden);
+        tasks[row].name = name;
+        tasks[row].store = store;
+        tasks[row].hiddenGroups = hidden;
     }
-    TaskTable tasks;
+    std::map<int, StoreTask> tasks;
 };
 
 struct FormCase {
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{true, u"Свободное"_s, false,
                  u" WHERE (((alx_ost.NP=3)) AND ((alx_ost.KOLVS+alx_ost.KOLPRIH-alx_ost.KOLRASH)<>0) AND "
                  u"(alx_ost.NN_NSPR=alx_edizm.NN))"_s},
-        // any balance kind other than the exact word takes the first simple form
+        // a task without a balance kind takes the first simple form
         FormCase{true, u"свободное"_s, false,
                  u" WHERE (((alx_ost.NP=3)) AND ((alx_ost.KOLVS+alx_ost.KOLPRIH)<>0) AND (alx_ost.NN_NSPR=alx_edizm.NN))"_s},
         FormCase{false, u"Свободное"_s, false,

@@ -5,7 +5,7 @@
 #include "source/SnapshotLock.h"
 #include "source/WholeGroupDirectory.h"
 #include "support/ScriptedUser.h"
-#include "support/TinyProgram.h"
+#include "source/support/TinyProgram.h"
 
 #include <QDir>
 #include <QFileInfo>

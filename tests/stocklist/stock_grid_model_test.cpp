@@ -2,6 +2,7 @@
 
 #include "support/GridLines.h"
 
+#include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@ using namespace tallomir;
 
 namespace {
 
+const int SimpleColumns = ColumnCountOf(ViewMode::Simple);
+const int ExtendedColumns = ColumnCountOf(ViewMode::Extended);
+
+// Cells by position: the model keeps texts, whatever the columns mean.
 std::vector<StockGridModel::Row> SmallGrid()
 {
     return {{"Номенкл.N", "Наименование", "Ед.Изм.", "Тек.кол-во"},
@@ -21,7 +26,7 @@ TEST(StockGridModelTest, StartsAsAnEmptyGridOfTwoRows)
 {
     StockGridModel model;
     EXPECT_EQ(model.rows(), 2);
-    EXPECT_EQ(model.columns(), 4);
+    EXPECT_EQ(model.columns(), SimpleColumns);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.cell(1, 1), QString());
 }
@@ -42,7 +47,7 @@ TEST(StockGridModelTest, ReplaceAllResetsOnceAndMapsRowsToTheHeaderAndBelow)
 
     EXPECT_EQ(model.rows(), 3);
     EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.columnCount(), SimpleColumns);
     EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Тек.кол-во"));
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("1Краски"));
     EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("9,000"));
@@ -54,12 +59,12 @@ TEST(StockGridModelTest, CellsOutsideTheGridAreEmptyAndShortRowsAreWidened)
 {
     StockGridModel model;
     model.replaceAll({{"a", "b"}, {"c"}}, ViewMode::Extended);
-    EXPECT_EQ(model.cell(7, 1), QString());
+    EXPECT_EQ(model.cell(ExtendedColumns - 1, 1), QString());
     EXPECT_EQ(model.cell(0, 1), QStringLiteral("c"));
-    EXPECT_EQ(model.cell(8, 0), QString());
+    EXPECT_EQ(model.cell(ExtendedColumns, 0), QString());
     EXPECT_EQ(model.cell(0, 2), QString());
     EXPECT_EQ(model.cell(-1, 0), QString());
-    EXPECT_FALSE(model.data(model.index(0, 7)).toString().size());
+    EXPECT_FALSE(model.data(model.index(0, ExtendedColumns - 1)).toString().size());
     model.setCell(9, 9, QStringLiteral("x"));   // ignored, as outside the grid
     EXPECT_EQ(model.rows(), 2);
 }
@@ -69,17 +74,20 @@ TEST(StockGridModelTest, SetViewKeepsTheRemainingCells)
     StockGridModel model;
     model.replaceAll(SmallGrid(), ViewMode::Simple);
     model.setView(ViewMode::Extended);
-    EXPECT_EQ(model.columns(), 8);
+    EXPECT_EQ(model.columns(), ExtendedColumns);
     EXPECT_EQ(model.cell(3, 2), QStringLiteral("9,000"));
-    EXPECT_EQ(model.cell(7, 2), QString());
-    model.setCell(6, 2, QStringLiteral("1,000"));
+    EXPECT_EQ(model.cell(ExtendedColumns - 1, 2), QString());
+    // A column the simple view does not have.
+    const int cut = SimpleColumns;
+    ASSERT_LT(cut, ExtendedColumns);
+    model.setCell(cut, 2, QStringLiteral("1,000"));
     model.setView(ViewMode::Simple);
-    EXPECT_EQ(model.columns(), 4);
+    EXPECT_EQ(model.columns(), SimpleColumns);
     EXPECT_EQ(model.cell(1, 2), QStringLiteral("0Белила"));
     EXPECT_EQ(model.cell(3, 2), QStringLiteral("9,000"));
-    EXPECT_EQ(model.cell(6, 2), QString());
+    EXPECT_EQ(model.cell(cut, 2), QString());
     model.setView(ViewMode::Extended);
-    EXPECT_EQ(model.cell(6, 2), QString());   // cut columns do not come back
+    EXPECT_EQ(model.cell(cut, 2), QString());   // cut columns do not come back
 }
 
 TEST(StockGridModelTest, SetCellTellsTheViews)
@@ -112,7 +120,7 @@ TEST(StockGridModelTest, SetRowsAndClear)
     EXPECT_EQ(model.cell(1, 4), QString());
     model.clear();
     EXPECT_EQ(model.rows(), 2);
-    EXPECT_EQ(model.columns(), 4);
+    EXPECT_EQ(model.columns(), SimpleColumns);
     EXPECT_EQ(model.cell(0, 0), QString());
 }
 

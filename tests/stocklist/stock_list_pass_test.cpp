@@ -1,10 +1,12 @@
 // The stock list pass on a tiny accounting tree, through the real chain: snapshot,
 // conversion, stock query and the pass into grid rows (and a recording workbook target).
 
+#include "stocklist/support/ColumnRows.h"
+#include "stocklist/support/PassChain.h"
 #include "support/GridLines.h"
-#include "support/PassChain.h"
 
 #include "common/Error.h"
+#include "stocklist/GridRowWriter.h"
 #include "stocklist/StockListPass.h"
 
 #include <QDateTime>
@@ -15,6 +17,22 @@ using namespace tallomir;
 using namespace tallomir::testing;
 
 namespace {
+
+using Id = StockColumnId;
+
+// The cells of `ids` of each row, by what the columns show: for tests whose subject is not
+// the layout of a view.
+QStringList Cells(const std::vector<StockGridModel::Row>& rows, ViewMode view, std::initializer_list<Id> ids)
+{
+    QStringList lines;
+    for (const StockGridModel::Row& row : rows) {
+        QStringList cells;
+        for (const Id id : ids)
+            cells.append(row.at(std::size_t(ColumnTableOf(view).gridColumnOf(id))));
+        lines.append(cells.join(u'\t'));
+    }
+    return lines;
+}
 
 // Records every call a target gets, so the shading and the sums the totals receive can be
 // checked (the grid does not keep them).
@@ -126,7 +144,7 @@ TEST_F(StockListPassTest, ExtendedLayoutWithListPrice)
 
 // Column 2 of the caption row, of the first item and of the first subgroup total.
 struct PriceCase {
-    const char* kind;
+    std::optional<int> kind;
     const char* caption;
     const char* firstItem;
     const char* firstTotal;
@@ -143,26 +161,28 @@ TEST_P(PriceKindTest, ExtendedPriceColumn)
     const PriceCase& c = GetParam();
     PassOptions options;
     options.view = ViewMode::Extended;
-    options.priceKind = QString::fromUtf8(c.kind);
+    options.priceKind = c.kind;
     const auto rows = chain.run(options);
+    const ColumnTable& columns = ColumnTableOf(ViewMode::Extended);
+    const std::size_t price = std::size_t(columns.gridColumnOf(Id::Price));
     ASSERT_EQ(rows.size(), 26u);
-    EXPECT_EQ(rows[0][2], QString::fromUtf8(c.caption));
-    EXPECT_EQ(rows[3][2], QString::fromUtf8(c.firstItem));
-    EXPECT_EQ(rows[6][2], QString::fromUtf8(c.firstTotal));
-    EXPECT_EQ(rows[23][2], QString::fromUtf8(c.unknownItem));
-    EXPECT_EQ(rows[0][3], QStringLiteral("Ед.Изм."));
+    EXPECT_EQ(rows[0][price], QString::fromUtf8(c.caption));
+    EXPECT_EQ(rows[3][price], QString::fromUtf8(c.firstItem));
+    EXPECT_EQ(rows[6][price], QString::fromUtf8(c.firstTotal));
+    EXPECT_EQ(rows[23][price], QString::fromUtf8(c.unknownItem));
+    EXPECT_EQ(rows[0][std::size_t(columns.gridColumnOf(Id::Unit))], QStringLiteral("Ед.Изм."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PriceKindTest,
-    ::testing::Values(PriceCase{"Прейскурантская", "Прейск.цена", "10,500", "30,625", "1,000"},
-                      PriceCase{"Изготовителя", "Цена изг.", "9,000", "27,100", "0,000"},
-                      PriceCase{"Средняя", "Ср.цена", "10,000", "29,370", "1,000"},
+    ::testing::Values(PriceCase{PriceList, "Прейск.цена", "10,500", "30,625", "1,000"},
+                      PriceCase{PriceManufacturer, "Цена изг.", "9,000", "27,100", "0,000"},
+                      PriceCase{PriceAverage, "Ср.цена", "10,000", "29,370", "1,000"},
                       // A text the task table does not know: no price kind before the first pass.
-                      PriceCase{"Оптовая", "", "", "", ""}));
+                      PriceCase{std::nullopt, "", "", "", ""}));
 
 struct BalanceCase {
-    const char* kind;
+    std::optional<int> kind;
     const char* caption;
     const char* firstItem;
     const char* firstTotal;
@@ -176,32 +196,35 @@ TEST_P(BalanceKindTest, SimpleQuantityColumn)
 {
     const BalanceCase& c = GetParam();
     PassOptions options;
-    options.balanceKind = QString::fromUtf8(c.kind);
+    options.balanceKind = c.kind;
     const auto rows = chain.run(options);
+    const ColumnTable& columns = ColumnTableOf(ViewMode::Simple);
+    const std::size_t balance = std::size_t(columns.gridColumnOf(Id::Balance));
     ASSERT_GE(rows.size(), 7u);
-    EXPECT_EQ(rows[0][3], QString::fromUtf8(c.caption));
-    EXPECT_EQ(rows[3][3], QString::fromUtf8(c.firstItem));
-    EXPECT_EQ(rows[6][3], QString::fromUtf8(c.firstTotal));
-    EXPECT_EQ(rows[6][1], QStringLiteral("3Итого по подгруппе: \"Белые\""));
+    EXPECT_EQ(rows[0][balance], QString::fromUtf8(c.caption));
+    EXPECT_EQ(rows[3][balance], QString::fromUtf8(c.firstItem));
+    EXPECT_EQ(rows[6][balance], QString::fromUtf8(c.firstTotal));
+    EXPECT_EQ(rows[6][std::size_t(columns.nameColumn())], QStringLiteral("3Итого по подгруппе: \"Белые\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BalanceKindTest,
-                         ::testing::Values(BalanceCase{"Текущее", "Тек.кол-во", "9,000", "14,500"},
-                                           BalanceCase{"Свободное", "Свободный остаток", "8,000", "13,000"},
-                                           BalanceCase{"Неизвестное", "", "", ""}));
+                         ::testing::Values(BalanceCase{BalanceCurrent, "Тек.кол-во", "9,000", "14,500"},
+                                           BalanceCase{BalanceFree, "Свободный остаток", "8,000", "13,000"},
+                                           BalanceCase{std::nullopt, "", "", ""}));
 
-QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows)
+QStringList ItemNumbers(const std::vector<StockGridModel::Row>& rows, ViewMode view)
 {
+    const ColumnTable& columns = ColumnTableOf(view);
     QStringList numbers;
     for (std::size_t r = 1; r < rows.size(); ++r)
-        if (rows[r][1].startsWith(u'0'))
-            numbers.append(rows[r][0]);
+        if (rows[r][std::size_t(columns.nameColumn())].startsWith(u'0'))
+            numbers.append(rows[r][std::size_t(columns.itemNumberColumn())]);
     return numbers;
 }
 
 struct ZeroCase {
     bool simpleView;
-    const char* balanceKind;
+    int balanceKind;
     bool showZero;
     const char* items;
 };
@@ -209,7 +232,7 @@ struct ZeroCase {
 void PrintTo(const ZeroCase& c, std::ostream* out)
 {
     *out << (c.simpleView ? "simple" : "extended")
-         << (QString::fromUtf8(c.balanceKind) == QStringLiteral("Свободное") ? " free" : " current")
+         << (c.balanceKind == BalanceFree ? " free" : " current")
          << (c.showZero ? " with" : " without") << " zero rows";
 }
 
@@ -220,27 +243,27 @@ TEST_P(ZeroRowsTest, EachViewHidesItsOwnZeroRows)
     const ZeroCase& c = GetParam();
     PassOptions options;
     options.view = c.simpleView ? ViewMode::Simple : ViewMode::Extended;
-    options.balanceKind = QString::fromUtf8(c.balanceKind);
+    options.balanceKind = c.balanceKind;
     options.showZero = c.showZero;
-    EXPECT_EQ(ItemNumbers(chain.run(options)).join(u' '), QString::fromUtf8(c.items));
+    EXPECT_EQ(ItemNumbers(chain.run(options), options.view).join(u' '), QString::fromUtf8(c.items));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Views, ZeroRowsTest,
     ::testing::Values(
         // A008 has nothing in stock but is written out; A011 was all issued; A009 has nothing at all.
-        ZeroCase{true, "Текущее", false, "A001 A002 A003 A004 A011 A005 A006 A007"},
-        ZeroCase{true, "Свободное", false, "A001 A002 A003 A004 A005 A006 A007"},
-        ZeroCase{false, "Текущее", false, "A001 A002 A003 A004 A008 A005 A006 A007"},
-        ZeroCase{true, "Текущее", true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"},
-        ZeroCase{false, "Свободное", true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"}));
+        ZeroCase{true, BalanceCurrent, false, "A001 A002 A003 A004 A011 A005 A006 A007"},
+        ZeroCase{true, BalanceFree, false, "A001 A002 A003 A004 A005 A006 A007"},
+        ZeroCase{false, BalanceCurrent, false, "A001 A002 A003 A004 A008 A005 A006 A007"},
+        ZeroCase{true, BalanceCurrent, true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"},
+        ZeroCase{false, BalanceFree, true, "A001 A002 A003 A004 A008 A011 A005 A006 A009 A007"}));
 
 TEST_F(StockListPassTest, HiddenGroupsLeftOutAndShownAgain)
 {
     PassOptions options;
     options.hiddenGroups = QStringLiteral("2;1-2;");
     options.showHidden = false;
-    const QStringList hidden = GridLines(chain.run(options));
+    const QStringList hidden = Cells(chain.run(options), ViewMode::Simple, {Id::ItemNumber, Id::Name, Id::Unit, Id::Balance});
     EXPECT_EQ(hidden, Lines({
                           "Номенкл.N|Наименование|Ед.Изм.|Тек.кол-во",
                           "|1Краски||",
@@ -270,7 +293,7 @@ TEST_F(StockListPassTest, HiddenGroupsLeftOutAndShownAgain)
 
     options.showHidden = true;
     const auto shown = chain.run(options);
-    EXPECT_EQ(ItemNumbers(shown).join(u' '), QStringLiteral("A001 A002 A003 A004 A011 A005 A006 A007"));
+    EXPECT_EQ(ItemNumbers(shown, ViewMode::Simple).join(u' '), QStringLiteral("A001 A002 A003 A004 A011 A005 A006 A007"));
     EXPECT_EQ(chain.session.groups().tree().size(), 3u);
 }
 
@@ -278,13 +301,12 @@ TEST_F(StockListPassTest, EmptyResultGivesCaptionsAndOneEmptyHeaderOfEachKind)
 {
     PassOptions options;
     options.store = QStringLiteral("3");
-    EXPECT_EQ(GridLines(chain.run(options)), Lines({
-                                                 "Номенкл.N|Наименование|Ед.Изм.|Тек.кол-во",
-                                                 "|1||",
-                                                 "|2||",
-                                             }));
-    options.view = ViewMode::Extended;
-    EXPECT_EQ(GridLines(chain.run(options)).mid(1), Lines({"|1||||||", "|2||||||"}));
+    for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
+        options.view = view;
+        EXPECT_EQ(chain.run(options), (std::vector<StockGridModel::Row>{CaptionRow(view, PriceList, BalanceCurrent),
+                                                                         RowOf(view, {{Id::Name, "1"}}),
+                                                                         RowOf(view, {{Id::Name, "2"}})}));
+    }
 }
 
 TEST_F(StockListPassTest, ItemsAlternateStartingPlainAfterEveryHeader)
@@ -374,7 +396,7 @@ TEST_F(StockListPassTest, UnreadableBalanceFileFailsClearlyAndAbandonsTheTargets
     chain.session.connectTo(chain.snapshotDir());
     GridRowWriter grid;
     RecordingWriter workbook;
-    chain.session.job().ExcelVisible = true;
+    chain.session.job().Output = OutputTarget::Shown(OutputFormat::Workbook);
     try {
         chain.session.ConvertButtonClick(PassTargets{&grid, &workbook});
         FAIL() << "the pass went through without its balance date";
@@ -421,8 +443,7 @@ TEST_F(StockListPassTest, WorkbookTargetTakesNoPartWhenTheJobAsksOnlyForTheGrid)
 {
     chain.run({});
     chain.session.connectTo(chain.snapshotDir());
-    chain.session.job().ExcelVisible = false;
-    chain.session.job().ExcelToFile = false;
+    chain.session.job().Output.reset();
     GridRowWriter grid;
     RecordingWriter workbook;
     chain.session.ConvertButtonClick(PassTargets{&grid, &workbook});

@@ -14,7 +14,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace tallomir::testsupport {
+namespace tallomir::testing {
 
 namespace {
 
@@ -257,9 +257,9 @@ __attribute__((destructor)) void ReportFaults()
 } // namespace
 #endif
 
-} // namespace tallomir::testsupport
+} // namespace tallomir::testing
 
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 extern "C" {
 

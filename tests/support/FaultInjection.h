@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallomir::testsupport {
+namespace tallomir::testing {
 
 enum class FaultCall { Write, Sync, Close, Rename, Link };
 const char* FaultCallName(FaultCall call);
@@ -50,4 +50,4 @@ std::function<bool(std::string_view)> InFolder(std::string folder);
 // The file `path`, its temporaries (".<name>.XXXXXX" beside it) and its folder.
 std::function<bool(std::string_view)> FileAndItsTemporaries(std::string path);
 
-} // namespace tallomir::testsupport
+} // namespace tallomir::testing

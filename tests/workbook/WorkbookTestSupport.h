@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace tallomir::testsupport {
+namespace tallomir::testing {
 
 inline QByteArray FileBytes(const QString& path)
 {
@@ -139,4 +139,4 @@ inline std::uint32_t FillExportSheet(Worksheet& sheet, int groups, int subgroups
     return row - 1;
 }
 
-} // namespace tallomir::testsupport
+} // namespace tallomir::testing

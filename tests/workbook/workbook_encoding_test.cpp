@@ -12,7 +12,7 @@
 #include <QJsonArray>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 

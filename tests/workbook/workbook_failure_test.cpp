@@ -3,14 +3,14 @@
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
-#include "common/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 #include <QJsonArray>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 
 using namespace tallomir;
-using namespace tallomir::testsupport;
+using namespace tallomir::testing;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/ErrorText.h"
 #include "config/Configuration.h"
 #include "config/gui/TSetupForm.h"
-#include "config/StoreTask.h"
+#include "config/TaskRow.h"
 #include "config/TaskTable.h"
 #include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/GridRowWriter.h"
@@ -323,22 +323,24 @@ void TMainForm::applyFontScale()
     DataGrid->horizontalHeader()->setFixedHeight(Layout.RowHeight());
 }
 
-int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows) const
+int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows, ViewMode view) const
 {
     QFont bold = DataGrid->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
+    const std::size_t number = static_cast<std::size_t>(ColumnTableOf(view).itemNumberColumn());
+    const auto numberOf = [&](const StockGridModel::Row& row) { return number < row.size() ? row[number] : QString(); };
     // Numbers are of few lengths: only the longest ones are measured, which keeps this
     // cheap for a grid of hundreds of thousands of rows.
     qsizetype longest = 0;
     for (std::size_t row = 1; row < rows.size(); ++row)
-        if (!rows[row].empty())
-            longest = std::max(longest, rows[row][0].size());
+        longest = std::max(longest, numberOf(rows[row]).size());
     int widest = 0, measured = 0;
     for (std::size_t row = 1; row < rows.size() && measured < 512; ++row) {
-        if (rows[row].empty() || rows[row][0].size() + 1 < longest)
+        const QString text = numberOf(rows[row]);
+        if (text.isEmpty() || text.size() + 1 < longest)
             continue;
-        widest = std::max(widest, metrics.horizontalAdvance(rows[row][0]));
+        widest = std::max(widest, metrics.horizontalAdvance(text));
         ++measured;
     }
     return widest == 0 ? 0 : widest + CellMargins;
@@ -346,7 +348,7 @@ int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows) const
 
 QSize TMainForm::firstSize(const QSize& available) const
 {
-    // Cells are drawn bold in the caption row and column 0; a text fits when it leaves
+    // Cells are drawn bold in the caption row and the fixed column; a text fits when it leaves
     // the painter's margins free.
     QFont bold = DataGrid->font();
     bold.setBold(true);
@@ -357,17 +359,17 @@ QSize TMainForm::firstSize(const QSize& available) const
     layout.NumberTextWidth = drawnWidth(QString(NomenclatureNumberLength, u'0'));
     int free = 0;
     for (const ViewMode view : {ViewMode::Simple, ViewMode::Extended}) {
-        const auto& shares = view == ViewMode::Simple ? std::vector<float>(layout.SimpleColumnShares.begin(),
-                                                                             layout.SimpleColumnShares.end())
-                                                      : std::vector<float>(layout.ExtendedColumnShares.begin(),
-                                                                           layout.ExtendedColumnShares.end());
+        const ColumnTable& table = ColumnTableOf(view);
         for (int price = PriceList; price <= PriceAverage; ++price)
             for (int balance = BalanceCurrent; balance <= BalanceFree; ++balance) {
                 const StockGridModel::Row captions = CaptionRow(view, price, balance);
-                for (std::size_t column = 1; column < captions.size() && column - 1 < shares.size(); ++column) {
-                    const int needed = drawnWidth(captions[column]);
-                    while (ShareOf(free, shares[column - 1]) < needed)
-                        free += std::max(1, (needed - ShareOf(free, shares[column - 1])) / 2);
+                for (int column = 0; column < table.count(); ++column) {
+                    if (table.at(column).fixed)
+                        continue;   // the fixed column has its own width
+                    const float share = table.at(column).gridShare;
+                    const int needed = drawnWidth(captions[static_cast<std::size_t>(column)]);
+                    while (ShareOf(free, share) < needed)
+                        free += std::max(1, (needed - ShareOf(free, share)) / 2);
                 }
             }
     }
@@ -415,7 +417,7 @@ void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode 
     const QModelIndex before = DataGrid->currentIndex();
     const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
     const int column = before.isValid() ? before.column() : 1;
-    Layout.NumberTextWidth = widestNumber(rows);
+    Layout.NumberTextWidth = widestNumber(rows, view);
     DataGridModel->replaceAll(std::move(rows), view);
     const int dataRows = DataGridModel->rowCount();
     if (dataRows == 0 || DataGridModel->columnCount() == 0)
@@ -498,20 +500,11 @@ void TMainForm::RadioButton1Click()
 {
     if (ShowZeroCheckBox->isChecked()) {
         if (DataGridModel->view() == ViewMode::Extended) {
-            // The extended view already holds every row the simple one shows: take its
-            // quantity column instead of asking the database again.
-            const std::optional<int> kind = StoreTaskOf(Tasks, CurrentStoreIndex + 1).balanceKind;
-            const int source = kind == BalanceCurrent ? 5 : kind == BalanceFree ? 7 : 0;
-            const int columns = ColumnCountOf(ViewMode::Simple);
-            std::vector<StockGridModel::Row> rows(static_cast<std::size_t>(DataGridModel->rows()));
-            for (int row = 0; row < DataGridModel->rows(); ++row) {
-                StockGridModel::Row& cells = rows[static_cast<std::size_t>(row)];
-                cells.resize(static_cast<std::size_t>(columns));
-                for (int column = 0; column < columns; ++column)
-                    cells[static_cast<std::size_t>(column)] = DataGridModel->cell(column, row);
-                cells[3] = DataGridModel->cell(source, row);
-            }
-            replaceGridRows(std::move(rows), ViewMode::Simple);
+            // The extended view already holds every row the simple one shows: its columns
+            // are taken by what they show, instead of asking the database again.
+            const StoreTask task = StoreTaskOf(Tasks, CurrentStoreIndex + 1);
+            const StockKinds kinds{task.priceKind.value_or(PriceNone), task.balanceKind.value_or(BalanceNone)};
+            replaceGridRows(RowsInView(*DataGridModel, ViewMode::Simple, kinds), ViewMode::Simple);
         }
         DataGridModel->setView(ViewMode::Simple);
         FormResize();

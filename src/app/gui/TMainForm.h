@@ -178,8 +178,9 @@ private:
     void showViewAfterRefresh(ViewMode view);
     // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.
     void applyFontScale();
-    // Width of the widest column-0 text of `rows` as drawn, margins included.
-    int widestNumber(const std::vector<std::vector<QString>>& rows) const;
+    // Width of the widest nomenclature number of `rows` (laid out for `view`) as drawn,
+    // margins included.
+    int widestNumber(const std::vector<std::vector<QString>>& rows, ViewMode view) const;
 
     QString programDirOfExecutable_;
     bool activating_ = false;

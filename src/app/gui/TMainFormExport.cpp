@@ -55,8 +55,8 @@ void TMainForm::ExportBtnClick()
             // name replaced by "rar".
             const QString file = exporter.task().excelFileName;
             Windows.ExcelForm->setFiles(file, file.left(std::max<qsizetype>(0, file.size() - 3)) + QStringLiteral("rar"));
-            Windows.ExcelForm->run([&](const ExcelChoice& choice) {
-                ExportResult result = exporter.run(choice, hooks);
+            Windows.ExcelForm->run([&](const OutputTarget& target) {
+                ExportResult result = exporter.run(target, hooks);
                 // The space of the replaced copies is freed behind the export.
                 if (Windows.ExportForm)
                     TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });

@@ -5,6 +5,7 @@
 #include "common/UserMessages.h"
 #include "common/UserQuestions.h"
 #include "common/gui/CentreOnScreen.h"
+#include "common/gui/DialogButton.h"
 #include "common/gui/RowGrid.h"
 #include "source/WholeGroupDirectory.h"
 #include "source/gui/GroupTreeView.h"
@@ -32,14 +33,6 @@ namespace {
 enum GridColumn { GroupColumn, SubgroupColumn, NameColumn };
 
 const QString NotChosen = QStringLiteral("не выбрана");
-
-QPushButton* Button(const QString& caption, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
 
 // Copying the month's tables of a large store takes a moment.
 class WaitCursor {
@@ -82,14 +75,14 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
     ChoiceLabel->setObjectName(QStringLiteral("ChoiceLabel"));
     ChoiceLabel->setWordWrap(true);
 
-    BitBtn1 = Button(QString(), QStringLiteral("AddButton"), this);
+    BitBtn1 = DialogButton(QString(), QStringLiteral("AddButton"), this);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     BitBtn1->setToolTip(QStringLiteral("Поместить в скрытые группы"));
-    BitBtn2 = Button(QString(), QStringLiteral("RemoveButton"), this);
+    BitBtn2 = DialogButton(QString(), QStringLiteral("RemoveButton"), this);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     BitBtn2->setToolTip(QStringLiteral("Убрать из скрытых групп"));
-    BitBtn3 = Button(QStringLiteral("Ok"), QStringLiteral("OkButton"), this);
-    BitBtn4 = Button(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), this);
+    BitBtn3 = DialogButton(QStringLiteral("Ok"), QStringLiteral("OkButton"), this);
+    BitBtn4 = DialogButton(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), this);
     connect(BitBtn1, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &THiddenGroupsForm::BitBtn3Click);

@@ -5,6 +5,7 @@
 #include "common/UserMessages.h"
 #include "common/UserQuestions.h"
 #include "common/gui/CentreOnScreen.h"
+#include "common/gui/DialogButton.h"
 #include "common/gui/FileDialogs.h"
 #include "common/gui/RowGrid.h"
 #include "config/TaskGridModel.h"
@@ -90,14 +91,6 @@ void Choose(QButtonGroup& buttons, const std::array<Choice, N>& choices, const Q
             buttons.button(int(i))->setChecked(true);
 }
 
-QPushButton* Button(const QString& caption, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* Field(const QString& objectName, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -141,10 +134,10 @@ void TSetupForm::buildControls()
 
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
-    AddButton = Button(QStringLiteral("Добавить"), QStringLiteral("AddButton"), BottomPanel);
-    EditButton = Button(QStringLiteral("Изменить"), QStringLiteral("EditButton"), BottomPanel);
-    DeleteButton = Button(QStringLiteral("Удалить"), QStringLiteral("DeleteButton"), BottomPanel);
-    CloseButton = Button(QStringLiteral("Закрыть"), QStringLiteral("CloseButton"), BottomPanel);
+    AddButton = DialogButton(QStringLiteral("Добавить"), QStringLiteral("AddButton"), BottomPanel);
+    EditButton = DialogButton(QStringLiteral("Изменить"), QStringLiteral("EditButton"), BottomPanel);
+    DeleteButton = DialogButton(QStringLiteral("Удалить"), QStringLiteral("DeleteButton"), BottomPanel);
+    CloseButton = DialogButton(QStringLiteral("Закрыть"), QStringLiteral("CloseButton"), BottomPanel);
     connect(AddButton, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(EditButton, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
     connect(DeleteButton, &QPushButton::clicked, this, &TSetupForm::BitBtn3Click);
@@ -174,9 +167,9 @@ QWidget* TSetupForm::buildEditPanel()
     EditName = Field(QStringLiteral("EditName"), directories);
     EditPath = Field(QStringLiteral("EditPath"), directories);
     EditExcelFileName = Field(QStringLiteral("EditExcelFileName"), directories);
-    PathButton = Button(QStringLiteral("..."), QStringLiteral("PathButton"), directories);
+    PathButton = DialogButton(QStringLiteral("..."), QStringLiteral("PathButton"), directories);
     PathButton->setToolTip(QStringLiteral("Выбрать каталог базы данных"));
-    ExcelFileButton = Button(QStringLiteral("..."), QStringLiteral("ExcelFileButton"), directories);
+    ExcelFileButton = DialogButton(QStringLiteral("..."), QStringLiteral("ExcelFileButton"), directories);
     ExcelFileButton->setToolTip(QStringLiteral("Выбрать файл Excel"));
     auto* directoriesLayout = new QGridLayout(directories);
     directoriesLayout->addWidget(new QLabel(QStringLiteral("Название склада:"), directories), 0, 0);
@@ -226,10 +219,10 @@ QWidget* TSetupForm::buildEditPanel()
     intervalLayout->addWidget(EditInterval, 1, 0);
     intervalLayout->addWidget(new QLabel(QStringLiteral("(в минутах)"), interval), 1, 1);
 
-    HiddenGroups = Button(QStringLiteral("Скрытые группы"), QStringLiteral("HiddenGroups"), panel);
+    HiddenGroups = DialogButton(QStringLiteral("Скрытые группы"), QStringLiteral("HiddenGroups"), panel);
     HiddenGroups->setEnabled(false);
-    OKButton = Button(QStringLiteral("OK"), QStringLiteral("OKButton"), panel);
-    CancelButton = Button(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), panel);
+    OKButton = DialogButton(QStringLiteral("OK"), QStringLiteral("OKButton"), panel);
+    CancelButton = DialogButton(QStringLiteral("Отмена"), QStringLiteral("CancelButton"), panel);
     connect(PathButton, &QPushButton::clicked, this, &TSetupForm::BitBtn5Click);
     connect(ExcelFileButton, &QPushButton::clicked, this, &TSetupForm::BitBtn7Click);
     connect(HiddenGroups, &QPushButton::clicked, this, &TSetupForm::HiddenGroupsClick);
@@ -348,8 +341,8 @@ void TSetupForm::BitBtn2Click()
     EditExcelFileName->setText(tasks.cell(TaskTable::ColExcelFileName, row));
     EditInterval->setText(tasks.cell(TaskTable::ColInterval, row));
     EditStore->setText(tasks.cell(TaskTable::ColStore, row));
-    Choose(*priceChoices_, PriceChoices, tasks.cell(TaskTable::ColPriceType, row));
-    Choose(*balanceChoices_, BalanceChoices, tasks.cell(TaskTable::ColOstType, row));
+    Choose(*priceChoices_, PriceChoices, tasks.cell(TaskTable::ColPriceKind, row));
+    Choose(*balanceChoices_, BalanceChoices, tasks.cell(TaskTable::ColBalanceKind, row));
     editorHiddenList_ = tasks.cell(TaskTable::ColHiddenGroups, row);
     addingTask_ = false;
     openEditor();
@@ -382,8 +375,8 @@ void TSetupForm::OKClick()
     tasks.setCell(TaskTable::ColExcelFileName, row, EditExcelFileName->text().trimmed());
     tasks.setCell(TaskTable::ColInterval, row, interval.isEmpty() ? QStringLiteral("0") : interval);
     tasks.setCell(TaskTable::ColStore, row, store);
-    tasks.setCell(TaskTable::ColPriceType, row, ChosenText(*priceChoices_, PriceChoices));
-    tasks.setCell(TaskTable::ColOstType, row, ChosenText(*balanceChoices_, BalanceChoices));
+    tasks.setCell(TaskTable::ColPriceKind, row, ChosenText(*priceChoices_, PriceChoices));
+    tasks.setCell(TaskTable::ColBalanceKind, row, ChosenText(*balanceChoices_, BalanceChoices));
     tasks.setCell(TaskTable::ColHiddenGroups, row, editorHiddenList_);
     closeEditor();
     setCurrentTaskRow(row);

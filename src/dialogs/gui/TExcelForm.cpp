@@ -140,14 +140,12 @@ void TExcelForm::run(const ExportRun& exportRun)
     exportRun_ = nullptr;
 }
 
-ExcelChoice TExcelForm::choice() const
+OutputTarget TExcelForm::choice() const
 {
-    ExcelChoice choice;
-    if (RadioButton1->isChecked()) {
-        choice.toFile = true;
-        choice.fileName = EditShortFile->text().isEmpty() ? defaultFile_ : EditShortFile->text();
-    }
-    return choice;
+    if (!RadioButton1->isChecked())
+        return OutputTarget::Shown(OutputFormat::Workbook);
+    return OutputTarget::File(OutputFormat::Workbook,
+                              EditShortFile->text().isEmpty() ? defaultFile_ : EditShortFile->text());
 }
 
 void TExcelForm::enableFiles(bool shortForm)
@@ -188,7 +186,7 @@ void TExcelForm::BitBtn2Click()
 
 void TExcelForm::BitBtn3Click()
 {
-    const ExcelChoice chosen = choice();
+    const OutputTarget chosen = choice();
     if (exportRun_)
         exportRun_(chosen);
     accept();

@@ -3,7 +3,7 @@
 // file. The export command fills the two file fields before showing it; the dialog keeps
 // its choice between showings.
 
-#include "stocklist/ExportJob.h"
+#include "stocklist/OutputTarget.h"
 
 #include <QDialog>
 #include <functional>
@@ -26,17 +26,18 @@ struct ExcelFormContext {
 class TExcelForm : public QDialog {
     Q_OBJECT
 public:
-    using ExportRun = std::function<void(const ExcelChoice& choice)>;
+    using ExportRun = std::function<void(const OutputTarget& target)>;
 
     explicit TExcelForm(const ExcelFormContext& context, QWidget* parent = nullptr);
 
     // The task's workbook file and the detailed report's file.
     void setFiles(const QString& shortFile, const QString& fullFile);
-    // Shows the dialog modally. "Экспорт" hands the choice to `exportRun` (which runs the
-    // pass) and closes the dialog; "Отмена" closes it without.
+    // Shows the dialog modally. "Экспорт" hands the chosen target to `exportRun` (which
+    // runs the pass) and closes the dialog; "Отмена" closes it without.
     void run(const ExportRun& exportRun);
-    // What "Экспорт" would hand over now.
-    ExcelChoice choice() const;
+    // What "Экспорт" would hand over now: a new workbook shown to the user, or the short
+    // form's workbook file.
+    OutputTarget choice() const;
     void RadioButton1Click();
     void RadioButton2Click();
     void BitBtn1Click();

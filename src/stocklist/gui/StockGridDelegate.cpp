@@ -13,7 +13,7 @@ namespace tallomir {
 
 namespace {
 
-// Where column 1's text starts for each row kind (right of the icons of the headers).
+// Where a name starts for each row kind (right of the icons of the headers).
 int KindIndent(RowKind kind)
 {
     switch (kind) {
@@ -73,12 +73,7 @@ std::optional<RowKind> StockRowKind(const StockGridModel& model, int gridRow)
 {
     if (gridRow <= 0)
         return std::nullopt;
-    return RowKindOf(model.cell(1, gridRow));
-}
-
-int StockUnitColumn(ViewMode view)
-{
-    return view == ViewMode::Simple ? 2 : 3;
+    return RowKindOf(model.cell(ColumnTableOf(model.view()).nameColumn(), gridRow));
 }
 
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
@@ -117,7 +112,7 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
     };
     auto widthOf = [&](const QString& text) { return QFontMetrics(font).horizontalAdvance(text); };
 
-    if (cell.column == 1) {
+    if (cell.alignment == CellAlignment::ByRowKind) {
         if (!kind) {
             if (cell.fixed) {
                 const int w = widthOf(X);
@@ -148,7 +143,7 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
         const int w = widthOf(X);
         if (w >= A)
             draw(L + 2, T + 2, X, colour);
-        else if (cell.gridRow == 0 || cell.column == cell.unitColumn)
+        else if (cell.gridRow == 0 || cell.alignment == CellAlignment::Centred)
             draw(L + 2 + (A - w) / 2, T + 2, X, colour);
         else
             draw(R - w - 5, T + 2, X, colour);
@@ -181,15 +176,18 @@ StockGridDelegate::StockGridDelegate(const StockGridModel& model, QObject* paren
 
 void StockGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    const ColumnTable& table = ColumnTableOf(model_.view());
+    if (index.column() < 0 || index.column() >= table.count())
+        return;
+    const StockColumn& column = table.at(index.column());
     StockCell cell;
-    cell.column = index.column();
     cell.gridRow = StockGridModel::gridRow(index);
     cell.rect = option.rect;
-    cell.text = model_.cell(cell.column, cell.gridRow);
+    cell.text = model_.cell(index.column(), cell.gridRow);
     // The kind is read from the row itself, so cells may be painted in any order.
-    cell.rowKind = cell.column == 0 ? std::nullopt : StockRowKind(model_, cell.gridRow);
-    cell.unitColumn = StockUnitColumn(model_.view());
-    cell.fixed = cell.column == 0;
+    cell.rowKind = column.fixed ? std::nullopt : StockRowKind(model_, cell.gridRow);
+    cell.alignment = column.alignment;
+    cell.fixed = column.fixed;
     cell.selected = !cell.fixed && option.state.testFlag(QStyle::State_Selected);
     cell.focused = !cell.fixed && option.state.testFlag(QStyle::State_HasFocus);
     const QWidget* widget = option.widget;
@@ -203,14 +201,14 @@ StockGridHeader::StockGridHeader(const StockGridModel& model, QWidget* parent)
 
 void StockGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    if (!rect.isValid())
+    const ColumnTable& table = ColumnTableOf(model_.view());
+    if (!rect.isValid() || logicalIndex < 0 || logicalIndex >= table.count())
         return;
     StockCell cell;
-    cell.column = logicalIndex;
     cell.gridRow = 0;
     cell.rect = rect;
     cell.text = model_.cell(logicalIndex, 0);
-    cell.unitColumn = StockUnitColumn(model_.view());
+    cell.alignment = table.at(logicalIndex).alignment;
     cell.fixed = true;
     PaintStockCell(*painter, cell, palette(), font(), style(), this);
 }

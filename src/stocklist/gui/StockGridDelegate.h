@@ -3,8 +3,8 @@
 // right-aligned numbers, red negatives and grey zeros. The caption row is the grid's
 // horizontal header and is drawn by StockGridHeader with the same cell painter.
 
-#include "common/ViewMode.h"
 #include "stocklist/RowKind.h"
+#include "stocklist/StockColumns.h"
 
 #include <QHeaderView>
 #include <QPixmap>
@@ -18,13 +18,12 @@ class StockGridModel;
 // One cell as the painter needs it. Rectangle edges as the grid gives them: R and B
 // are one past the last pixel.
 struct StockCell {
-    int column = 0;
     int gridRow = 0;          // 0 = the caption row
     QRect rect;
     QString text;
-    std::optional<RowKind> rowKind;   // none for captions and column 0
-    int unitColumn = 2;       // the "Ед.Изм." column of the current view
-    bool fixed = false;       // caption row or column 0
+    std::optional<RowKind> rowKind;   // none for captions and the fixed column
+    CellAlignment alignment = CellAlignment::Right;   // the column's, from the column table
+    bool fixed = false;       // caption row or the fixed column
     bool selected = false;
     bool focused = false;
 };
@@ -36,12 +35,9 @@ struct StockGridIcons {
     static const StockGridIcons& instance();
 };
 
-// The kind of a grid row, from the first character of its column 1 (none for the
-// caption row and for an empty name).
+// The kind of a grid row, from the first character of its name (none for the caption
+// row and for an empty name).
 std::optional<RowKind> StockRowKind(const StockGridModel& model, int gridRow);
-
-// The column of "Ед.Изм.": 2 in the simple view, 3 in the extended one.
-int StockUnitColumn(ViewMode view);
 
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
                     const QStyle* style, const QWidget* widget);

@@ -3,7 +3,7 @@
 
 #include "config/gui/THiddenGroupsForm.h"
 #include "support/ScriptedUser.h"
-#include "support/TinyProgram.h"
+#include "source/support/TinyProgram.h"
 #include "support/WidgetLookup.h"
 
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "config/gui/THiddenGroupsForm.h"
 #include "config/gui/TSetupForm.h"
 #include "support/ScriptedUser.h"
-#include "support/TinyProgram.h"
+#include "source/support/TinyProgram.h"
 #include "support/WidgetLookup.h"
 
 #include <QApplication>
@@ -179,8 +179,8 @@ TEST_F(SetupFormTest, EditingFillsTheEditorAndKeepsChoicesTheRowDoesNotName)
 {
     addTask(QStringLiteral("Склад"), QStringLiteral("1"));
     tasks_.setCell(TaskTable::ColInterval, 1, QStringLiteral(" 30 "));
-    tasks_.setCell(TaskTable::ColPriceType, 1, QStringLiteral("1"));           // hand-edited, names no choice
-    tasks_.setCell(TaskTable::ColOstType, 1, QStringLiteral("Текущее"));
+    tasks_.setCell(TaskTable::ColPriceKind, 1, QStringLiteral("1"));           // hand-edited, names no choice
+    tasks_.setCell(TaskTable::ColBalanceKind, 1, QStringLiteral("Текущее"));
     tasks_.setCell(TaskTable::ColHiddenGroups, 1, QStringLiteral("1;2-1;"));
     find<QRadioButton>("PriceManufacturer")->setChecked(true);
     click("EditButton");

@@ -27,15 +27,15 @@ namespace {
 class ExcelFormTest : public ::testing::Test {
 protected:
     // Shows the dialog; `act` runs once it is up. The choice "Экспорт" handed over, if any.
-    std::optional<ExcelChoice> show(const std::function<void()>& act)
+    std::optional<OutputTarget> show(const std::function<void()>& act)
     {
-        std::optional<ExcelChoice> chosen;
+        std::optional<OutputTarget> chosen;
         QTimer::singleShot(0, &form, [&] {
             act();
             if (form.isVisible())   // an act that did not close it
                 Child<QPushButton>(form, "BitBtn4")->click();
         });
-        form.run([&](const ExcelChoice& choice) {
+        form.run([&](const OutputTarget& choice) {
             EXPECT_TRUE(form.isVisible());   // the pass runs before the dialog closes
             chosen = choice;
         });
@@ -89,8 +89,7 @@ TEST_F(ExcelFormTest, TheInitialChoiceIgnoresBothFiles)
     form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
     const auto chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
     ASSERT_TRUE(chosen);
-    EXPECT_FALSE(chosen->toFile);
-    EXPECT_TRUE(chosen->fileName.isEmpty());
+    EXPECT_EQ(*chosen, OutputTarget::Shown(OutputFormat::Workbook));
 }
 
 TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
@@ -105,14 +104,12 @@ TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
         Child<QPushButton>(form, "BitBtn3")->click();
     });
     ASSERT_TRUE(chosen);
-    EXPECT_TRUE(chosen->toFile);
-    EXPECT_EQ(chosen->fileName, QStringLiteral("/data/ost.xls"));
+    EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Workbook, QStringLiteral("/data/ost.xls")));
 
     form.setFiles(QString(), QStringLiteral("rar"));
     chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
     ASSERT_TRUE(chosen);
-    EXPECT_TRUE(chosen->toFile);
-    EXPECT_EQ(chosen->fileName, documentsDir + QStringLiteral("остатки.xlsx"));
+    EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Workbook, documentsDir + QStringLiteral("остатки.xlsx")));
 }
 
 TEST_F(ExcelFormTest, TheChooserStartsInTheDocumentsAndACancelEmptiesTheField)

@@ -1,5 +1,7 @@
 // The search dialog offscreen over a small stock grid: the rows it selects, press by press.
 
+#include "stocklist/support/ColumnRows.h"
+#include "stocklist/GridRowWriter.h"
 #include "dialogs/gui/TSearchForm.h"
 #include "stocklist/StockGridModel.h"
 #include "support/WidgetLookup.h"
@@ -19,15 +21,17 @@ using namespace tallomir::testing;
 
 namespace {
 
+using Id = StockColumnId;
+
 class SearchFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid_.replaceAll({{"Номенкл.N", "Наименование", "Ед.Изм.", "Тек.кол-во"},
-                          {"", "1Краски", "", ""},
-                          {"123456", "0Белила", "шт", "1,000"},
-                          {"12345", "0Эмаль БЕЛАЯ", "шт", "2,000"},
-                          {"", "4Итого по группе: \"Краски\"", "", "3,000"}},
+        grid_.replaceAll({CaptionRow(ViewMode::Simple, PriceList, BalanceCurrent),
+                          RowOf(ViewMode::Simple, {{Id::Name, "1Краски"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "123456"}, {Id::Name, "0Белила"}, {Id::Unit, "шт"}, {Id::Balance, "1,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::ItemNumber, "12345"}, {Id::Name, "0Эмаль БЕЛАЯ"}, {Id::Unit, "шт"}, {Id::Balance, "2,000"}}),
+                          RowOf(ViewMode::Simple, {{Id::Name, "4Итого по группе: \"Краски\""}, {Id::Balance, "3,000"}})},
                          ViewMode::Simple);
         form_ = std::make_unique<TSearchForm>(SearchFormContext{
             grid_, [this](int row) { selected_.push_back(row); }, [this] { ++focused_; }});

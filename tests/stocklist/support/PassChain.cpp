@@ -1,9 +1,7 @@
-#include "support/PassChain.h"
-
-#include "app/StockRefresh.h"
-#include "config/StoreTask.h"
+#include "stocklist/support/PassChain.h"
 
 #include "source/SourceSnapshot.h"
+#include "source/StockQuery.h"
 
 #include <stdexcept>
 
@@ -19,11 +17,6 @@ PassChain::PassChain(const TinyTree& tree)
     QDir().mkpath(programDir);
     WriteTemplates(programDir);
     balanceFile = WriteTinyTree(accountingDir, tree, TreeMonth);
-    tasks.setRows(2);
-    tasks.setCell(TaskTable::ColName, 1, QStringLiteral("Основной"));
-    tasks.setCell(TaskTable::ColPath, 1, accountingDir);
-    tasks.setCell(TaskTable::ColExcelFileName, 1, QStringLiteral("ost.xls"));
-    tasks.setCell(TaskTable::ColInterval, 1, QStringLiteral("5"));
 }
 
 QString PassChain::snapshotDir() const
@@ -33,16 +26,33 @@ QString PassChain::snapshotDir() const
 
 std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowWriter* workbook)
 {
-    tasks.setCell(TaskTable::ColStore, 1, options.store);
-    tasks.setCell(TaskTable::ColPriceType, 1, options.priceKind);
-    tasks.setCell(TaskTable::ColOstType, 1, options.balanceKind);
-    tasks.setCell(TaskTable::ColHiddenGroups, 1, options.hiddenGroups);
+    StoreTask task;
+    task.row = 1;
+    task.name = QStringLiteral("Основной");
+    task.accountingDir = accountingDir;
+    task.excelFileName = QStringLiteral("ost.xls");
+    task.interval = QStringLiteral("5");
+    task.store = options.store;
+    task.priceKind = options.priceKind;
+    task.balanceKind = options.balanceKind;
+    task.hiddenGroups = options.hiddenGroups;
 
     const QString dir = PrepareSnapshotDir(snapshotDir(), programDir, log);
     if (!CopySourceTables(accountingDir, dir, programDir, TreeMonth, log, messages))
         throw std::runtime_error("the snapshot copy failed");
-    PrepareStockPass(session, StoreTaskOf(tasks, 1), dir, {0, options.showHidden, options.view, options.showZero});
-    session.job().ExcelVisible = workbook != nullptr;
+    session.connectTo(dir);
+    session.ToAlxConvertClick();
+    const StockQuery query = BuildStockQuery(task, options.showHidden, options.view, options.showZero);
+    session.setStockQuery(query.sql);
+    ExportJob& job = session.job();
+    job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    job.FillGrid = true;
+    job.View = options.view;
+    job.SetKindsOf(task);
+    if (workbook)
+        job.Output = OutputTarget::Shown(OutputFormat::Workbook);
+    else
+        job.Output.reset();
 
     GridRowWriter grid;
     outcome = session.ConvertButtonClick(PassTargets{&grid, workbook});

@@ -1,13 +1,14 @@
 #pragma once
-// The whole chain a refresh runs, step by step through the export session, on a tiny
-// tree in a temporary program directory: snapshot, conversion, stock query, pass.
+// The chain a refresh runs, step by step through the export session, on a tiny tree in
+// a temporary program directory: snapshot, conversion, stock query, pass. The task is a
+// value here; the tests above the stock list keep their task tables themselves.
 
 #include "common/EventLog.h"
+#include "common/StoreTask.h"
 #include "common/UserMessages.h"
-#include "config/TaskTable.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
-#include "support/TinyTree.h"
+#include "source/support/TinyTree.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,8 +25,10 @@ struct PassOptions {
     ViewMode view = ViewMode::Simple;
     bool showHidden = true;
     bool showZero = false;
-    QString priceKind = QStringLiteral("Прейскурантская");
-    QString balanceKind = QStringLiteral("Текущее");
+    // As the task's words give them; none for a word the task table does not know, which
+    // keeps the kind of the session's last pass.
+    std::optional<int> priceKind = PriceList;
+    std::optional<int> balanceKind = BalanceCurrent;
     QString hiddenGroups;
     QString store = QStringLiteral("1");
 };
@@ -46,7 +49,6 @@ public:
     QString programDir;
     QString accountingDir;
     QString balanceFile;
-    TaskTable tasks;
     EventLog log;
     RecordedMessages messages;
     ExportSession session;

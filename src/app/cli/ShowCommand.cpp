@@ -1,0 +1,102 @@
+// tallomir-cli show: the refresh of the main window, its rows printed as the grid holds them.
+
+#include "app/cli/CliOutput.h"
+#include "app/cli/CommandTasks.h"
+#include "app/cli/Commands.h"
+#include "source/FileCopy.h"
+#include "stocklist/ExportSession.h"
+#include "stocklist/StockColumns.h"
+
+namespace tallomir::cli {
+
+namespace {
+
+CommandOption ViewOption(const char* name, ViewMode view, const QString& what)
+{
+    return CommandOption{QCommandLineOption(QString::fromLatin1(name),
+                                            what + QStringLiteral(" (") + ColumnsText(ColumnCountOf(view)) + u')'),
+                         [view](const QString&, CommandArguments& into) {
+                             into.view = view;
+                             return QString();
+                         },
+                         QStringLiteral("view")};
+}
+
+CommandOption SwitchOption(const char* name, const QString& description, bool CommandArguments::*flag)
+{
+    return CommandOption{QCommandLineOption(QString::fromLatin1(name), description),
+                         [flag](const QString&, CommandArguments& into) {
+                             into.*flag = true;
+                             return QString();
+                         },
+                         {}};
+}
+
+int RunShow(const CommandArguments& arguments, const CommandEnvironment& environment)
+{
+    LoadedTasks loaded;
+    if (const int code = LoadStoreTask(arguments, environment, loaded); code != ExitOk)
+        return code;
+
+    ExportSession session;
+    StockRefresh refresh(ContextOf(environment, loaded, session));
+    RefreshRequest request;
+    request.currentStoreIndex = arguments.store - 1;
+    request.view = arguments.view.value_or(loaded.settings.view);
+    request.showHidden = arguments.showHidden || loaded.settings.showHidden;
+    request.showZero = arguments.showZero || loaded.settings.showZero;
+
+    const RefreshResult result = refresh.RefreshBtnClick(request);
+    if (!result.done())
+        return ExitFailed;   // the message is on standard error already
+
+    QString text;
+    for (const auto& row : result.rows) {
+        for (int column = 0; column < ColumnCountOf(result.view); ++column) {
+            if (column > 0)
+                text += u'\t';
+            if (column < static_cast<int>(row.size()))
+                text += TsvCell(row[static_cast<std::size_t>(column)]);
+        }
+        text += u'\n';
+    }
+    Print(stdout, text);
+    RemoveRetired(result.retiredCopies);
+    return ExitOk;
+}
+
+} // namespace
+
+Command ShowCommand()
+{
+    Command show;
+    show.name = QStringLiteral("show");
+    show.summary = QStringLiteral("обновить данные склада и вывести список остатков");
+    show.description = QStringLiteral(
+        "Обновляет данные склада N так же, как кнопка \"Обновить данные\", и выводит список\n"
+        "остатков: одна строка таблицы на строку вывода, начиная со строки заголовков, ячейки\n"
+        "через табуляцию, в UTF-8; первая буква второй ячейки - вид строки (1 группа,\n"
+        "2 подгруппа, 0 товар, 3 итог по подгруппе, 4 итог по группе). Табуляция, перевод\n"
+        "строки, возврат каретки и обратная косая черта внутри ячейки выводятся как \\t, \\n,\n"
+        "\\r и \\\\.\n"
+        "Если тот же склад в это время обновляет другая программа, команда ждет ее окончания.\n"
+        "Сообщения программы выводятся в поток ошибок; при ошибке код возврата не нулевой.\n");
+    show.options = {
+        DirOption(QStringLiteral("каталог программы с tallomir.cfg (по умолчанию - каталог\n"
+                                 "tallomir-cli, а у установленной программы ~/.config/tallomir);\n"
+                                 "в нем создаются каталоги Temp<N>; шаблоны alx_ost.alx и\n"
+                                 "alx_edizm.alx берутся из него, если они там есть, иначе\n"
+                                 "из каталога шаблонов программы")),
+        StoreOption(),
+        ViewOption("extended", ViewMode::Extended, QStringLiteral("расширенный режим просмотра")),
+        ViewOption("simple", ViewMode::Simple, QStringLiteral("простой режим просмотра")),
+        SwitchOption("show-hidden", QStringLiteral("показывать скрытые группы"), &CommandArguments::showHidden),
+        SwitchOption("show-zero", QStringLiteral("показывать нулевые остатки"), &CommandArguments::showZero),
+    };
+    show.footer = QStringLiteral("Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
+                                 "сохраненные в tallomir.cfg.\n");
+    show.run = RunShow;
+    return show;
+}
+
+} // namespace tallomir::cli
