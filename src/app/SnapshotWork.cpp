@@ -1,6 +1,7 @@
 #include "app/SnapshotWork.h"
 
 #include "common/Error.h"
+#include "common/EventLog.h"
 #include "common/StoreTask.h"
 #include "source/SourceSnapshot.h"
 #include "stocklist/ExportSession.h"
@@ -99,7 +100,8 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
             // its rows would only add to the conversion's peak of memory.
             session.lastPass().forget();
             session.ToAlxConvertClick();
-            NoteWorkingTablesWritten(snapshotDir);
+            if (const QString unrecorded = NoteWorkingTablesWritten(snapshotDir); !unrecorded.isEmpty())
+                context.log.WriteLog(unrecorded);
         }
         Report(progress, QueryStarts);
         pass();
@@ -107,8 +109,17 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         // Kept working tables may be what failed (cut short by a power loss, say): the
         // next run makes them again.
         session.lastPass().forget();
-        ForgetWorkingTables(snapshotDir);
-        throw;
+        if (const QString unrecorded = ForgetWorkingTables(snapshotDir); !unrecorded.isEmpty())
+            context.log.WriteLog(unrecorded);
+        // A fault of a copied table is the accounting table's: named so.
+        try {
+            throw;
+        } catch (const Error& error) {
+            const QString named = NamedAfterSources(error.text(), snapshotDir, copy.tables);
+            if (named != error.text())
+                throw Error(named);
+            throw;
+        }
     }
     Report(progress, RefreshProgressMaximum);
 }

@@ -76,6 +76,7 @@ ExportResult StockExport::run(const OutputTarget& target, const ExportHooks& hoo
                 switch (target.format) {
                 case OutputFormat::Workbook: {
                     WorkbookRowWriter workbook(context_.messages, task_.name, snapshotDir_, hooks.openWorkbook);
+                    workbook.setLockWait(context_.lockWait);
                     result.balanceDate = pass(workbook);
                     result.workbook = workbook.result();
                     break;

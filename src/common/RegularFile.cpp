@@ -35,7 +35,7 @@ int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* e
     if (::stat(path.c_str(), &named) != 0)
         return refuse(errno, SystemErrorText(errno));
     if (!S_ISREG(named.st_mode))
-        return refuse(EINVAL, QStringLiteral("это %1, а не файл").arg(FileKindText(named.st_mode)));
+        return refuse(EINVAL, QStringLiteral("не является файлом, это %1").arg(FileKindText(named.st_mode)));
     // Non-blocking, should a FIFO have taken the name since.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -46,7 +46,7 @@ int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* e
         ::close(fd);
         return S_ISREG(opened.st_mode) || opened.st_mode == 0
                    ? refuse(code, SystemErrorText(code))
-                   : refuse(EINVAL, QStringLiteral("это %1, а не файл").arg(FileKindText(opened.st_mode)));
+                   : refuse(EINVAL, QStringLiteral("не является файлом, это %1").arg(FileKindText(opened.st_mode)));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -58,6 +58,41 @@ int OpenRegularFile(const std::filesystem::path& path, struct stat* info, int* e
         *info = opened;
     *error = 0;
     return fd;
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, QByteArray* bytes, QString* why)
+{
+    int error = 0;
+    QString kind;
+    const int fd = OpenRegularFile(path, nullptr, &error, &kind);
+    if (fd < 0) {
+        if (why)
+            *why = kind;
+        return false;
+    }
+    const int code = ReadToEnd(fd, bytes);
+    ::close(fd);
+    if (code != 0 && why)
+        *why = SystemErrorText(code);
+    return code == 0;
+}
+
+int ReadToEnd(int fd, QByteArray* bytes)
+{
+    bytes->resize(0);   // keeps what the caller reserved
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            bytes->clear();
+            return errno;
+        }
+        bytes->append(buffer, got);
+    }
 }
 
 } // namespace tallomir

@@ -1,12 +1,75 @@
 #include "common/ReplaceFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "common/FileName.h"
+#include "common/SystemErrorText.h"
+
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tallomir {
+
+namespace {
+
+// Which step failed, for the cause's wording.
+enum Step { NoStep, Create, Write, Read, Sync, Close, Rename, FolderSync };
+
+// A file-size limit (ulimit -f) ends the process with SIGXFSZ by default, without a word;
+// ignored, the write that meets the limit fails with EFBIG and is reported as any full
+// disk. Every program of ours writes its files through here.
+void IgnoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// The umask as the kernel reports it: setting it to read it back would race with files
+// other threads create meanwhile.
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return mask;
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return mask;
+    text[got] = '\0';
+    if (const char* line = std::strstr(text, "\nUmask:"))
+        mask = static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8));
+    return mask & 0777;
+}
+
+// fsync of a folder: the rename in it reaches the disk. A folder that cannot be opened
+// for it (no read permission) or a file system that has no such flush is no failure.
+int SyncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int error = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    return error;
+}
+
+} // namespace
+
+QByteArray TemporaryNamePattern(const QByteArray& name)
+{
+    return FittedFileName(".", name, ".XXXXXX");
+}
 
 bool ReplaceFile(const QString& path, QByteArrayView bytes, QString* reason, FileSync sync)
 {
@@ -20,93 +83,196 @@ bool ReplaceFile(const QString& path, QByteArrayView bytes, QString* reason, Fil
     return written;
 }
 
-ReplacingFile::ReplacingFile(const QString& path, FileSync sync) : path_(path), sync_(sync)
+ReplacingFile::ReplacingFile(const QString& path, FileSync sync)
+    : target_(ResolvedLinkTarget(NativeFileName(path))), sync_(sync)
 {
-    if (sync_ == FileSync::ToDisk) {
-        // QSaveFile writes beside the target, syncs to disk and renames only in commit().
-        synced_ = std::make_unique<QSaveFile>(path_);
-        synced_->setDirectWriteFallback(false);
-    } else {
-        // Hidden, beside the target, named as the copies of the snapshot name theirs.
-        const QFileInfo target(path_);
-        unsynced_ = std::make_unique<QTemporaryFile>(
-            target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
-    }
 }
 
 ReplacingFile::~ReplacingFile() { cancel(); }
 
-QFileDevice& ReplacingFile::device() const
+bool ReplacingFile::fail(int error, int step)
 {
-    if (synced_)
-        return *synced_;
-    return *unsynced_;
+    error_ = error != 0 ? error : EIO;
+    failedStep_ = step;
+    return false;
 }
 
 bool ReplacingFile::open()
 {
-    if (!device().open(QIODevice::WriteOnly))
-        return false;
-    if (unsynced_) {
-        // Readable by others as any file the program writes, not only by its owner.
-        unsynced_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                  | QFileDevice::ReadOther);
-    }
+    if (fd_ >= 0 || done_)
+        return fail(EINVAL, Create);
+    IgnoreFileSizeSignal();
+    QByteArray temporary = FolderOf(target_) + '/' + TemporaryNamePattern(LastPartOf(target_));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno, Create);
+    fd_ = fd;
+    temporary_ = temporary;
+    // Held while the file is written, so that a clean-up of leftovers beside the target
+    // can tell a live temporary from one a killed run left.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    struct stat old {};
+    const mode_t mode = ::stat(target_.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::fchmod(fd_, mode) != 0)
+        return fail(errno, Create);
+    position_ = 0;
     return true;
 }
 
 bool ReplacingFile::write(const char* data, qint64 size)
 {
-    return device().write(data, size) == size;
+    if (fd_ < 0)
+        return fail(error_ ? error_ : EBADF, Write);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t put = ::pwrite(fd_, data + done, static_cast<size_t>(size - done), static_cast<off_t>(position_));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, Write);
+        }
+        if (put == 0)
+            return fail(ENOSPC, Write);   // nothing taken and no reason given: no room
+        done += put;
+        position_ += put;
+    }
+    return true;
 }
 
-bool ReplacingFile::seek(qint64 position) { return device().seek(position); }
+bool ReplacingFile::seek(qint64 position)
+{
+    if (fd_ < 0 || position < 0)
+        return fail(fd_ < 0 ? EBADF : EINVAL, Write);
+    position_ = position;
+    return true;
+}
+
+bool ReplacingFile::copyFrom(int source, bool* readFailed)
+{
+    if (readFailed)
+        *readFailed = false;
+    if (fd_ < 0)
+        return fail(EBADF, Write);
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (kernelCopy) {
+            loff_t at = position_;
+            const ssize_t n = ::copy_file_range(source, nullptr, fd_, &at, std::size_t(1) << 30, 0);
+            if (n > 0) {
+                position_ = at;
+                continue;
+            }
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (IsWriteSideError(errno))
+                return fail(errno, Write);
+            // Whether reading or writing failed (EIO, say), the plain copy of the rest tells.
+            kernelCopy = false;
+            buffer.resize(std::size_t(1) << 20);
+        }
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (readFailed)
+                *readFailed = true;
+            return fail(errno, Read);
+        }
+        if (!write(buffer.data(), n))
+            return false;
+    }
+}
+
+bool ReplacingFile::setMode(mode_t mode)
+{
+    if (fd_ < 0 || ::fchmod(fd_, mode) != 0)
+        return fail(fd_ < 0 ? EBADF : errno, Write);
+    return true;
+}
+
+bool ReplacingFile::setTimes(const struct timespec times[2])
+{
+    if (fd_ < 0 || ::futimens(fd_, times) != 0)
+        return fail(fd_ < 0 ? EBADF : errno, Write);
+    return true;
+}
+
+bool ReplacingFile::status(struct stat* info)
+{
+    if (fd_ < 0 || ::fstat(fd_, info) != 0)
+        return fail(fd_ < 0 ? EBADF : errno, Write);
+    return true;
+}
 
 bool ReplacingFile::commit()
 {
-    if (done_)
-        return false;
-    if (synced_) {
-        done_ = true;
-        return synced_->commit();
-    }
-    const QString temporary = unsynced_->fileName();
-    const bool flushed = unsynced_->flush();
-    unsynced_->close();
-    if (!flushed || unsynced_->error() != QFileDevice::NoError) {
-        error_ = unsynced_->errorString();
+    if (done_ || fd_ < 0) {
+        if (error_ == 0)
+            fail(EBADF, Write);
         cancel();
         return false;
     }
-    // rename(2) replaces the old file in one step; QFile::rename would not overwrite it.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData()) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+    if (sync_ == FileSync::ToDisk && ::fsync(fd_) != 0) {
+        fail(errno, Sync);
         cancel();
         return false;
     }
-    unsynced_->setAutoRemove(false);
+    // Some file systems report a failed write only here; the descriptor is gone either way.
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        fail(errno, Close);
+        cancel();
+        return false;
+    }
+    // rename(2) replaces the old file in one step: a reader sees the old or the new one.
+    if (::rename(temporary_.constData(), target_.constData()) != 0) {
+        fail(errno, Rename);
+        cancel();
+        return false;
+    }
+    temporary_.clear();
+    renamed_ = true;
     done_ = true;
+    if (sync_ == FileSync::ToDisk) {
+        // Without it a crash could bring the old file back under the name.
+        if (const int error = SyncFolder(FolderOf(target_)); error != 0)
+            return fail(error, FolderSync);
+    }
     return true;
 }
 
 void ReplacingFile::cancel()
 {
-    if (done_)
-        return;
     done_ = true;
-    if (synced_) {
-        synced_->cancelWriting();
-        return;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    unsynced_->close();
-    unsynced_->remove();
+    if (!temporary_.isEmpty()) {
+        ::unlink(temporary_.constData());
+        temporary_.clear();
+    }
 }
 
 QString ReplacingFile::errorString() const
 {
-    if (!error_.isEmpty())
-        return error_;
-    return device().errorString();
+    if (error_ == 0)
+        return {};
+    const QString cause = SystemErrorText(error_);
+    switch (failedStep_) {
+    case Create:
+        return cause + QStringLiteral(" (папка «") + FileNameFromNative(FolderOf(target_)) + QStringLiteral("»)");
+    case Read: return QStringLiteral("ошибка чтения: ") + cause;
+    case FolderSync:
+        return QStringLiteral("новый файл записан, но изменение папки «") + FileNameFromNative(FolderOf(target_))
+               + QStringLiteral("» не удалось сохранить на диске: ") + cause;
+    default: return cause;
+    }
 }
 
 } // namespace tallomir

@@ -9,8 +9,8 @@ QString SystemErrorText(int error)
 {
     switch (error) {
     case ENOSPC: return QStringLiteral("нет места на диске");
-    case EDQUOT: return QStringLiteral("исчерпана дисковая квота");
-    case EFBIG: return QStringLiteral("файл превысил допустимый размер");
+    case EDQUOT: return QStringLiteral("нет места на диске: исчерпана дисковая квота");
+    case EFBIG: return QStringLiteral("нет места на диске: файл превысил допустимый размер");
     case EACCES: case EPERM: return QStringLiteral("нет прав доступа");
     case EROFS: return QStringLiteral("файловая система доступна только для чтения");
     case ENOENT: return QStringLiteral("нет такого файла или каталога");

@@ -3,12 +3,14 @@
 #include "common/EventLog.h"
 #include "common/CodePage.h"
 #include "common/Error.h"
+#include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
 #include "config/IniFile.h"
 #include "config/TaskTable.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 #include <array>
 #include <limits>
 
@@ -56,16 +58,17 @@ LoadResult LoadConfiguration(const QString& programDir, TaskTable& tasks, ViewSe
                              EventLog& log)
 {
     const QString filePath = ConfigFilePath(programDir);
-    if (!QFileInfo(filePath).isFile()) {
+    struct stat info {};
+    if (::stat(NativeFileName(filePath).constData(), &info) != 0 && errno == ENOENT) {
         log.WriteLog(QStringLiteral("ВНИМАНИЕ! Файл конфигурации ") + filePath + QStringLiteral(" не найден!"));
         return LoadResult::Missing;
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("ОШИБКА! Не удается прочитать файл конфигурации %1 (%2).")
-                        .arg(filePath, file.errorString()));
-    const IniFile ini = IniFile::fromBytes(file.readAll());
-    file.close();
+    // A folder or a FIFO of that name is no missing file: a save would meet it too.
+    QByteArray bytes;
+    QString why;
+    if (!ReadRegularFile(NativePath(filePath), &bytes, &why))
+        throw Error(QStringLiteral("ОШИБКА! Не удается прочитать файл конфигурации %1 (%2).").arg(filePath, why));
+    const IniFile ini = IniFile::fromBytes(bytes);
 
     if (!ini.hasSection(SettingsSection)) {
         log.WriteLog(QStringLiteral("Секция Settings отсутствует! Создаем ее и заполняем данными по умолчанию."));
@@ -114,7 +117,7 @@ void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const 
     const auto put = [&](const QString& section, const QString& key, const QString& value) {
         // Written as '?', such a character would silently change a path or a name.
         bool lossless = true;
-        Encode(CodePage::Cp1251, value, &lossless);
+        IniFile::encoded(value, &lossless);
         if (!lossless)
             throw Error(QStringLiteral("ОШИБКА! Файл конфигурации %1 не сохранен: значение ключа %2 секции %3 "
                                        "содержит символы, которых нет в кодировке Windows-1251: \"%4\"")
@@ -133,11 +136,17 @@ void SaveConfiguration(const QString& programDir, const TaskTable& tasks, const 
         for (int column = TaskTable::ColName; column <= TaskTable::ColHiddenGroups; ++column)
             put(TaskSection(row), TaskKeys[column - 1], tasks.cell(column, row));
 
-    QString reason;
-    if (!ReplaceFile(filePath, ini.toBytes(), &reason))
-        throw Error(QStringLiteral("ОШИБКА! Не удалось сохранить файл конфигурации %1 (%2). "
-                                   "Прежний файл остался без изменений.")
-                        .arg(filePath, reason));
+    const QByteArray bytes = ini.toBytes();
+    ReplacingFile file(filePath);
+    if (file.open() && file.write(bytes.constData(), bytes.size()) && file.commit())
+        return;
+    if (file.replaced())
+        throw Error(QStringLiteral("ОШИБКА! Файл конфигурации %1 записан, но сохранность записи на диске "
+                                   "не подтверждена (%2).")
+                        .arg(filePath, file.errorString()));
+    throw Error(QStringLiteral("ОШИБКА! Не удалось сохранить файл конфигурации %1 (%2). "
+                               "Прежний файл остался без изменений.")
+                    .arg(filePath, file.errorString()));
 }
 
 } // namespace tallomir

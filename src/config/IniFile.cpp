@@ -92,10 +92,8 @@ IniFile IniFile::fromBytes(QByteArrayView bytes)
             const qsizetype close = trimmed.indexOf(u']');
             const QStringView name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
             current = ini.findSection(name);
-            if (!current) {
-                ini.sections_.push_back({name.toString(), {}});
-                current = &ini.sections_.back();
-            }
+            if (!current)
+                current = &ini.addSection(name.toString());
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
@@ -119,10 +117,15 @@ IniFile::Section* IniFile::findSection(QStringView name)
 
 const IniFile::Section* IniFile::findSection(QStringView name) const
 {
-    for (const Section& section : sections_)
-        if (SameName(section.name, name))
-            return &section;
-    return nullptr;
+    const auto found = index_.constFind(name.toString().toCaseFolded());
+    return found == index_.constEnd() ? nullptr : &sections_[*found];
+}
+
+IniFile::Section& IniFile::addSection(const QString& name)
+{
+    index_.insert(name.toCaseFolded(), sections_.size());
+    sections_.push_back({name, {}});
+    return sections_.back();
 }
 
 bool IniFile::hasSection(QStringView section) const
@@ -143,10 +146,8 @@ QString IniFile::value(QStringView section, QStringView key) const
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     Section* target = findSection(section);
-    if (!target) {
-        sections_.push_back({section, {}});
-        target = &sections_.back();
-    }
+    if (!target)
+        target = &addSection(section);
     for (Entry& entry : target->entries) {
         if (SameName(entry.key, key)) {
             entry.value = value;
@@ -166,7 +167,33 @@ QByteArray IniFile::toBytes(bool* lossless) const
         for (const Entry& entry : section.entries)
             text += entry.key + u'=' + WrittenValue(entry.value) + QStringLiteral("\r\n");
     }
-    return Encode(CodePage::Cp1251, text, lossless);
+    return encoded(text, lossless);
+}
+
+QByteArray IniFile::encoded(const QString& text, bool* lossless)
+{
+    const auto isByte = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+    if (std::none_of(text.begin(), text.end(), isByte))
+        return Encode(CodePage::Cp1251, text, lossless);
+    QByteArray bytes;
+    bool whole = true;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        if (isByte(text[at])) {
+            while (end < text.size() && isByte(text[end]))
+                bytes += char(text[end++].unicode() - 0xDC00);
+        } else {
+            while (end < text.size() && !isByte(text[end]))
+                ++end;
+            bool runLossless = true;
+            bytes += Encode(CodePage::Cp1251, text.mid(at, end - at), &runLossless);
+            whole = whole && runLossless;
+        }
+        at = end;
+    }
+    if (lossless)
+        *lossless = whole;
+    return bytes;
 }
 
 } // namespace tallomir

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     // false if some character has no place in Windows-1251 and was written as '?'.
     QByteArray toBytes(bool* lossless = nullptr) const;
 
+    // `text` as the file holds it: Windows-1251, except that the bytes of a file name that
+    // is not UTF-8 (carried as U+DC80..U+DCFF, see FileNameFromNative) are written as the
+    // bytes they are, which are that name's Windows-1251 letters read back.
+    static QByteArray encoded(const QString& text, bool* lossless = nullptr);
+
 private:
     struct Entry {
         QString key;
@@ -50,8 +56,12 @@ private:
     };
     Section* findSection(QStringView name);
     const Section* findSection(QStringView name) const;
+    Section& addSection(const QString& name);
 
     std::vector<Section> sections_;
+    // Section names case-folded -> index into sections_: a file of ten thousand
+    // tasks must not cost ten thousand looks through the whole file per key.
+    QHash<QString, std::size_t> index_;
 };
 
 } // namespace tallomir

@@ -12,12 +12,16 @@
 
 #include "dbase/DbfTable.h"
 
+#include "common/FileName.h"
+
 #include "dbase/DbfFormat.h"
 
 #include "common/RegularFile.h"
+#include "common/SystemErrorText.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -121,7 +125,7 @@ constexpr std::int64_t Unparsed = std::numeric_limits<std::int64_t>::min();
 
 QString TablePathText(const std::filesystem::path& file)
 {
-    return QString::fromStdString(file.string());
+    return FileNameOf(file);
 }
 
 DbfError Damaged(const std::filesystem::path& file, const QString& what)
@@ -362,8 +366,9 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), why));
     auto input = std::make_shared<QFile>();
     if (!input->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
         ::close(fd);
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), input->errorString()));
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не открывается: %2.").arg(TablePathText(file), SystemErrorText(code)));
     }
     const qint64 size = input->size();
     if (read == TableRead::Map && size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
@@ -374,9 +379,12 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
             return table;
         }
     }
-    QByteArray bytes = input->readAll();
-    if (input->error() != QFileDevice::NoError)
-        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), input->errorString()));
+    // Read here rather than through Qt, whose texts of a failed read are English.
+    QByteArray bytes;
+    if (size > 0 && size <= std::numeric_limits<qsizetype>::max())
+        bytes.reserve(qsizetype(size));
+    if (const int code = ReadToEnd(fd, &bytes); code != 0)
+        throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), SystemErrorText(code)));
     return Parse(file, std::move(bytes));
 }
 

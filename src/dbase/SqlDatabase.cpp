@@ -1,5 +1,7 @@
 #include "dbase/SqlDatabase.h"
 
+#include "common/FileName.h"
+
 #include "dbase/DbfFormat.h"
 #include "dbase/RussianCollation.h"
 #include "dbase/SqlEngineMessage.h"
@@ -242,6 +244,8 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
             && tables->InsertStreamed(text, [this](const QString& key) { HoldRowsOfReaders(key); }))
             return;
         tables->Prepare(shape.names, shape.target);
+        if (shape.verb == u"INSERT")
+            tables->CheckInsertSources(text);
     } catch (const DbfError& error) {
         throw SqlError(error.text());
     }
@@ -337,7 +341,7 @@ void Database::connect()
     if (!found || path.isEmpty())
         throw SqlError(QStringLiteral("ОШИБКА! Не задан каталог базы данных (параметр PATH)."));
     path.replace(u'\\', u'/');
-    const std::filesystem::path directory(path.toStdString());
+    const std::filesystem::path directory = NativePath(path);
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error))
         throw SqlError(QStringLiteral("ОШИБКА! Каталог базы данных %1 не найден.").arg(path));

@@ -1,5 +1,8 @@
 #include "dbase/SqlTables.h"
 
+#include "common/SystemErrorText.h"
+#include "dbase/NumberFields.h"
+
 #include "dbase/DbfFormat.h"
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
@@ -293,7 +296,7 @@ std::map<QString, std::filesystem::path> SqlTables::DbfFiles() const
     }
     if (error) {
         throw SqlError(QStringLiteral("ОШИБКА! Каталог базы данных %1 не читается: %2.")
-                           .arg(TablePathText(directory_), QString::fromLocal8Bit(error.message())));
+                           .arg(TablePathText(directory_), SystemErrorText(error.value())));
     }
     return files;
 }
@@ -478,6 +481,63 @@ void SqlTables::Copy(const QString& key, Table entry)
     tables_[key] = std::move(entry);
 }
 
+void SqlTables::CheckInsertSources(const QString& statement)
+{
+    static const QRegularExpression insert(
+        QStringLiteral(R"(^\s*INSERT\s+INTO\s+(\w+|"[^"]*"|'[^']*'|\[[^\]]*\]|`[^`]*`)\s*(?:\(([^)]*)\))?\s*(SELECT\b.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = insert.match(statement);
+    if (!match.hasMatch())
+        return;
+    const QString key = Unquoted(match.captured(1)).toLower();
+    std::vector<DbfField> targetFields;
+    if (const auto loaded = tables_.find(key); loaded != tables_.end()) {
+        targetFields = loaded->second.fields;
+    } else {
+        const std::map<QString, std::filesystem::path> files = DbfFiles();
+        const auto file = files.find(key);
+        if (file == files.end())
+            return;
+        targetFields = Read(file->second).fields;
+    }
+    const std::vector<QString> targetNames = ColumnNames(targetFields);
+    std::vector<int> targetOf;   // the target field of each column of the SELECT
+    if (match.capturedLength(2) > 0) {
+        for (const QString& listed : match.captured(2).split(u',')) {
+            const QString name = Unquoted(listed.trimmed());
+            const auto found = std::find_if(targetNames.begin(), targetNames.end(), [&](const QString& candidate) {
+                return candidate.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            targetOf.push_back(found == targetNames.end() ? -1 : int(found - targetNames.begin()));
+        }
+    } else {
+        for (std::size_t i = 0; i < targetNames.size(); ++i)
+            targetOf.push_back(int(i));
+    }
+    const QByteArray select = match.captured(3).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, select.constData(), int(select.size()), &raw, nullptr) != SQLITE_OK || !raw)
+        return;   // the statement itself says what is wrong with it
+    const Statement compiled(raw, &sqlite3_finalize);
+    for (int i = 0; i < sqlite3_column_count(raw) && i < int(targetOf.size()); ++i) {
+        const int field = targetOf[std::size_t(i)];
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        if (field < 0 || !table || !origin)
+            continue;   // an expression: its value is what it is
+        const auto source = tables_.find(QString::fromUtf8(table).toLower());
+        if (source == tables_.end())
+            continue;
+        const std::vector<QString> names = ColumnNames(source->second.fields);
+        for (std::size_t f = 0; f < names.size(); ++f)
+            if (names[f].compare(QString::fromUtf8(origin), Qt::CaseInsensitive) == 0)
+                CheckNumberSource(source->second.file, source->second.fields[f], key,
+                                  NewField{targetFields[std::size_t(field)].name,
+                                           targetFields[std::size_t(field)].type, 0, 0});
+    }
+}
+
 bool SqlTables::InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite)
 {
     // The plain form only: a column list, a conflict clause or VALUES go the ordinary way.
@@ -533,6 +593,9 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
                 return false;
             picked.push_back(int(found - names.begin()));
         }
+        for (int i = 0; i < columns; ++i)
+            CheckNumberSource(dbf.path(), dbf.fields()[std::size_t(picked[std::size_t(i)])], key,
+                              fields[std::size_t(i)]);
         if (beforeWrite)
             beforeWrite(key);
         const FieldDecoding decoding(dbf);
@@ -601,6 +664,7 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         sqlite3_stmt* row = compiled.get();
         if (!row || !(rest.isEmpty() || rest == ";") || sqlite3_column_count(row) != columns)
             return false;   // the engine's own message says how many values the table takes
+        CheckInsertSources(statement);
 
         if (beforeWrite)
             beforeWrite(key);

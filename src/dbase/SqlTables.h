@@ -54,6 +54,10 @@ public:
     // `beforeWrite(key)` runs just before the target's file is replaced. Throws SqlError
     // or DbfError as the ordinary way would, the target's file left as it was.
     bool InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite);
+    // For "INSERT INTO t [(columns)] SELECT ...", once its tables are loaded: a number field
+    // of t filled straight from a field of a loaded table that holds no numbers (L, M, D,
+    // C) throws DbfError naming that table, the field and its type (CheckNumberSource).
+    void CheckInsertSources(const QString& statement);
 
     // The key of a loaded table named `name` (any case); empty when there is none.
     QString Loaded(const QString& name) const;

@@ -1,6 +1,8 @@
 #include "source/FileCopy.h"
 
+#include "common/FileName.h"
 #include "common/RegularFile.h"
+#include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
 
 #include <QRandomGenerator>
@@ -40,55 +42,6 @@ private:
     int fd_;
 };
 
-// Which side of a copy failed, with its errno.
-struct StreamFailure {
-    bool ok = true;
-    bool writeSide = false;
-    int error = 0;
-};
-
-StreamFailure Failed(bool writeSide, int error) { return {false, writeSide, error}; }
-
-// Everything up to the end of the file as it is while we read; whether that is one
-// version of the file is checked by the caller.
-StreamFailure CopyContents(int from, int to)
-{
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    for (;;) {
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-            if (n > 0)
-                continue;
-            if (n == 0)
-                return {};
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                return Failed(IsWriteSideError(errno), errno);
-            kernelCopy = false;
-            buffer.resize(1 << 20);
-        }
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n == 0)
-            return {};
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(false, errno);
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Failed(true, errno);
-            }
-            done += w;
-        }
-    }
-}
-
 // SMB clients without server inode numbers make them up, and they may differ between
 // two looks at the same file: there a changed inode alone is no change.
 bool InodesAreStable(int fd)
@@ -118,22 +71,12 @@ bool WrittenThisTick(const FileIdentity& id)
     return id.modifiedNs <= nowNs && nowNs - id.modifiedNs < 25'000'000;
 }
 
-QString Temporary(const std::filesystem::path& target)
-{
-    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path()
-                                                                     : std::filesystem::path(".");
-    return QString::fromStdString((directory / ("." + target.filename().string() + ".XXXXXX")).string());
-}
-
 // One attempt; Changing when the source is not the same file after the copy as before.
 CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::path& target,
                     const std::function<void()>& afterReading)
 {
     CopyReport report;
-    std::string temporary;
     const auto fail = [&](CopyFailure failure, int error, const QString& why = QString()) {
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
         report.failure = failure;
         report.why = why.isEmpty() ? SystemErrorText(error) : why;
         return report;
@@ -148,17 +91,13 @@ CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::
     report.source = IdentityOf(before);
     const bool young = WrittenThisTick(report.source);
 
-    temporary = Temporary(target).toStdString();
-    Descriptor to(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!to.valid()) {
-        const int error = errno;
-        temporary.clear();
-        return fail(CopyFailure::Target, error);
-    }
-
-    const StreamFailure streamed = CopyContents(from.get(), to.get());
-    if (!streamed.ok)
-        return fail(streamed.writeSide ? CopyFailure::Target : CopyFailure::Source, streamed.error);
+    // Rebuilt from the source whenever it is lost: not flushed to disk, only renamed into place.
+    ReplacingFile copy(FileNameFromNative(QByteArrayView(target.native())), FileSync::None);
+    if (!copy.open())
+        return fail(CopyFailure::Target, copy.error());
+    bool readFailed = false;
+    if (!copy.copyFrom(from.get(), &readFailed))
+        return fail(readFailed ? CopyFailure::Source : CopyFailure::Target, copy.error());
     if (afterReading)
         afterReading();
 
@@ -173,18 +112,11 @@ CopyReport CopyOnce(const std::filesystem::path& source, const std::filesystem::
         || !named || !SameVersion(IdentityOf(afterName), report.source, compareInodes) || young)
         return fail(CopyFailure::Changing, 0, QStringLiteral("файл изменяется во время копирования"));
 
-    if (::fchmod(to.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0)
-        return fail(CopyFailure::Target, errno);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    if (::futimens(to.get(), times) != 0)
-        return fail(CopyFailure::Target, errno);
     struct stat copied {};
-    if (::fstat(to.get(), &copied) != 0)
-        return fail(CopyFailure::Target, errno);
-    if (!to.reset())
-        return fail(CopyFailure::Target, errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(CopyFailure::Target, errno);
+    if (!copy.setMode(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) || !copy.setTimes(times) || !copy.status(&copied)
+        || !copy.commit())
+        return fail(CopyFailure::Target, copy.error());
     report.copy = IdentityOf(copied);
     return report;
 }

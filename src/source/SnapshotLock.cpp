@@ -3,7 +3,8 @@
 #include "common/Error.h"
 #include "common/SystemErrorText.h"
 
-#include <QFile>
+#include "common/FileName.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,7 +25,7 @@ QString LockPath(const QString& snapshotDir)
 
 int OpenLockFile(const QString& snapshotDir)
 {
-    const QByteArray path = QFile::encodeName(LockPath(snapshotDir));
+    const QByteArray path = NativeFileName(LockPath(snapshotDir));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         const int error = errno;

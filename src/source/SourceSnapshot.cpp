@@ -2,20 +2,20 @@
 
 #include "common/EventLog.h"
 #include "common/CaseInsensitivePath.h"
+#include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tallomir {
@@ -30,14 +30,11 @@ QString Join(const QString& directory, const QString& name)
     return directory + u'/' + name;
 }
 
-std::filesystem::path NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromNative(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
-
 // The file's real name when the tree holds it in whatever case, else the name as built.
 QString FindInAccountingTree(const QString& accountingDir, const QString& relative)
 {
-    if (auto found = FindCaseInsensitive(NativePath(accountingDir), QFile::encodeName(relative).toStdString()))
-        return FromNative(*found);
+    if (auto found = FindCaseInsensitive(NativePath(ExistingFileName(accountingDir)), NativeFileName(relative).toStdString()))
+        return FileNameOf(*found);
     return Join(accountingDir, relative);
 }
 
@@ -50,8 +47,9 @@ QString AccountingDirProblem(const QString& accountingDir)
     if (accountingDir.trimmed().isEmpty())
         return QStringLiteral("ОШИБКА! Не указан каталог базы данных ФинЭко") + notDone;
     const QString named = QStringLiteral(" \"") + accountingDir + u'"';
+    const std::filesystem::path native = NativePath(ExistingFileName(accountingDir));
     struct stat status {};
-    if (::stat(NativePath(accountingDir).c_str(), &status) != 0) {
+    if (::stat(native.c_str(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко") + named + QStringLiteral(" не найден") + notDone;
@@ -61,7 +59,7 @@ QString AccountingDirProblem(const QString& accountingDir)
     if (!S_ISDIR(status.st_mode))
         return QStringLiteral("ОШИБКА! Путь к базе данных ФинЭко") + named + QStringLiteral(" указывает не на каталог")
                + notDone;
-    DIR* listing = ::opendir(NativePath(accountingDir).c_str());
+    DIR* listing = ::opendir(native.c_str());
     if (!listing)
         return QStringLiteral("ОШИБКА! Каталог базы данных ФинЭко") + named + QStringLiteral(" недоступен: ")
                + SystemErrorText(errno) + notDone;
@@ -96,18 +94,21 @@ Period PeriodsOf(const QDate& today)
 QString BalanceFile(const QString& mmyy) { return QStringLiteral("dbf_ck/ost_") + mmyy + QStringLiteral(".dbf"); }
 
 // The balance table of the month, or the previous month's after the warning that says why.
+// Something else than a file in its place (a FIFO, a folder, a device) is no missing month:
+// it is the month's table, whose copy then fails with that cause.
 QString ChooseBalanceFile(const QString& accountingDir, const QDate& today, UserMessages& messages)
 {
     const Period p = PeriodsOf(today);
     const QString current = FindInAccountingTree(accountingDir, BalanceFile(p.mm + p.yy));
-    const QFileInfo info(current);
-    if (info.isFile() && info.size() >= 2048)
+    struct stat info {};
+    const bool exists = ::stat(NativeFileName(current).constData(), &info) == 0;
+    if (exists && (!S_ISREG(info.st_mode) || info.st_size >= 2048))
         return current;
     const QString tail = QStringLiteral("! Из-за этого будут отображены данные за предыдущий период (") + p.pm
                          + u'.' + p.py
                          + QStringLiteral(")! Для исправления данной ситуации необходимо, в ФинЭко, осуществить "
                                           "переход на текущий месяц!");
-    if (info.isFile())
+    if (exists)
         messages.showMessage(QStringLiteral("ВНИМАНИЕ! Данные за ") + p.mm + u'.' + p.yy
                              + QStringLiteral(" в файле отсутствуют") + tail);
     else
@@ -196,10 +197,10 @@ bool ParseIdentity(const QList<QStringView>& parts, qsizetype at, FileIdentity& 
 Records ReadRecords(const QString& snapshotDir)
 {
     Records records;
-    QFile file(SourcesFile(snapshotDir));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(NativePath(SourcesFile(snapshotDir)), &bytes))
         return records;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(bytes);
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const QList<QStringView> parts = line.split(u'\t');
         Recorded entry;
@@ -216,13 +217,25 @@ Records ReadRecords(const QString& snapshotDir)
 // the disk: after a power loss a record that is lost or garbled means a full copy, and
 // one that outlived the tables it describes is found out by their identities, or by the
 // reader, after which the refresh forgets the working tables (ForgetWorkingTables).
-void WriteRecords(const QString& snapshotDir, const Records& records)
+// Returns "" or the log line that tells the record was not written.
+QString WriteRecords(const QString& snapshotDir, const Records& records)
 {
     QString text;
     for (const auto& [target, entry] : records)
         text += target + u'\t' + entry.source + u'\t' + IdentityText(entry.sourceIdentity) + u'\t'
                 + IdentityText(entry.copyIdentity) + u'\n';
-    ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), nullptr, FileSync::None);
+    QString reason;
+    if (ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), &reason, FileSync::None))
+        return {};
+    return QStringLiteral("ВНИМАНИЕ! Не удалось записать файл %1 (%2). Следующее обновление скопирует и "
+                          "преобразует таблицы заново.")
+        .arg(SourcesFile(snapshotDir), reason);
+}
+
+void LogIfFailed(EventLog& log, const QString& line)
+{
+    if (!line.isEmpty())
+        log.WriteLog(line);
 }
 
 // Timestamps of the last two seconds may be coarse ones that a write within the same
@@ -268,7 +281,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         if (progress && i > 0)
             progress(int(i), int(copies.size()));
         if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
-            result.tables.push_back({copy.target, true});
+            result.tables.push_back({copy.target, true, i < SourceCount ? copy.source : QString()});
             continue;
         }
         allKept = false;
@@ -279,30 +292,47 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         if (!report.ok()) {
             records.erase(copy.target);
             if (reuse)
-                WriteRecords(snapshotDir, records);
+                LogIfFailed(log, WriteRecords(snapshotDir, records));
             const QString line = FailureLine(copy, report, snapshotDir);
             log.WriteLog(line);
-            if (copy.tellUser)
-                messages.showMessage(line);
-            else if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing)
+            // A copy the snapshot directory cannot take is the refresh's own message, the
+            // template's too: the accounting directory is not at fault. Nor is it missing a
+            // table when something else than a file stands in the table's place.
+            struct stat source {};
+            const bool notAFile = ::stat(NativeFileName(copy.source).constData(), &source) == 0
+                                  && !S_ISREG(source.st_mode);
+            if (report.failure == CopyFailure::Target || report.failure == CopyFailure::Changing || notAFile)
                 result.failure = line;
+            else if (copy.tellUser)
+                messages.showMessage(line);
             return result;
         }
         // A fresh template is not yet a working table: kept only once a conversion has
         // written it and NoteWorkingTablesWritten recorded that.
         records[copy.target] = {copy.source, report.source, i < SourceCount ? report.copy : FileIdentity()};
-        result.tables.push_back({copy.target, false});
+        result.tables.push_back({copy.target, false, i < SourceCount ? copy.source : QString()});
     }
     // Without reuse nothing is recorded: whatever an earlier record says, the copies it
     // describes have been replaced, and it no longer matches them.
     if (reuse && !(records == before))
-        WriteRecords(snapshotDir, records);
+        LogIfFailed(log, WriteRecords(snapshotDir, records));
     result.copied = true;
     result.unchanged = allKept;
     return result;
 }
 
 } // namespace
+
+QString NamedAfterSources(const QString& text, const QString& snapshotDir, const std::vector<SnapshotTable>& tables)
+{
+    QString named = text;
+    for (const SnapshotTable& table : tables) {
+        const QString copy = Join(snapshotDir, table.target);
+        if (!table.source.isEmpty() && named.contains(copy))
+            named.replace(copy, table.source + QStringLiteral(" (копия ") + copy + u')');
+    }
+    return named;
+}
 
 QString SnapshotDirOf(const QString& programDir, int storeIndex)
 {
@@ -311,7 +341,9 @@ QString SnapshotDirOf(const QString& programDir, int storeIndex)
 
 QString PrepareSnapshotDir(const QString& wantedDir, const QString& programDir, EventLog& log)
 {
-    if (QFileInfo(wantedDir).isDir() || QDir().mkdir(wantedDir))
+    const QByteArray native = NativeFileName(wantedDir);
+    struct stat info {};
+    if ((::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)) || ::mkdir(native.constData(), 0777) == 0)
         return wantedDir;
     log.WriteLog(QStringLiteral("ОШИБКА! Немогу создать временную директорию! Копирую файлы в каталог программы!"));
     return programDir;
@@ -334,7 +366,7 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
     return CopyTables(accountingDir, snapshotDir, templateDir, today, log, messages, true, progress);
 }
 
-void NoteWorkingTablesWritten(const QString& snapshotDir)
+QString NoteWorkingTablesWritten(const QString& snapshotDir)
 {
     Records records = ReadRecords(snapshotDir);
     for (const char* name : WorkingTableNames) {
@@ -342,17 +374,16 @@ void NoteWorkingTablesWritten(const QString& snapshotDir)
         if (found != records.end())
             found->second.copyIdentity = IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))));
     }
-    WriteRecords(snapshotDir, records);
+    return WriteRecords(snapshotDir, records);
 }
 
-void ForgetWorkingTables(const QString& snapshotDir)
+QString ForgetWorkingTables(const QString& snapshotDir)
 {
     Records records = ReadRecords(snapshotDir);
     bool noted = false;
     for (const char* name : WorkingTableNames)
         noted = records.erase(QString::fromLatin1(name)) > 0 || noted;
-    if (noted)
-        WriteRecords(snapshotDir, records);
+    return noted ? WriteRecords(snapshotDir, records) : QString();
 }
 
 std::vector<FileIdentity> SnapshotIdentities(const QString& snapshotDir)

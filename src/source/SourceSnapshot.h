@@ -38,7 +38,12 @@ bool CopySourceTables(const QString& accountingDir, const QString& snapshotDir,
 struct SnapshotTable {
     QString target;        // the name in the snapshot directory ("ost.dbf", ...)
     bool unchanged = false;  // the copy from the last time was kept: the source is the same
+    QString source;          // the accounting table it is a copy of ("" for a template)
 };
+
+// `text` (a message about the snapshot's tables) with every copy of an accounting table
+// named as that table, the copy in brackets: the user knows the accounting file.
+QString NamedAfterSources(const QString& text, const QString& snapshotDir, const std::vector<SnapshotTable>& tables);
 
 struct SnapshotCopy {
     bool copied = false;     // all seven are in place (what CopySourceTables returns)
@@ -73,12 +78,15 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
 // Records the working tables "alx_ost.dbf" and "alx_edizm.dbf" of `snapshotDir` as the
 // conversion has just written them, so that the next CopySourceTablesReusing over
 // unchanged sources keeps them. Call it after a conversion that succeeded, under the lock.
-void NoteWorkingTablesWritten(const QString& snapshotDir);
+// Returns "" or, when the record could not be written, the log line that says so (the
+// next refresh then converts again).
+QString NoteWorkingTablesWritten(const QString& snapshotDir);
 
 // Makes the next CopySourceTablesReusing copy the templates again and so the conversion
 // run again: after a refresh that failed on working tables it had kept, which may be the
-// reason it failed (a table cut short by a power loss, say). Under the lock.
-void ForgetWorkingTables(const QString& snapshotDir);
+// reason it failed (a table cut short by a power loss, say). Under the lock. Returns ""
+// or the log line saying the record could not be written.
+QString ForgetWorkingTables(const QString& snapshotDir);
 
 // The identities of the seven tables in `snapshotDir` (size -1 for one that is missing),
 // in the order of copying: any copy or conversion into the directory changes them.

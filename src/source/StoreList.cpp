@@ -1,12 +1,12 @@
 #include "source/StoreList.h"
 
+#include "common/FileName.h"
+
 #include "common/CaseInsensitivePath.h"
 #include "common/TextHelpers.h"
 #include "dbase/DbfTable.h"
 #include "source/GroupDirectory.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace tallomir {
 
@@ -43,18 +43,16 @@ std::optional<QString> FindStoreTable(const QString& accountingDir)
 {
     if (accountingDir.trimmed().isEmpty())
         return std::nullopt;
-    const auto found = FindCaseInsensitive(QFile::encodeName(accountingDir).toStdString(), "dbf_s/sc_pdr.dbf");
-    if (!found)
+    const auto found = FindCaseInsensitive(NativePath(ExistingFileName(accountingDir)), "dbf_s/sc_pdr.dbf");
+    std::error_code error;
+    if (!found || !std::filesystem::is_regular_file(*found, error))
         return std::nullopt;
-    const QString path = QFile::decodeName(found->c_str());
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    return path;
+    return FileNameOf(*found);
 }
 
 std::vector<StoreListEntry> ReadStoreList(const QString& storeTable)
 {
-    const dbase::DbfTable table = dbase::DbfTable::Open(QFile::encodeName(storeTable).toStdString());
+    const dbase::DbfTable table = dbase::DbfTable::Open(NativePath(storeTable));
     const int np = table.fieldIndex(u"NP");
     const int ip = table.fieldIndex(u"IP");
     if (np < 0 || ip < 0)

@@ -1,5 +1,7 @@
 #include "source/WorkingTables.h"
 
+#include "common/FileName.h"
+
 #include <QDir>
 
 namespace tallomir {
@@ -15,8 +17,7 @@ dbase::NewField Text(const char* name, int length) { return {QString::fromLatin1
 
 void WriteEmpty(const QString& directory, const char* name, const std::vector<dbase::NewField>& fields)
 {
-    dbase::DbfWriter writer(QDir(directory).filePath(QString::fromLatin1(name)).toStdU16String(), fields,
-                            CodePage::Cp866);
+    dbase::DbfWriter writer(NativePath(QDir(directory).filePath(QString::fromLatin1(name))), fields, CodePage::Cp866);
     writer.commit();
 }
 

@@ -1,6 +1,8 @@
 #include "stocklist/StockListPass.h"
 
 #include "common/Error.h"
+#include "common/FileName.h"
+#include "common/SystemErrorText.h"
 #include "common/TextHelpers.h"
 #include "dbase/SqlDatabase.h"
 #include "source/GroupDirectory.h"
@@ -8,8 +10,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QVariant>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tallomir {
 
@@ -141,13 +144,14 @@ QString BalanceDateLabel(const QString& balanceDate)
 QString BalanceDateOf(const QString& snapshotDir)
 {
     const QString path = QDir(snapshotDir).filePath(QStringLiteral("ost.dbf"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat info {};
+    if (::stat(NativeFileName(path).constData(), &info) != 0) {
+        const int error = errno;
         throw Error(QStringLiteral("ОШИБКА! Невозможно определить дату остатков: файл \"") + path
-                    + QStringLiteral("\" не открывается для чтения (") + file.errorString()
+                    + QStringLiteral("\" недоступен (") + SystemErrorText(error)
                     + QStringLiteral(")! Список остатков не построен."));
-    const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
-    file.close();
+    }
+    const QDateTime written = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
     if (!written.isValid())
         throw Error(QStringLiteral("ОШИБКА! Невозможно определить дату остатков: у файла \"") + path
                     + QStringLiteral("\" нет даты изменения! Список остатков не построен."));

@@ -1,5 +1,7 @@
 #include "stocklist/WorkbookFileNames.h"
 
+#include "common/FileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,7 +16,11 @@ QString XlsxFileName(const QString& fileName)
 
 QString BackupFileName(const QString& fileName)
 {
-    return fileName + QStringLiteral("-old.xlsx");
+    // Cut where the whole name would not fit a folder entry: a name the file system took
+    // must not fail for its backup's few more bytes.
+    const QByteArray path = NativeFileName(fileName);
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    return FileNameFromNative(QByteArray(folder + FittedFileName({}, LastPartOf(path), "-old.xlsx")));
 }
 
 QString OfficeLockFileName(const QString& fileName)
@@ -35,7 +41,7 @@ QString UnusedWorkbookName(const QString& dir, const QString& storeName, const Q
     const QString base = store + u' ' + balanceDate;
     const QDir folder(dir);
     QString name = folder.filePath(base + QStringLiteral(".xlsx"));
-    for (int number = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++number)
+    for (int number = 2; FileExists(name); ++number)
         name = folder.filePath(base + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").xlsx"));
     return name;
 }

@@ -11,7 +11,8 @@ namespace tallomir {
 // as .xlsx, and a legacy binary file of the old name is left alone. Other names as given.
 QString XlsxFileName(const QString& fileName);
 
-// The backup kept while an export changes `fileName`: the whole name + "-old.xlsx".
+// The backup kept while an export changes `fileName`: the whole name + "-old.xlsx" (the
+// name cut where that would not fit a folder entry).
 QString BackupFileName(const QString& fileName);
 
 // ".~lock.<name>#" beside `fileName`: LibreOffice has the workbook open.

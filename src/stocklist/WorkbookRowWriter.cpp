@@ -1,17 +1,16 @@
 #include "stocklist/WorkbookRowWriter.h"
 
 #include "common/Error.h"
-#include "common/ReplaceFile.h"
+#include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/SystemErrorText.h"
 #include "common/UserMessages.h"
 #include "stocklist/SheetRowWriter.h"
 #include "stocklist/WorkbookFileNames.h"
 #include "workbook/Workbook.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
-#include <optional>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,18 +21,6 @@ namespace {
 QString Quoted(const QString& path)
 {
     return QStringLiteral("«") + path + QStringLiteral("»");
-}
-
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool SameFile(const QString& a, const QString& b)
-{
-    struct stat first {}, second {};
-    return ::stat(Native(a).constData(), &first) == 0 && ::stat(Native(b).constData(), &second) == 0
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -54,15 +41,16 @@ WorkbookRowWriter::WorkbookRowWriter(UserMessages& messages, QString storeName, 
 
 WorkbookRowWriter::~WorkbookRowWriter()
 {
-    if (!backup_.isEmpty())
-        restoreOriginal();
+    restoreOriginal();
+    lock_.release();
 }
 
 bool WorkbookRowWriter::begin(const PassStart& start)
 {
     open_.reset();
     result_ = {};
-    backup_.clear();
+    backup_.remove();
+    lock_.release();
     const std::optional<OutputTarget>& output = start.job.Output;
     if (!output || output->format != OutputFormat::Workbook)
         return false;
@@ -77,79 +65,65 @@ bool WorkbookRowWriter::begin(const PassStart& start)
 
 void WorkbookRowWriter::beginFile(const PassStart& start)
 {
-    const QString fileName = XlsxFileName(start.job.Output->fileName);
+    const QString fileName = ExistingFileName(XlsxFileName(start.job.Output->fileName));
     const QString& balanceDate = start.balanceDate;
     if (fileName.trimmed().isEmpty())
         throw Error(QStringLiteral("ОШИБКА! Не указано имя файла книги Excel! Выгрузка не произведена."));
     result_.path = fileName;
-    const QFileInfo file(fileName);
-    if (QFileInfo::exists(OfficeLockFileName(fileName)))
+    const QByteArray native = NativeFileName(fileName);
+    lock_ = WorkbookLock::Acquire(fileName, lockWait_);
+    if (lock_.held())
+        RemoveStaleTemporaries(fileName);
+    struct stat named {};
+    if (::stat(NativeFileName(OfficeLockFileName(fileName)).constData(), &named) == 0)
         messages_.showMessage(
             QStringLiteral("ВНИМАНИЕ! Книга Excel %1 открыта в LibreOffice (рядом с ней лежит файл %2). "
                            "Новый лист будет записан в файл, но если сохранить книгу в LibreOffice, он пропадет: "
                            "закройте ее там без сохранения и откройте снова.")
                 .arg(Quoted(fileName), Quoted(OfficeLockFileName(fileName))));
-    if (!file.exists()) {
+    if (::stat(native.constData(), &named) != 0) {
+        if (errno != ENOENT) {
+            const int error = errno;
+            throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 недоступна: %2! Выгрузка не произведена.")
+                            .arg(Quoted(fileName), SystemErrorText(error)));
+        }
         open_ = std::make_unique<Open>(Workbook::createNew(), balanceDate, start.job);
         return;
     }
-    if (!file.isFile())
-        throw Error(QStringLiteral("ОШИБКА! %1 не является файлом книги Excel! Выгрузка не произведена.")
-                        .arg(Quoted(fileName)));
+    if (!S_ISREG(named.st_mode))
+        throw Error(QStringLiteral("ОШИБКА! %1 не является файлом книги Excel (это %2)! Выгрузка не произведена.")
+                        .arg(Quoted(fileName), FileKindText(named.st_mode)));
     Workbook book = Workbook::open(fileName);
-    // One sheet per balance date: a file that has this date's sheet stays as it is.
+    // A link stays a link: the backup and its way back concern the file it names.
+    original_ = FileNameFromNative(ResolvedLinkTarget(native));
+    // One sheet per balance date: a file that has this date's sheet stays as it is, and
+    // a backup an export that was cut off left beside it has nothing left to keep.
     if (book.sheetNames().contains(balanceDate, Qt::CaseInsensitive)) {
+        RemoveLeftoverBackup(original_);
+        lock_.release();
         result_.dateFound = true;
         return;
     }
-    // A link stays a link: the backup and its way back concern the file it names.
-    original_ = file.isSymLink() ? file.canonicalFilePath() : fileName;
-    makeBackup();
+    // Replacing the file would turn it into this user's, writable: what its owner did
+    // not allow stays as it is.
+    if (named.st_uid != ::geteuid())
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 принадлежит другому пользователю: дописать в нее лист "
+                                   "нельзя. Выгрузка не произведена, книга не изменена.")
+                        .arg(Quoted(fileName)));
+    if ((named.st_mode & S_IWUSR) == 0)
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 доступна только для чтения: дописать в нее лист нельзя. "
+                                   "Выгрузка не произведена, книга не изменена.")
+                        .arg(Quoted(fileName)));
+    backup_ = WorkbookBackup::Make(original_, fileName);
     open_ = std::make_unique<Open>(std::move(book), balanceDate, start.job);
 }
 
-void WorkbookRowWriter::makeBackup()
+void WorkbookRowWriter::restoreOriginal(QString* told) noexcept
 {
-    const QString backup = BackupFileName(original_);
-    // A backup left by an export that was cut off is older than the file it backs up.
-    if (::unlink(Native(backup).constData()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        throw Error(QStringLiteral("ОШИБКА! Не удалось удалить старую резервную копию %1: %2! Выгрузка не произведена.")
-                        .arg(Quoted(backup), SystemErrorText(error)));
-    }
-    // A second name for the same file costs nothing and leaves the original where it is;
-    // where the file system has no such names, a copy written as every file is.
-    if (::link(Native(original_).constData(), Native(backup).constData()) != 0) {
-        QFile original(original_);
-        QString reason;
-        if (!original.open(QIODevice::ReadOnly))
-            reason = original.errorString();
-        else if (!ReplaceFile(backup, original.readAll(), &reason) && reason.isEmpty())
-            reason = QStringLiteral("ошибка записи");
-        if (!reason.isEmpty())
-            throw Error(QStringLiteral("ОШИБКА! Не удалось сделать резервную копию книги %1 в %2: %3! "
-                                       "Выгрузка не произведена, книга не изменена.")
-                            .arg(Quoted(result_.path), Quoted(backup), reason));
-    }
-    backup_ = backup;
-}
-
-void WorkbookRowWriter::restoreOriginal() noexcept
-{
-    if (backup_.isEmpty())
-        return;
-    // Still the same file under both names: the save never got as far as the rename.
-    if (SameFile(backup_, original_) || ::rename(Native(backup_).constData(), Native(original_).constData()) == 0)
-        removeBackup();
-    else
-        backup_.clear();   // the original stays under the backup's name, which the error names
-}
-
-void WorkbookRowWriter::removeBackup() noexcept
-{
-    if (!backup_.isEmpty())
-        ::unlink(Native(backup_).constData());
-    backup_.clear();
+    const QString said = backup_.restore();
+    lock_.release();
+    if (told)
+        *told = said;
 }
 
 void WorkbookRowWriter::WriteReportHeader() { open_->rows.WriteReportHeader(); }
@@ -173,12 +147,20 @@ void WorkbookRowWriter::finish()
     if (toFile_) {
         try {
             open_->book.saveAs(result_.path);
+        } catch (const Error& error) {
+            QString told;
+            restoreOriginal(&told);
+            open_.reset();
+            if (told.isEmpty())
+                throw;
+            throw Error(error.text() + u' ' + told);
         } catch (...) {
             restoreOriginal();
             open_.reset();
             throw;
         }
-        removeBackup();
+        backup_.remove();
+        lock_.release();
         open_.reset();
         result_.sheetAdded = true;
         return;

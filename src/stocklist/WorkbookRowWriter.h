@@ -6,14 +6,17 @@
 // workbook that is saved beside the snapshot and opened in the desktop's spreadsheet
 // program.
 //
-// The user's file is never lost: it keeps its name the whole time, a backup of it lies
-// beside it while the export runs, the new workbook is written under a temporary name
-// and renamed over it, and whatever fails after the backup was made puts the original
-// back under its own name. The backup goes only after a successful save.
+// The user's file is never lost: it keeps its name the whole time, a verified backup of
+// it lies beside it while the export runs, the new workbook is written under a temporary
+// name and renamed over it, and a failure after that rename puts the original back under
+// its own name. The backup goes once the workbook is whole again, old or new.
 
 #include "stocklist/RowWriter.h"
+#include "stocklist/WorkbookBackup.h"
+#include "stocklist/WorkbookLock.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -51,13 +54,17 @@ public:
     // What the last pass did; `path` is set from begin() on.
     const WorkbookExportResult& result() const { return result_; }
 
+    // How long begin() waits while another export (another process) extends the same
+    // workbook, before it gives up with a message. The workbook is this export's from
+    // before it is read until the new one is in its place.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
 private:
     struct Open;
     void beginFile(const PassStart& start);
-    void makeBackup();
-    // The original back under its own name (when anything replaced it) and no backup left.
-    void restoreOriginal() noexcept;
-    void removeBackup() noexcept;
+    // The original back under its own name (when anything replaced it) and no backup
+    // left; *told gets the sentence for the user, if there is one.
+    void restoreOriginal(QString* told = nullptr) noexcept;
 
     UserMessages& messages_;
     QString storeName_;
@@ -65,7 +72,9 @@ private:
     WorkbookOpener opener_;
     bool toFile_ = false;
     QString original_;         // the file result_.path names (a link's target)
-    QString backup_;           // set while a backup of original_ lies beside it
+    std::chrono::milliseconds lockWait_ = std::chrono::seconds(60);
+    WorkbookLock lock_;        // from reading the workbook to its rename; outlives backup_
+    WorkbookBackup backup_;    // while a backup of original_ lies beside it
     std::unique_ptr<Open> open_;
     WorkbookExportResult result_;
 };

@@ -1,5 +1,7 @@
 #include "workbook/BufferedFileSource.h"
 
+#include "common/ReplaceFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,23 +17,12 @@ constexpr std::size_t BufferSize = 1 << 20;
 
 struct FileSource {
     int fd = -1;
-    bool writable = false;
     zip_uint64_t size = 0;           // of the file as read
-    zip_uint64_t position = 0;       // reading
+    zip_uint64_t position = 0;
     std::unique_ptr<char[]> readBuffer;
     zip_uint64_t readStart = 0;
     std::size_t readLength = 0;
-    std::unique_ptr<char[]> writeBuffer;
-    zip_uint64_t writeStart = 0;     // file offset of writeBuffer[0]
-    std::size_t writeLength = 0;
-    zip_uint64_t writtenEnd = 0;
     zip_error_t error;
-
-    zip_int64_t fail(int zipCode)
-    {
-        zip_error_set(&error, zipCode, errno);
-        return -1;
-    }
 
     zip_int64_t read(char* out, zip_uint64_t length)
     {
@@ -51,7 +42,8 @@ struct FileSource {
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return fail(ZIP_ER_READ);
+                zip_error_set(&error, ZIP_ER_READ, errno);
+                return -1;
             }
             if (got == 0)
                 break;
@@ -60,43 +52,9 @@ struct FileSource {
         }
         return static_cast<zip_int64_t>(done);
     }
-
-    bool flush()
-    {
-        std::size_t done = 0;
-        while (done < writeLength) {
-            const ssize_t put = ::pwrite(fd, writeBuffer.get() + done, writeLength - done,
-                                         static_cast<off_t>(writeStart + done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(ZIP_ER_WRITE);
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        writeStart += writeLength;
-        writeLength = 0;
-        writtenEnd = std::max(writtenEnd, writeStart);
-        return true;
-    }
-
-    zip_int64_t write(const char* data, zip_uint64_t length)
-    {
-        zip_uint64_t done = 0;
-        while (done < length) {
-            if (writeLength == BufferSize && !flush())
-                return -1;
-            const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(length - done, BufferSize - writeLength));
-            std::memcpy(writeBuffer.get() + writeLength, data + done, n);
-            writeLength += n;
-            done += n;
-        }
-        return static_cast<zip_int64_t>(length);
-    }
 };
 
-zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+zip_int64_t ReadCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto* file = static_cast<FileSource*>(state);
     switch (command) {
@@ -123,41 +81,102 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cm
         zip_error_fini(&file->error);
         delete file;
         return 0;
-    case ZIP_SOURCE_SUPPORTS: return file->writable ? ZIP_SOURCE_SUPPORTS_WRITABLE : ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default: zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
+// The archive libzip writes: nothing to read (it starts empty), every byte buffered and
+// handed to the replacing file at its offset.
+struct TargetSink {
+    ReplacingFile* file = nullptr;
+    std::unique_ptr<char[]> buffer;
+    zip_uint64_t bufferStart = 0;    // file offset of buffer[0]
+    std::size_t bufferLength = 0;
+    zip_uint64_t writtenEnd = 0;
+    zip_error_t error;
+
+    bool flush()
+    {
+        if (bufferLength > 0
+            && !(file->seek(static_cast<qint64>(bufferStart))
+                 && file->write(buffer.get(), static_cast<qint64>(bufferLength)))) {
+            zip_error_set(&error, ZIP_ER_WRITE, file->error());
+            return false;
+        }
+        bufferStart += bufferLength;
+        bufferLength = 0;
+        writtenEnd = std::max(writtenEnd, bufferStart);
+        return true;
+    }
+
+    zip_int64_t write(const char* data, zip_uint64_t length)
+    {
+        zip_uint64_t done = 0;
+        while (done < length) {
+            if (bufferLength == BufferSize && !flush())
+                return -1;
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<zip_uint64_t>(length - done, BufferSize - bufferLength));
+            std::memcpy(buffer.get() + bufferLength, data + done, n);
+            bufferLength += n;
+            done += n;
+        }
+        return static_cast<zip_int64_t>(length);
+    }
+};
+
+zip_int64_t WriteCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* sink = static_cast<TargetSink*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_READ: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = 0;
+        st->valid = ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_SEEK: return 0;
+    case ZIP_SOURCE_TELL: return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&sink->error);
+        delete sink;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
     case ZIP_SOURCE_BEGIN_WRITE:
-        if (!file->writeBuffer)
-            file->writeBuffer.reset(new char[BufferSize]);
-        file->writeStart = file->writeLength = 0;
-        file->writtenEnd = 0;
-        return ::ftruncate(file->fd, 0) == 0 ? 0 : file->fail(ZIP_ER_WRITE);
-    case ZIP_SOURCE_WRITE: return file->write(static_cast<const char*>(data), length);
-    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(file->writeStart + file->writeLength);
+        if (!sink->buffer)
+            sink->buffer.reset(new char[BufferSize]);
+        sink->bufferStart = sink->bufferLength = 0;
+        sink->writtenEnd = 0;
+        return 0;
+    case ZIP_SOURCE_WRITE: return sink->write(static_cast<const char*>(data), length);
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(sink->bufferStart + sink->bufferLength);
     case ZIP_SOURCE_SEEK_WRITE: {
-        if (!file->flush())
+        if (!sink->flush())
             return -1;
         const zip_int64_t to =
-            zip_source_seek_compute_offset(file->writeStart, file->writtenEnd, data, length, &file->error);
+            zip_source_seek_compute_offset(sink->bufferStart, sink->writtenEnd, data, length, &sink->error);
         if (to < 0)
             return -1;
-        file->writeStart = static_cast<zip_uint64_t>(to);
+        sink->bufferStart = static_cast<zip_uint64_t>(to);
         return 0;
     }
-    case ZIP_SOURCE_COMMIT_WRITE:
-        if (!file->flush())
-            return -1;
-        if (::ftruncate(file->fd, static_cast<off_t>(file->writtenEnd)) != 0 || ::fsync(file->fd) != 0)
-            return file->fail(ZIP_ER_WRITE);
-        file->size = file->writtenEnd;
-        return 0;
-    case ZIP_SOURCE_ROLLBACK_WRITE: file->writeLength = 0; return 0;
-    case ZIP_SOURCE_REMOVE: return 0;   // the caller owns the file and removes it
-    default: zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    // The file is committed by its owner once zip_close has returned: only then is it whole.
+    case ZIP_SOURCE_COMMIT_WRITE: return sink->flush() ? 0 : -1;
+    case ZIP_SOURCE_ROLLBACK_WRITE: sink->bufferLength = 0; return 0;
+    case ZIP_SOURCE_REMOVE: return 0;
+    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
 } // namespace
 
-zip_source_t* CreateBufferedFileSource(int fd, bool writable, zip_error_t* error)
+zip_source_t* CreateBufferedFileSource(int fd, zip_error_t* error)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -166,13 +185,25 @@ zip_source_t* CreateBufferedFileSource(int fd, bool writable, zip_error_t* error
     }
     auto* file = new FileSource;
     file->fd = fd;
-    file->writable = writable;
     file->size = static_cast<zip_uint64_t>(st.st_size);
     zip_error_init(&file->error);
-    zip_source_t* source = zip_source_function_create(Callback, file, error);
+    zip_source_t* source = zip_source_function_create(ReadCallback, file, error);
     if (!source) {
         zip_error_fini(&file->error);
         delete file;
+    }
+    return source;
+}
+
+zip_source_t* CreateReplacingFileSource(ReplacingFile& file, zip_error_t* error)
+{
+    auto* sink = new TargetSink;
+    sink->file = &file;
+    zip_error_init(&sink->error);
+    zip_source_t* source = zip_source_function_create(WriteCallback, sink, error);
+    if (!source) {
+        zip_error_fini(&sink->error);
+        delete sink;
     }
     return source;
 }

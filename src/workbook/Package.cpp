@@ -2,9 +2,10 @@
 
 #include "common/Error.h"
 #include "workbook/BufferedFileSource.h"
+#include "common/FileName.h"
+#include "common/ReplaceFile.h"
+#include "common/SystemErrorText.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -24,33 +25,26 @@ QString Quoted(const QString& path)
     return QStringLiteral("«") + path + QStringLiteral("»");
 }
 
-QString SystemReason(int code)
-{
-    switch (code) {
-    case EACCES:
-    case EPERM: return QStringLiteral("нет права записи в папку");
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return QStringLiteral("нет места на диске");
-    case EROFS: return QStringLiteral("диск доступен только для чтения");
-    case ENOENT: return QStringLiteral("папка не существует");
-    default: return QString::fromLocal8Bit(std::strerror(code));
-    }
-}
-
 QString ZipReason(const zip_error_t* error)
 {
     if (zip_error_system_type(error) == ZIP_ET_SYS)
-        return SystemReason(zip_error_code_system(error));
+        return SystemErrorText(zip_error_code_system(error));
     switch (zip_error_code_zip(error)) {
     case ZIP_ER_NOZIP: return QStringLiteral("файл не является архивом zip");
     case ZIP_ER_INCONS:
     case ZIP_ER_CRC:
-    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("архив повреждён");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_MULTIDISK: return QStringLiteral("архив повреждён");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("сжата методом, который программа не поддерживает");
     case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD: return QStringLiteral("книга зашифрована");
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("книга зашифрована");
     case ZIP_ER_MEMORY: return QStringLiteral("не хватает памяти");
-    default: return QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(error)));
+    case ZIP_ER_EXISTS: return QStringLiteral("файл уже существует");
+    case ZIP_ER_NOENT: return QStringLiteral("файл не найден");
+    case ZIP_ER_RDONLY: return QStringLiteral("файл доступен только для чтения");
+    default: return QStringLiteral("ошибка архива zip (код %1)").arg(zip_error_code_zip(error));
     }
 }
 
@@ -123,42 +117,6 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
     }
 }
 
-// Where a save really goes: through a symbolic link to the file it names, so that the
-// link stays a link.
-QString SaveTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
-mode_t NewFileMode(const QByteArray& target)
-{
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
-        return st.st_mode & 07777;
-    // The umask as the kernel reports it: setting it to read it back would race with
-    // files other threads create meanwhile.
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:"))
-                mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
-    return 0666 & ~mask;
-}
-
-bool SyncPath(const QByteArray& path, int flags)
-{
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 } // namespace
 
 Package::Package(Package&& other) noexcept
@@ -194,12 +152,12 @@ Package Package::open(const QString& path)
 {
     Package package;
     package.fileName_ = path;
-    package.fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    package.fd_ = ::open(NativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (package.fd_ < 0)
-        ThrowUnreadable(path, errno == ENOENT ? QStringLiteral("файл не найден") : SystemReason(errno));
+        ThrowUnreadable(path, errno == ENOENT ? QStringLiteral("файл не найден") : SystemErrorText(errno));
     char magic[4] = {};
     if (::pread(package.fd_, magic, 4, 0) < 0)
-        ThrowUnreadable(path, SystemReason(errno));
+        ThrowUnreadable(path, SystemErrorText(errno));
     if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0)
         throw Error(QStringLiteral("ОШИБКА! Файл %1 — книга Excel старого формата (.xls) или зашифрованная книга; "
                                    "дописать в неё лист нельзя, файл оставлен как есть.")
@@ -209,7 +167,7 @@ Package Package::open(const QString& path)
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = CreateBufferedFileSource(package.fd_, false, &error);
+    zip_source_t* source = CreateBufferedFileSource(package.fd_, &error);
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
     if (!archive) {
         if (source)
@@ -276,13 +234,13 @@ std::string Package::read(std::string_view name) const
         ThrowUnreadable(fileName_, QStringLiteral("часть %1 слишком велика").arg(Quoted(part)));
     zip_file_t* file = zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0);
     if (!file)
-        ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), ZipReason(zip_get_error(source_))));
     std::string content(st.size, '\0');
     const zip_int64_t got = zip_fread(file, content.data(), st.size);
     const QString reason = got < 0 ? ZipReason(zip_file_get_error(file)) : QString();
     zip_fclose(file);
     if (got != static_cast<zip_int64_t>(st.size))
-        ThrowUnreadable(fileName_, reason.isEmpty() ? QStringLiteral("архив повреждён") : reason);
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), reason.isEmpty() ? QStringLiteral("архив повреждён") : reason));
     return content;
 }
 
@@ -364,36 +322,40 @@ void Package::putDeflated(const std::string& name, DeflatedPart content)
 
 void Package::saveAs(const QString& path) const
 {
-    const QString target = SaveTarget(path);
-    const QByteArray targetName = QFile::encodeName(target);
-    const QFileInfo targetInfo(target);
-    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
-                                             + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        ThrowUnsaved(path, SystemReason(errno) + QStringLiteral(" ") + Quoted(targetInfo.absolutePath()));
-    auto fail = [&](const QString& reason) {
-        ::close(fd);
-        ::unlink(temporary.constData());
+    ReplacingFile file(path, FileSync::ToDisk);
+    const auto failed = [&] {
+        const QString reason = file.error() == EACCES || file.error() == EPERM
+                                   ? QStringLiteral("нет права записи в папку")
+                                   : file.errorString();
+        file.cancel();
         ThrowUnsaved(path, reason);
     };
+    if (!file.open())
+        failed();
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* file = CreateBufferedFileSource(fd, true, &error);
-    zip_t* out = file ? zip_open_from_source(file, ZIP_TRUNCATE, &error) : nullptr;
+    zip_source_t* target = CreateReplacingFileSource(file, &error);
+    zip_t* out = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
     if (!out) {
-        if (file)
-            zip_source_free(file);
+        if (target)
+            zip_source_free(target);
         const QString reason = ZipReason(&error);
         zip_error_fini(&error);
-        fail(reason);
+        ThrowUnsaved(path, reason);
     }
     zip_error_fini(&error);
     std::vector<std::unique_ptr<DeflatedSource>> deflatedSources;
-    auto abandon = [&](const QString& reason) {
+    const auto finishSources = [&] {
+        for (auto& state : deflatedSources)
+            zip_error_fini(&state->error);
+    };
+    // A failure while libzip writes: the cause the file gave when it was the file's.
+    const auto abandon = [&](const zip_error_t* zipError) {
+        const QString reason = file.error() != 0 ? file.errorString() : ZipReason(zipError);
         zip_discard(out);
-        fail(reason);
+        finishSources();
+        ThrowUnsaved(path, reason);
     };
     for (const Entry& e : entries_) {
         zip_source_t* source = nullptr;
@@ -410,37 +372,22 @@ void Package::saveAs(const QString& path) const
             source = zip_source_buffer(out, e.content.data(), e.content.size(), 0);
         }
         if (!source)
-            abandon(ZipReason(zip_get_error(out)));
+            abandon(zip_get_error(out));
         const zip_int64_t index = zip_file_add(out, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            abandon(ZipReason(zip_get_error(out)));
+            abandon(zip_get_error(out));
         }
         if (e.replaced && !e.isDeflated
             && zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
-            abandon(ZipReason(zip_get_error(out)));
+            abandon(zip_get_error(out));
     }
-    if (zip_close(out) != 0) {
-        const QString reason = ZipReason(zip_get_error(out));
-        abandon(reason);
-    }
-    for (auto& state : deflatedSources)
-        zip_error_fini(&state->error);
-
-    // The commit above flushed the file to disk.
-    if (::fchmod(fd, NewFileMode(targetName)) != 0)
-        fail(SystemReason(errno));
-    if (::close(fd) != 0) {
-        ::unlink(temporary.constData());
-        ThrowUnsaved(path, SystemReason(errno));
-    }
-    if (::rename(temporary.constData(), targetName.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        ThrowUnsaved(path, SystemReason(code));
-    }
-    // The rename itself must reach the disk too, or a crash could bring the old file back.
-    SyncPath(QFile::encodeName(targetInfo.absolutePath()), O_RDONLY | O_DIRECTORY);
+    if (zip_close(out) != 0)
+        abandon(zip_get_error(out));
+    finishSources();
+    // Only now is the archive whole: flushed, closed, renamed over the target, the folder flushed.
+    if (!file.commit())
+        failed();
 }
 
 } // namespace tallomir

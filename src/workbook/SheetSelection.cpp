@@ -1,5 +1,7 @@
 #include "workbook/SheetSelection.h"
 
+#include "workbook/XmlPart.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -183,18 +185,32 @@ Scan ScanViews(Text<Char> text, bool whole)
 
 enum class Encoding { Utf8, Utf16Le, Utf16Be };
 
-Encoding EncodingOf(std::string_view bytes)
+bool BeginsWith(const std::string& text, std::string_view prefix)
 {
-    const auto byte = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
-    if (byte(0) == 0xFF && byte(1) == 0xFE)
-        return Encoding::Utf16Le;
-    if (byte(0) == 0xFE && byte(1) == 0xFF)
-        return Encoding::Utf16Be;
-    if (byte(0) == '<' && byte(1) == 0)
-        return Encoding::Utf16Le;
-    if (byte(0) == 0 && byte(1) == '<')
-        return Encoding::Utf16Be;
-    return Encoding::Utf8;
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The part's encoding as every part the workbook layer reads is taken (WidthOfPart), when
+// its declaration agrees with it. A part in UTF-32, an 8-bit one that declares UTF-16 or
+// a UTF-16 one that declares another, is left as it is: changed in its own bytes it would
+// go on contradicting itself, and no other part of ours is written so. (8-bit text is
+// changed in its ASCII alone, which every such encoding keeps.)
+std::optional<Encoding> EncodingOf(std::string_view bytes)
+{
+    const std::string declared = DeclaredEncoding(bytes);
+    const bool saysUtf16 = BeginsWith(declared, "utf-16");
+    switch (WidthOfPart(bytes)) {
+    case PartEncoding::Utf8:
+        if (saysUtf16 || BeginsWith(declared, "utf-32") || BeginsWith(declared, "ucs"))
+            return std::nullopt;
+        return Encoding::Utf8;
+    case PartEncoding::Utf16LittleEndian:
+        return declared.empty() || saysUtf16 ? std::optional(Encoding::Utf16Le) : std::nullopt;
+    case PartEncoding::Utf16BigEndian:
+        return declared.empty() || saysUtf16 ? std::optional(Encoding::Utf16Be) : std::nullopt;
+    case PartEncoding::Unreadable: break;
+    }
+    return std::nullopt;
 }
 
 std::u16string Units(std::string_view bytes, Encoding encoding)
@@ -229,17 +245,22 @@ std::string_view Unselected(std::size_t length)
 
 SheetSelected SelectedInHead(std::string_view head, bool whole)
 {
-    const Encoding encoding = EncodingOf(head);
-    if (encoding == Encoding::Utf8)
+    const std::optional<Encoding> encoding = EncodingOf(head);
+    if (!encoding)
+        return SheetSelected::No;
+    if (*encoding == Encoding::Utf8)
         return ScanViews<char>(head, whole).state;
-    const std::u16string units = Units(head, encoding);
+    const std::u16string units = Units(head, *encoding);
     return ScanViews<char16_t>(units, whole && head.size() % 2 == 0).state;
 }
 
 std::optional<std::string> WithoutSelectedViews(std::string whole)
 {
     const std::string_view part = whole;
-    const Encoding encoding = EncodingOf(part);
+    const std::optional<Encoding> found = EncodingOf(part);
+    if (!found)
+        return std::nullopt;
+    const Encoding encoding = *found;
     if (encoding == Encoding::Utf8) {
         const Scan scan = ScanViews<char>(part, true);
         if (scan.values.empty())

@@ -5,8 +5,11 @@
 // sheet whose view says tabSelected selected along with it, editing them together: the
 // sheet an export adds is the one selected, so the others must not stay selected.
 //
-// Works on parts in UTF-8 (or ASCII) and in UTF-16 with either byte order; the views of
-// a sheet come before its data, so a look at the head of a part is enough to tell.
+// Works on parts in UTF-8 (or another 8-bit encoding that keeps ASCII) and in UTF-16 with
+// either byte order, told as the rest of the workbook layer tells them (WidthOfPart); a
+// part whose declaration names another width than its bytes have, or in UTF-32, is left
+// as it is. The views of a sheet come before its data, so a look at the head of a part
+// is enough to tell.
 
 #include <optional>
 #include <string>
@@ -24,8 +27,9 @@ enum class SheetSelected {
 SheetSelected SelectedInHead(std::string_view head, bool whole);
 
 // `part` with every selected view of its <sheetViews> made unselected ("1" becomes "0",
-// "true" becomes "false"), every other byte as it was; nullopt when no view is selected
-// or the part's text cannot be changed without touching other bytes. A "1" is changed in
+// "true" becomes "false"), every other byte as it was; nullopt when no view is selected,
+// the part is one left as it is (above), or its text cannot be changed without touching
+// other bytes. A "1" is changed in
 // the string handed over, without a copy of a sheet that may be large.
 std::optional<std::string> WithoutSelectedViews(std::string part);
 

@@ -20,19 +20,28 @@ constexpr std::size_t SheetHeadBytes = 64 << 10;
 
 using DeflatedNamed = std::pair<std::string, DeflatedPart>;
 
-// The sheets of `parts` (the ones the workbook had) whose views are selected, each made
-// unselected and compressed again on a thread of its own while the new sheet is filled:
-// the head of the part as changed, then the rest of it as stored, a piece at a time, so
-// that a large sheet is never held whole. A part that cannot be read is left to be copied
-// as stored, as it always was: it keeps its flag. Nothing else may use the package until
-// the results are taken.
-std::vector<std::future<DeflatedNamed>> UnselectSheets(const Package& package, const std::vector<std::string>& parts)
+// A sheet the workbook had whose views are selected: its head as changed, and how much
+// of the stored part that head stands for (npos: all of it).
+struct Unselected {
+    std::string part;
+    std::string head;
+    std::size_t headBytes = std::string::npos;
+};
+
+// The sheets of `parts` (the ones the workbook had) whose views are selected, made
+// unselected and compressed again on a thread while the new sheet is filled: the head of
+// each part as changed, then the rest of it as stored, a piece at a time, so that a large
+// sheet is never held whole. libzip reads an archive from one thread at a time: every
+// head is read here before the thread starts, and the thread takes the parts one after
+// another. A part that cannot be read is left to be copied as stored, as it always was:
+// it keeps its flag. Nothing else may use the package until the result is taken; no
+// future when no sheet is selected.
+std::future<std::vector<DeflatedNamed>> UnselectSheets(const Package& package, const std::vector<std::string>& parts)
 {
-    std::vector<std::future<DeflatedNamed>> unselected;
+    std::vector<Unselected> unselected;
     for (const std::string& part : parts) {
-        std::optional<std::string> head;
-        bool whole = false;
         try {
+            bool whole = false;
             std::string start = package.readHead(part, SheetHeadBytes, &whole);
             SheetSelected selected = SelectedInHead(start, whole);
             if (selected == SheetSelected::ReadMore) {   // views longer than the head: rare
@@ -40,32 +49,35 @@ std::vector<std::future<DeflatedNamed>> UnselectSheets(const Package& package, c
                 whole = true;
                 selected = SelectedInHead(start, true);
             }
-            if (selected == SheetSelected::Yes)
-                head = WithoutSelectedViews(std::move(start));
+            if (selected != SheetSelected::Yes)
+                continue;
+            if (std::optional<std::string> head = WithoutSelectedViews(std::move(start)))
+                unselected.push_back({part, std::move(*head), whole ? std::string::npos : SheetHeadBytes});
         } catch (const Error&) {
         }
-        if (!head)
-            continue;
-        const std::size_t headBytes = whole ? std::string::npos : SheetHeadBytes;
-        unselected.push_back(std::async(std::launch::async, [&package, part, headBytes, text = std::move(*head)] {
+    }
+    if (unselected.empty())
+        return {};
+    return std::async(std::launch::async, [&package, unselected = std::move(unselected)] {
+        std::vector<DeflatedNamed> done;
+        for (const Unselected& sheet : unselected) {
             try {
                 DeflateStream stream;
-                stream.append(text);
-                if (headBytes != std::string::npos) {
+                stream.append(sheet.head);
+                if (sheet.headBytes != std::string::npos) {
                     std::size_t skipped = 0;
-                    package.readInPieces(part, [&](std::string_view piece) {
-                        const std::size_t skip = std::min(piece.size(), headBytes - skipped);
+                    package.readInPieces(sheet.part, [&](std::string_view piece) {
+                        const std::size_t skip = std::min(piece.size(), sheet.headBytes - skipped);
                         skipped += skip;
                         stream.append(piece.substr(skip));
                     });
                 }
-                return DeflatedNamed{part, stream.finish()};
+                done.emplace_back(sheet.part, stream.finish());
             } catch (const Error&) {
-                return DeflatedNamed{};
             }
-        }));
-    }
-    return unselected;
+        }
+        return done;
+    });
 }
 
 } // namespace
@@ -82,8 +94,8 @@ struct Workbook::Parts {
     };
     std::deque<Added> added;   // deque: references handed out stay valid
     // The sheets the workbook had whose views were selected, made unselected and
-    // compressed on threads of their own while the new sheet is filled.
-    std::vector<std::future<DeflatedNamed>> unselected;
+    // compressed on a thread of their own while the new sheet is filled.
+    std::future<std::vector<DeflatedNamed>> unselected;
 };
 
 Workbook::Workbook(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -98,7 +110,11 @@ Workbook Workbook::createNew()
 
 Workbook Workbook::open(const QString& path)
 {
-    return Workbook(std::make_unique<Parts>(Package::open(path)));
+    auto parts = std::make_unique<Parts>(Package::open(path));
+    // Every part a save rewrites is read now, so that one we cannot read stops the export
+    // before anything is done to the file.
+    StylesPart(parts->package, parts->structure.stylesPartName());
+    return Workbook(std::move(parts));
 }
 
 QStringList Workbook::sheetNames() const
@@ -124,11 +140,10 @@ void Workbook::saveAs(const QString& path)
         throw Error(QStringLiteral("ОШИБКА! Книга Excel «%1» не сохранена: в ней нет ни одного листа.").arg(path));
     Package& package = parts_->package;
     // The sheet added last is the first and the one the workbook opens on: no other
-    // stays selected with it. (Taken first: their threads read the package.)
-    for (std::future<DeflatedNamed>& part : parts_->unselected)
-        if (DeflatedNamed done = part.get(); !done.first.empty())
-            package.putDeflated(done.first, std::move(done.second));
-    parts_->unselected.clear();
+    // stays selected with it. (Taken first: their thread reads the package.)
+    if (parts_->unselected.valid())
+        for (auto& [part, deflated] : parts_->unselected.get())
+            package.putDeflated(part, std::move(deflated));
     StylesPart styles(package, parts_->structure.stylesPartName());
     const std::vector<std::uint32_t> styleOfFormat = styles.resolve(parts_->formats);
     if (!parts_->added.empty())

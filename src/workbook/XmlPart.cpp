@@ -3,21 +3,154 @@
 #include "common/Error.h"
 #include "workbook/Package.h"
 
+#include <QUtf8StringView>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tallomir {
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The encoding named by the declaration at the start of 8-bit text, "" when it names none.
+std::string DeclaredIn8Bits(std::string_view text)
+{
+    if (StartsWith(text, "\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (!StartsWith(text, "<?xml"))
+        return {};
+    const auto end = text.find("?>");
+    const std::string_view declaration = text.substr(0, end);
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    const auto quote = declaration.find_first_of("\"'", at);
+    if (quote == std::string_view::npos)
+        return {};
+    const auto close = declaration.find(declaration[quote], quote + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return Lowered(std::string(declaration.substr(quote + 1, close - quote - 1)));
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    return QUtf8StringView(bytes).isValidUtf8();
+}
+
+} // namespace
+
+PartEncoding WidthOfPart(std::string_view content)
+{
+    if (StartsWith(content, std::string_view("\x00\x00\xFE\xFF", 4)) || StartsWith(content, std::string_view("\xFF\xFE\x00\x00", 4)))
+        return PartEncoding::Unreadable;
+    if (StartsWith(content, "\xFF\xFE") || StartsWith(content, std::string_view("<\0?\0", 4)))
+        return PartEncoding::Utf16LittleEndian;
+    if (StartsWith(content, "\xFE\xFF") || StartsWith(content, std::string_view("\0<\0?", 4)))
+        return PartEncoding::Utf16BigEndian;
+    return PartEncoding::Utf8;
+}
+
+std::string DeclaredEncoding(std::string_view content)
+{
+    const PartEncoding width = WidthOfPart(content);
+    if (width == PartEncoding::Utf8)
+        return DeclaredIn8Bits(content);
+    if (width == PartEncoding::Unreadable)
+        return {};
+    // A declaration is ASCII: its characters are the units below 0x80 it starts with.
+    const bool little = width == PartEncoding::Utf16LittleEndian;
+    std::string ascii;
+    for (std::size_t i = 0; i + 1 < content.size() && ascii.size() < 256; i += 2) {
+        const auto first = static_cast<unsigned char>(content[i]), second = static_cast<unsigned char>(content[i + 1]);
+        const unsigned unit = little ? first | (second << 8) : (first << 8) | second;
+        if (i == 0 && unit == 0xFEFF)
+            continue;
+        if (unit >= 0x80)
+            break;
+        ascii += char(unit);
+        if (unit == '>')
+            break;
+    }
+    return DeclaredIn8Bits(ascii);
+}
+
+PartEncoding EncodingOfPart(std::string_view content, QString* problem)
+{
+    const auto refuse = [&](const QString& why) {
+        if (problem)
+            *problem = why;
+        return PartEncoding::Unreadable;
+    };
+    switch (WidthOfPart(content)) {
+    case PartEncoding::Unreadable:
+        return refuse(QStringLiteral("записана в кодировке UTF-32, которую программа не читает"));
+    case PartEncoding::Utf16LittleEndian: return PartEncoding::Utf16LittleEndian;
+    case PartEncoding::Utf16BigEndian: return PartEncoding::Utf16BigEndian;
+    case PartEncoding::Utf8: break;
+    }
+    const std::string declared = DeclaredIn8Bits(content);
+    const bool ascii = IsAscii(content);
+    if (!declared.empty() && declared != "utf-8" && declared != "utf8") {
+        // Text in 7 bits means the same in every encoding that keeps ASCII.
+        if (StartsWith(declared, "utf-16") || StartsWith(declared, "utf-32") || StartsWith(declared, "ucs"))
+            return refuse(QStringLiteral("объявлена в кодировке %1, но записана в восьмибитной")
+                              .arg(QString::fromStdString(declared)));
+        if (!ascii)
+            return refuse(QStringLiteral("записана в кодировке %1, которую программа не читает")
+                              .arg(QString::fromStdString(declared)));
+    }
+    if (!ascii && !IsUtf8(content))
+        return refuse(QStringLiteral("содержит байты, которые не являются текстом UTF-8"));
+    return PartEncoding::Utf8;
+}
 
 XmlPart::XmlPart(const Package& package, std::string name, const char* rootName, const char* ns)
     : name_(std::move(name))
 {
     const std::string content = package.read(name_);
-    const auto parsed = document_.load_buffer(content.data(), content.size(), pugi::parse_full, pugi::encoding_auto);
     const QString file = QStringLiteral("«") + package.fileName() + QStringLiteral("»");
     const QString part = QString::fromStdString(name_);
+    QString problem;
+    const PartEncoding encoding = EncodingOfPart(content, &problem);
+    if (encoding == PartEncoding::Unreadable)
+        throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не может быть дополнена: часть «%2» %3. "
+                                   "Файл оставлен как есть.")
+                        .arg(file, part, problem));
+    const pugi::xml_encoding read = encoding == PartEncoding::Utf16LittleEndian ? pugi::encoding_utf16_le
+                                    : encoding == PartEncoding::Utf16BigEndian  ? pugi::encoding_utf16_be
+                                                                                : pugi::encoding_utf8;
+    const auto parsed = document_.load_buffer(content.data(), content.size(), pugi::parse_full, read);
     if (!parsed)
         throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не читается: часть «%2» повреждена (%3).")
                         .arg(file, part, QString::fromUtf8(parsed.description())));
+    // Written back in UTF-8: the declaration says so.
+    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_declaration)
+            if (pugi::xml_attribute declared = node.attribute("encoding"))
+                declared.set_value("UTF-8");
     root_ = document_.document_element();
     const std::string rootQName = root_.name();
     const auto colon = rootQName.find(':');

@@ -3,7 +3,9 @@
 // prefix its root uses for its own namespace is found by hand (the parser keeps names
 // as written), so files with prefixed elements are changed in their own spelling.
 
+#include <QString>
 #include <pugixml.hpp>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,25 @@ inline constexpr const char* StylesRel = "http://schemas.openxmlformats.org/offi
 inline constexpr const char* WorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 } // namespace ooxml
 
+// How a part's bytes are text: by its byte-order mark, the shape of its first characters
+// and its declaration. Unreadable for an encoding we do not read (a declared Windows-1251
+// with letters beyond ASCII, UTF-32), for UTF-8 that is not, and for a declaration that
+// contradicts the bytes; *problem then says which, in Russian.
+enum class PartEncoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Unreadable };
+PartEncoding EncodingOfPart(std::string_view content, QString* problem = nullptr);
+// The width of a part's characters by its byte-order mark and first characters alone, as
+// EncodingOfPart takes it: Utf8 for any 8-bit text, Unreadable for UTF-32.
+PartEncoding WidthOfPart(std::string_view content);
+// The encoding the part's declaration names, in lower case, read in that width; "" when
+// it names none.
+std::string DeclaredEncoding(std::string_view content);
+
 class XmlPart {
 public:
-    // Parses `name` of `package` and checks that its root is `rootName` in `ns`; throws
-    // Error naming the package's file otherwise.
+    // Parses `name` of `package` in the encoding it is written in and checks that its
+    // root is `rootName` in `ns`; throws Error naming the package's file and the part
+    // otherwise. text() is UTF-8 whatever the part was read from, and its declaration
+    // says so.
     XmlPart(const Package& package, std::string name, const char* rootName, const char* ns);
 
     const std::string& name() const { return name_; }

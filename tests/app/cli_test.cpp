@@ -9,12 +9,18 @@
 #include "app/StockRefresh.h"
 #include "config/Configuration.h"
 #include "dbase/DbfTable.h"
+#include "common/FileName.h"
 #include "stocklist/StockColumns.h"
+#include "workbook/Workbook.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -299,6 +305,91 @@ TEST_F(CliTest, ExportErrorsNameTheFileAndLeaveItAsItWas)
         EXPECT_EQ(usage.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(usage.err.startsWith(QStringLiteral("tallomir-cli: "))) << usage.err.toStdString();
     }
+}
+
+// A file-size limit (ulimit -f) is a full disk like any other: the workbook that would
+// outgrow it is refused with the message, the process is not killed by SIGXFSZ, and the
+// file and its folder are as they were.
+TEST_F(CliTest, AFileSizeLimitIsToldAsNoRoomAndLeavesTheWorkbook)
+{
+    for (QDirIterator it(accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        ASSERT_TRUE(SetAge(it.next(), 60));
+    const QString folder = temp.path() + QStringLiteral("/книги");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString book = folder + QStringLiteral("/остатки.xlsx");
+    // The book has yesterday's sheet; another export copies and converts today's balances,
+    // so that the limited one keeps all that and writes only the book.
+    ASSERT_TRUE(SetAge(summary.currentBalanceFile, 86400 + 60));
+    ASSERT_EQ(RunCli({"export", "--dir", programDir, book}).exitCode, 0);
+    ASSERT_TRUE(SetAge(summary.currentBalanceFile, 60));
+    ASSERT_EQ(RunCli({"export", "--dir", programDir, temp.path() + QStringLiteral("/прогрев.xlsx")}).exitCode, 0);
+    const QByteArray before = Bytes(book);
+
+    QProcess limited;
+    limited.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -f 4 && exec \"$0\" \"$@\""),
+                   QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli"), QStringLiteral("export"), QStringLiteral("--dir"),
+                   programDir, book});
+    ASSERT_TRUE(limited.waitForFinished(120000));
+    const QString err = QString::fromUtf8(limited.readAllStandardError());
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit) << "killed by a signal";
+    EXPECT_EQ(limited.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(book)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("нет места на диске"))) << err.toStdString();
+    EXPECT_EQ(Bytes(book), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("остатки.xlsx")});
+}
+
+QByteArray LastPart(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// A workbook and a program directory whose names are Windows-1251 bytes (as a Samba share
+// may show them): the command line's bytes name those very files, end to end.
+TEST_F(CliTest, NamesThatAreNotUtf8NameTheFilesTheyAre)
+{
+    const QByteArray base = QFile::encodeName(temp.path());
+    const QByteArray book = base + "/\xee\xf1\xf2\xe0\xf2\xea\xe8.xlsx";           // "остатки" in 1251
+    const QByteArray dir = base + "/\xef\xf0\xee\xe3\xf0\xe0\xec\xec\xe0";      // "программа"
+    ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
+    for (const char* name : {"/tallomir.cfg", "/alx_ost.alx", "/alx_edizm.alx"}) {
+        const QByteArray from = QFile::encodeName(name[1] == 't' ? programDir + QString::fromLatin1(name + 1)
+                                                                 : QStringLiteral(TALLOMIR_BIN_DIR) + QString::fromLatin1(name));
+        ASSERT_EQ(std::system(QByteArray("cp '" + from + "' '" + dir + "'").constData()), 0);
+    }
+    // Arguments given as raw bytes: QProcess would encode a QString as UTF-8.
+    const auto cli = [&](const QByteArray& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("/bin/bash"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + QString::fromLatin1(arguments),
+                       QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli")});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardError()));
+    };
+    const auto quoted = [](const QByteArray& bytes) -> QByteArray {
+        QByteArray text = "$'";
+        for (const char c : bytes)
+            text += QByteArray("\\x") + QByteArray::number(quint8(c), 16).rightJustified(2, '0');
+        return text + "'";
+    };
+    const auto [first, firstErr] = cli(QByteArray("export --dir " + quoted(dir) + " " + quoted(book)));
+    ASSERT_EQ(first, 0) << firstErr.toStdString();
+    ASSERT_TRUE(SetAge(summary.currentBalanceFile, 86400));
+    const auto [second, secondErr] = cli(QByteArray("export --dir " + quoted(dir) + " " + quoted(book)));
+    ASSERT_EQ(second, 0) << secondErr.toStdString();
+    // The one file of that name holds both sheets; no other file was made beside it.
+    const QString sameBook = FileNameFromNative(book);
+    EXPECT_EQ(Workbook::open(sameBook).sheetNames().size(), 2);
+    // Qt lists such names decoded, and could not even remove them: the system's own listing.
+    QList<QByteArray> workbooks;
+    if (DIR* listing = ::opendir(base.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            if (QByteArray(entry->d_name).endsWith(".xlsx"))
+                workbooks << QByteArray(entry->d_name);
+        ::closedir(listing);
+    }
+    EXPECT_EQ(workbooks, QList<QByteArray>{LastPart(book)});
+    struct stat info {};
+    EXPECT_EQ(::stat(QByteArray(dir + "/Temp1").constData(), &info), 0) << "the snapshot in the program directory named";
+    EXPECT_EQ(std::system(QByteArray("rm -rf '" + dir + "' '" + book + "'").constData()), 0);
 }
 
 } // namespace

@@ -83,4 +83,39 @@ TEST_F(ExportSnapshot, AnExportAndAListOfOneStoreAtOnceAreEachThoseOfASingleRun)
     EXPECT_FALSE(QFile::exists(book + u"-old.xlsx"_s));
 }
 
+// Two stores exported into one workbook at once, each with a balance date of its own:
+// the workbook is extended by one export after the other, so both sheets are in it.
+TEST_F(ExportSnapshot, TwoStoresExportedIntoOneWorkbookAtOnceBothGetTheirSheet)
+{
+    // Store 2 comes from an accounting tree of its own, posted on another day.
+    const QString otherTree = demo.temp.path() + u"/finecko2/"_s;
+    const demo::DemoTreeSummary other = DemoProgram::generate(otherTree, 300, 2, 5);
+    demo.tasks.setCell(TaskTable::ColPath, 2, otherTree);
+    SaveConfiguration(demo.programDir, demo.tasks, demo.settings);
+    const QString book = demo.temp.path() + u"/общая.xlsx"_s;
+    const QString cli = QStringLiteral(TALLOMIR_BIN_DIR "/tallomir-cli");
+    constexpr int Rounds = 20;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString first = postOn(QDate(2025, 3, 1).addDays(round));
+        ASSERT_TRUE(SetWritten(other.currentBalanceFile, QDateTime(QDate(2025, 4, 1).addDays(round), QTime(12, 0))));
+        const QString second = QDate(2025, 4, 1).addDays(round).toString(u"dd.MM.yyyy"_s);
+        QFile::remove(book);
+        QProcess one, two;
+        one.start(cli, {"export", "--dir", demo.programDir, "--store", "1", book});
+        two.start(cli, {"export", "--dir", demo.programDir, "--store", "2", book});
+        ASSERT_TRUE(one.waitForFinished(120000));
+        ASSERT_TRUE(two.waitForFinished(120000));
+        EXPECT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+        EXPECT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(one.readAllStandardOutput()).contains(u"добавлен лист "_s + first));
+        EXPECT_TRUE(QString::fromUtf8(two.readAllStandardOutput()).contains(u"добавлен лист "_s + second));
+        QStringList sheets = Workbook::open(book).sheetNames();
+        sheets.sort();
+        EXPECT_EQ(sheets, (QStringList{first, second})) << "round " << round;
+        const QStringList left = QDir(demo.temp.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.filter(u"общая"_s), QStringList{u"общая.xlsx"_s}) << "round " << round;
+    }
+    EXPECT_EQ(ReadWithOpenpyxl(book)[u"sheets"].toArray().size(), 2);
+}
+
 } // namespace

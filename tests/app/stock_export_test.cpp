@@ -10,6 +10,8 @@
 #include "app/StockExport.h"
 #include "app/SnapshotWork.h"
 #include "app/StockRefresh.h"
+#include "common/FileName.h"
+#include "config/Configuration.h"
 #include "config/TaskTable.h"
 #include "source/SnapshotLock.h"
 #include "source/SourceSnapshot.h"
@@ -20,6 +22,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -376,6 +382,120 @@ TEST_F(ExportTest, NoStoreChosenIsSaidOnce)
     EXPECT_FALSE(exporter.prepare(-1));
     EXPECT_EQ(chain.messages.said, QStringList{QStringLiteral("Необходимо выбрать склад!")});
     EXPECT_FALSE(chain.session.busy());
+}
+
+// What the workbook's owner did not allow stays as it is: a file without write permission
+// and a file of another user (which a replacement would make this user's) are refused.
+TEST_F(ExportTest, AWorkbookTheUserMayNotWriteIsRefusedAndLeftAsItWas)
+{
+    RunScript(QStringLiteral("make_workbook.py"), {file});
+    const QByteArray before = FileBytes(file);
+    const QByteArray native = QFile::encodeName(file);
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    };
+    std::vector<Case> cases = {{"доступна только для чтения", 0444, ::geteuid()}};
+    if (::geteuid() == 0)
+        cases.push_back({"принадлежит другому пользователю", 0644, 65534});
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chown(native.constData(), c.owner, c.owner == 0 ? 0 : c.owner), 0);
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        chain.messages.said.clear();
+        const ExportResult result = exportTo(file);
+        EXPECT_FALSE(result.done) << c.what;
+        EXPECT_TRUE(result.message.contains(file)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.what))) << result.message.toStdString();
+        EXPECT_EQ(FileBytes(file), before);
+        struct stat info {};
+        ASSERT_EQ(::stat(native.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(DirEntries(folder), QStringList{QStringLiteral("остатки.xlsx")});
+    }
+}
+
+// A killed export leaves its temporary (and maybe its backup) beside the workbook: the
+// next export into it removes what is surely ours and dead, and nothing else.
+TEST_F(ExportTest, LeftoversOfAKilledExportAreRemovedAndNothingElse)
+{
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(exportTo(file).done);
+    const auto leave = [&](const QString& name, int secondsAgo) {
+        const QString path = folder + u'/' + name;
+        WriteBytes(path, "half a workbook");
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(written.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                        QFileDevice::FileModificationTime));
+        return path;
+    };
+    leave(QStringLiteral(".остатки.xlsx.Ab3dE9"), 120);
+    leave(QStringLiteral(".остатки.xlsx-old.xlsx.Qw7rTy"), 120);
+    leave(QStringLiteral(".остатки.xlsx.young1"), 0);          // perhaps written right now
+    const QString locked = leave(QStringLiteral(".остатки.xlsx.inUse2"), 120);
+    leave(QStringLiteral(".другая.xlsx.Zx8cVb"), 120);          // another workbook's
+    leave(QStringLiteral(".остатки.xlsx.toolong7"), 120);      // not the pattern
+    leave(QStringLiteral("остатки.xlsx-old.xlsx"), 120);        // the backup a kill left
+    const int holder = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    // The same date again: the workbook is left as it is, and so is everything not ours.
+    const QByteArray bytes = FileBytes(file);
+    const ExportResult again = exportTo(file);
+    ::close(holder);
+    ASSERT_TRUE(again.done) << again.message.toStdString();
+    EXPECT_TRUE(again.workbook.dateFound);
+    EXPECT_EQ(FileBytes(file), bytes);
+    EXPECT_EQ(DirEntries(folder), (QStringList{QStringLiteral(".другая.xlsx.Zx8cVb"), QStringLiteral(".остатки.xlsx.inUse2"),
+                                               QStringLiteral(".остатки.xlsx.toolong7"),
+                                               QStringLiteral(".остатки.xlsx.young1"), QStringLiteral("остатки.xlsx")}));
+}
+
+// The longest name a folder entry may have: the backup's, the temporary's and the lock's
+// longer names are cut to fit, and the export goes through like any other.
+TEST_F(ExportTest, AWorkbookOfTheLongestNameIsExtended)
+{
+    const QString longest = folder + u'/' + QString(125, QChar(u'ж')) + QStringLiteral(".xlsx");   // 255 bytes
+    ASSERT_EQ(QFile::encodeName(QFileInfo(longest).fileName()).size(), 255);
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(exportTo(longest).done);
+    setBalanceDay(QDate(2024, 3, 15));
+    const ExportResult result = exportTo(longest);
+    ASSERT_TRUE(result.done) << result.message.toStdString();
+    EXPECT_TRUE(result.workbook.sheetAdded);
+    EXPECT_EQ(Workbook::open(longest).sheetNames().size(), 2);
+    EXPECT_EQ(DirEntries(folder), QStringList{QFileInfo(longest).fileName()});
+}
+
+// A workbook whose name is Windows-1251 bytes, chosen in the settings window (the dialog
+// gives its bytes back) and kept in tallomir.cfg, which is Windows-1251 itself: the name
+// read back from the file names the same workbook, which is extended in place.
+TEST_F(ExportTest, AWorkbookOfAWindows1251NameKeptInTheConfigurationIsExtendedInPlace)
+{
+    const QByteArray bytes = QFile::encodeName(folder) + "/\xee\xf1\xf2\xe0\xf2\xea\xe8.xlsx";   // "остатки"
+    const QString chosen = FileNameFromNative(bytes);
+    setBalanceDay(QDate(2024, 3, 14));
+    ASSERT_TRUE(exportTo(chosen).done);
+    tasks.setCell(TaskTable::ColExcelFileName, 1, chosen);
+    const QString programDir = chain.temp.path() + QStringLiteral("/настройки/");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    SaveConfiguration(programDir, tasks, ViewSettings{});
+    TaskTable loaded;
+    ViewSettings settings;
+    ASSERT_EQ(LoadConfiguration(programDir, loaded, settings, chain.log), LoadResult::Loaded);
+    const QString kept = loaded.cell(TaskTable::ColExcelFileName, 1);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("/остатки.xlsx"))) << kept.toStdString();
+
+    setBalanceDay(QDate(2024, 3, 15));
+    const ExportResult result = exportTo(kept);
+    ASSERT_TRUE(result.done) << result.message.toStdString();
+    EXPECT_TRUE(result.workbook.sheetAdded);
+    EXPECT_EQ(Workbook::open(chosen).sheetNames().size(), 2);
+    struct stat info {};
+    EXPECT_NE(::stat(QFile::encodeName(kept).constData(), &info), 0) << "no workbook of the UTF-8 name was made";
+    ::unlink(bytes.constData());   // Qt could not remove it with the folder
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
+#include "dbase/DbfTable.h"
 #include "stocklist/StockColumns.h"
 #include "source/SourceSnapshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,64 @@ TEST_F(RefreshTest, UnreadableBalanceFileFailsWithoutRowsAndClosesTheConnection)
     EXPECT_TRUE(result.rows.empty());
     EXPECT_TRUE(result.balanceLabel.isEmpty());
     EXPECT_FALSE(chain.session.Database1.connected());
+}
+
+// A field the conversion takes as a number, declared logical, memo, date or text in the
+// accounting table: "T" would be read as 1, a memo's block number as a quantity. The
+// refresh refuses it, naming the accounting file, the field and its type.
+TEST_F(RefreshTest, ANumberFieldOfAnotherTypeIsRefusedNamingTableFieldAndType)
+{
+    const dbase::DbfTable original = dbase::DbfTable::Open(QFile::encodeName(chain.balanceFile).toStdString());
+    // The balance table again, its KOLVS of the type's own length, whole numbers in it.
+    for (const auto& [type, length] : {std::pair{'L', 1}, {'M', 10}, {'D', 8}, {'C', 12}}) {
+        SCOPED_TRACE(type);
+        std::vector<dbase::NewField> fields;
+        int kolvs = -1;
+        for (const dbase::DbfField& field : original.fields()) {
+            fields.push_back({field.name, field.type, field.length, field.decimals});
+            if (field.name == u"KOLVS") {
+                kolvs = int(fields.size()) - 1;
+                fields.back() = {field.name, 'N', length, 0};
+            }
+        }
+        ASSERT_GE(kolvs, 0);
+        {
+            dbase::DbfWriter writer(QFile::encodeName(chain.balanceFile).toStdString(), fields);
+            for (std::size_t record = 0; record < original.recordCount(); ++record) {
+                std::vector<dbase::DbfValue> values;
+                for (int field = 0; field < int(fields.size()); ++field)
+                    values.push_back(field == kolvs ? dbase::DbfValue(std::int64_t(1)) : original.value(record, field));
+                writer.append(values);
+            }
+            writer.commit();
+        }
+        QFile balance(chain.balanceFile);
+        ASSERT_TRUE(balance.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(balance.seek(32 + 32 * kolvs + 11));
+        ASSERT_EQ(balance.write(&type, 1), 1);
+        balance.close();
+
+        chain.messages.said.clear();
+        const RefreshResult result = refresh({0, true, ViewMode::Simple, false});
+        EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
+        EXPECT_TRUE(result.message.contains(QDir::cleanPath(chain.balanceFile))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("KOLVS"))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("тип ") + QChar::fromLatin1(type))) << result.message.toStdString();
+        EXPECT_TRUE(result.rows.empty());
+    }
+}
+
+// A balance table cut short in the accounting directory: the fault is found in its copy,
+// and told under the accounting file's name, which the user can do something about.
+TEST_F(RefreshTest, ATableCutShortIsNamedAsTheAccountingFile)
+{
+    QFile balance(chain.balanceFile);
+    ASSERT_TRUE(balance.resize(balance.size() - 40));
+    const RefreshResult result = refresh({0, true, ViewMode::Simple, false});
+    EXPECT_EQ(result.outcome, RefreshResult::Outcome::Failed);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("ОШИБКА! Таблица ") + QDir::cleanPath(chain.balanceFile)
+                                          + QStringLiteral(" (копия ")))
+        << result.message.toStdString();
 }
 
 TEST_F(RefreshTest, UnsafeStoreNumberIsReportedNotRun)

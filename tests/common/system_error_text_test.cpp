@@ -13,11 +13,11 @@ TEST(SystemErrorText, NamesTheCauseInRussianAndSaysWhichSideIsAtFault)
         bool writeSide;
     } cases[] = {
         {ENOSPC, "нет места на диске", true},
-        {EDQUOT, "исчерпана дисковая квота", true},
+        {EDQUOT, "нет места на диске: исчерпана дисковая квота", true},
         {EACCES, "нет прав доступа", true},
         {EPERM, "нет прав доступа", true},
         {EROFS, "файловая система доступна только для чтения", true},
-        {EFBIG, "файл превысил допустимый размер", true},
+        {EFBIG, "нет места на диске: файл превысил допустимый размер", true},
         {ENOENT, "нет такого файла или каталога", false},
         {EIO, "ошибка ввода-вывода", false},
         {EISDIR, "это каталог, а не файл", false},

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tallomir;
 
@@ -103,6 +105,33 @@ TEST_F(ConfigurationTest, MissingFileIsLoggedAndChangesNothing)
     EXPECT_EQ(settings_.view, ViewMode::Extended);
     EXPECT_EQ(tasks_.rows(), 3);
     EXPECT_EQ(tasks_.cell(TaskTable::ColName, 1), QStringLiteral("Старый"));
+}
+
+// A folder or a FIFO under the file's name is not a missing file (whose defaults a save
+// would then write): it is an error that says what stands there.
+TEST_F(ConfigurationTest, SomethingElseThanAFileInItsPlaceIsNamedAsSuch)
+{
+    const struct {
+        const char* kind;
+        std::function<bool()> make;
+    } cases[] = {
+        {"каталог", [&] { return QDir().mkdir(configPath()); }},
+        {"канал (FIFO)", [&] { return ::mkfifo(QFile::encodeName(configPath()).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(c.make());
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(configPath())) << error.what();
+            EXPECT_TRUE(error.text().contains(QStringLiteral("не является файлом, это ") + QString::fromUtf8(c.kind)))
+                << error.what();
+        }
+        EXPECT_TRUE(log_.lines().isEmpty());
+        ASSERT_EQ(::remove(QFile::encodeName(configPath()).constData()), 0);
+    }
 }
 
 TEST_F(ConfigurationTest, MissingOrEmptySettingsSectionKeepsDefaults)

@@ -390,7 +390,7 @@ TEST_F(HandMade, AFifoOrADeviceInPlaceOfATableIsRefusedWithoutBlocking)
             FAIL() << "the open blocked";
         }
         const QString message = opening.get();
-        EXPECT_EQ(message, QStringLiteral("ОШИБКА! Таблица %1 не открывается: это %2, а не файл.")
+        EXPECT_EQ(message, QStringLiteral("ОШИБКА! Таблица %1 не открывается: не является файлом, это %2.")
                                .arg(QString::fromStdString(c.file.string()), QString::fromUtf8(c.kind)));
     }
 }

@@ -338,7 +338,7 @@ TEST(DbfWriter, AFullDiskIsNamedAsSuch)
             message = FailureWritingRows(scratch.file("limited.dbf"), 20000);
         }
         EXPECT_EQ(message, expected.arg(QString::fromStdString(scratch.file("limited.dbf").string()),
-                                        QStringLiteral("файл превысил допустимый размер")));
+                                        QStringLiteral("нет места на диске: файл превысил допустимый размер")));
     }
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full file system needs root to mount";

@@ -580,6 +580,39 @@ QString OutcomeOf(const std::function<void()>& run, const std::filesystem::path&
 // An INSERT ... SELECT into an empty table writes its file without the engine's copy of it;
 // the same statement with a column list goes the engine's way. Both must leave the same
 // file, or the same message, whatever the SELECT.
+// A number field filled from a field that holds no numbers: a logical "T" would be a 1,
+// a date or a memo block a quantity. Both ways of the statement refuse it, naming the
+// source table, its field and that field's type; the target stays as it was.
+TEST_F(Sql, ANumberFieldFilledFromAFieldOfAnotherTypeIsRefused)
+{
+    RunReferencePython(QStringLiteral(R"PY(
+import dbf, datetime
+t = dbf.Table('KINDS.DBF', 'FLAG L; DAY D; WORD C(6); NOTE M; ED C(6)', dbf_type='db3', codepage='cp866')
+t.open(dbf.READ_WRITE)
+t.append((True, datetime.date(2024, 3, 1), '12', 'memo', 'шт'))
+t.close()
+)PY"),
+                       scratch_.path());
+    const std::filesystem::path units = scratch_.file("alx_edizm.dbf");
+    const QByteArray empty = ReadBytes(units);
+    const QString kinds = QString::fromStdString(scratch_.file("KINDS.DBF").string());
+    for (const auto& [field, type] : {std::pair{"FLAG", "L"}, {"DAY", "D"}, {"WORD", "C"}, {"NOTE", "M"}}) {
+        for (const QString& form : {QStringLiteral("INSERT INTO alx_edizm SELECT %1, ed FROM kinds"),
+                                    QStringLiteral("INSERT INTO alx_edizm (ED, NN) SELECT ed, %1 FROM kinds"),
+                                    QStringLiteral("INSERT INTO alx_edizm SELECT DISTINCT %1, ed FROM kinds")}) {
+            const QString statement = form.arg(QString::fromLatin1(field));
+            SCOPED_TRACE(statement.toStdString());
+            const QString outcome = OutcomeOf([&] { Run(query_, statement, false); }, units);
+            EXPECT_TRUE(outcome.contains(kinds)) << outcome.toStdString();
+            EXPECT_TRUE(outcome.contains(QStringLiteral("поле %1 имеет тип %2").arg(QString::fromLatin1(field), QString::fromLatin1(type))))
+                << outcome.toStdString();
+            EXPECT_EQ(ReadBytes(units), empty);
+        }
+    }
+    // A number computed from them is the query's own business.
+    Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT length(word), ed FROM kinds"), false);
+}
+
 TEST_F(Sql, StreamedInsertWritesWhatTheEngineWould)
 {
     const QString selects[] = {

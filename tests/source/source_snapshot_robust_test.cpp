@@ -99,8 +99,30 @@ TEST_F(Office, AFifoOrADeviceAsASourceIsRefusedWithoutBlocking)
         }
         const CopyReport report = copying.get();
         EXPECT_EQ(report.failure, CopyFailure::Source);
-        EXPECT_EQ(report.why, u"это "_s + c.kind + u", а не файл"_s);
+        EXPECT_EQ(report.why, u"не является файлом, это "_s + c.kind);
         EXPECT_EQ(Entries(snapshot), QStringList()) << "nothing is left behind";
+    }
+}
+
+// The month's balance table replaced by a FIFO or a folder is no missing month: the
+// previous month's list would be shown as if nothing were wrong. The copy fails and says
+// what stands in the table's place.
+TEST_F(Office, SomethingElseThanAFileAsTheMonthsBalanceTableIsNamedNotPassedOver)
+{
+    const QString balance = accounting + u"dbf_ck/ost_0326.dbf"_s;
+    Write(accounting + u"dbf_ck/ost_0226.dbf"_s, QByteArray(4096, 'p'));
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        ASSERT_TRUE(QFile::remove(balance) || QDir().rmdir(balance));
+        ASSERT_TRUE(fifo ? ::mkfifo(QFile::encodeName(balance).constData(), 0600) == 0 : QDir().mkdir(balance));
+        log.clear();
+        messages.shown.clear();
+        const SnapshotCopy result = reuse();
+        EXPECT_FALSE(result.copied);
+        EXPECT_TRUE(messages.shown.isEmpty()) << "no warning of a missing month: " << messages.shown.join(u'\n').toStdString();
+        EXPECT_TRUE(result.failure.contains(balance)) << result.failure.toStdString();
+        EXPECT_TRUE(result.failure.contains(u"не является файлом, это "_s + (fifo ? u"канал (FIFO)"_s : u"каталог"_s)))
+            << result.failure.toStdString();
     }
 }
 
@@ -114,8 +136,8 @@ TEST_F(Office, AFifoInPlaceOfTheBalanceTableFailsTheSnapshotWithItsCause)
     EXPECT_FALSE(copying.get());
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].endsWith(u"КРИТИЧЕСКАЯ ОШИБКА! Немогу скопировать файл "_s + stores
-                                        + u" (Список подразделений) выделение остатков невозможно! Причина: это канал "
-                                          u"(FIFO), а не файл."_s))
+                                        + u" (Список подразделений) выделение остатков невозможно! Причина: не является "
+                                          u"файлом, это канал (FIFO)."_s))
         << log.lines()[0].toStdString();
 }
 
@@ -321,7 +343,7 @@ TEST_F(Office, ACopyThatCannotBeWrittenBlamesTheSnapshotDirectoryAndSaysWhy)
         }
         EXPECT_FALSE(copied);
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines()[0].endsWith(blamed.arg(u"файл превысил допустимый размер"_s))) << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[0].endsWith(blamed.arg(u"нет места на диске: файл превысил допустимый размер"_s))) << log.lines()[0].toStdString();
     }
     if (::geteuid() != 0) {
         SCOPED_TRACE("no permission");

@@ -185,6 +185,20 @@ TEST_F(Snapshot, AnAccountingDirectoryThatCannotBeReadIsSaidFirstAndAlone)
     ::chmod(QFile::encodeName(accounting).constData(), 0755);
 }
 
+// An accounting directory whose name is Windows-1251 bytes on disk, named in tallomir.cfg
+// (Windows-1251 itself) and so read as letters: it is found, and copied from.
+TEST_F(Snapshot, AnAccountingDirectoryNamedInWindows1251BytesIsFound)
+{
+    Write(accounting + u"dbf_ck/ost_0326.dbf"_s, Bytes(3000, 'c'));
+    const QByteArray legacy = QFile::encodeName(root.path()) + "/\xf4\xe8\xed\xfd\xea\xee";   // "финэко"
+    ASSERT_EQ(::rename(QFile::encodeName(accounting).chopped(1).constData(), legacy.constData()), 0);
+    const QString named = root.filePath(u"финэко"_s) + u'/';
+    const SnapshotCopy copied = CopySourceTablesReusing(named, snapshot, program, QDate(2026, 3, 15), log, messages);
+    EXPECT_TRUE(copied.copied) << copied.failure.toStdString();
+    EXPECT_EQ(copied.failure, QString());
+    EXPECT_EQ(Read(snapshot + u"ost.dbf"_s), Bytes(3000, 'c'));
+}
+
 struct FailureCase {
     QString missing;   // removed before the copy
     QString logged;    // the log line after the time stamp

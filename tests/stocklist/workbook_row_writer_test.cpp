@@ -7,9 +7,11 @@
 
 #include "common/Error.h"
 #include "stocklist/WorkbookFileNames.h"
+#include "stocklist/WorkbookLock.h"
 #include "stocklist/WorkbookRowWriter.h"
 
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tallomir;
@@ -59,8 +61,10 @@ TEST(WorkbookFile, AFolderMadeReadOnlyAfterTheBackupKeepsTheOriginal)
         ::testing::ExitedWithCode(0), "");
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(FileBytes(path), before);
-    // The backup could not be taken away in a read-only folder: it is the same file.
+    // The backup could not be taken away in a read-only folder: it is the same file. Nor
+    // could the empty lock file, whose lock went with the process.
     QDir(folder).remove(QFileInfo(BackupFileName(path)).fileName());
+    QDir(folder).remove(QFileInfo(WorkbookLockFileName(path)).fileName());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("остатки.xlsx")});
 }
 
@@ -72,6 +76,35 @@ TEST(WorkbookFile, Names)
     EXPECT_EQ(XlsxFileName(QStringLiteral("/d/ost")), QStringLiteral("/d/ost"));
     EXPECT_EQ(BackupFileName(QStringLiteral("/d/остатки.xlsx")), QStringLiteral("/d/остатки.xlsx-old.xlsx"));
     EXPECT_EQ(OfficeLockFileName(QStringLiteral("/d/остатки.xlsx")), QStringLiteral("/d/.~lock.остатки.xlsx#"));
+}
+
+TEST(WorkbookFile, OneExportAtATimeAndNoLockFileLeft)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("остатки.xlsx"));
+    {
+        const WorkbookLock held = WorkbookLock::Acquire(path, std::chrono::seconds(1));
+        EXPECT_TRUE(held.held());
+        EXPECT_TRUE(QFile::exists(WorkbookLockFileName(path)));
+        try {
+            WorkbookLock::Acquire(path, std::chrono::milliseconds(200));
+            ADD_FAILURE() << "a second lock while the first is held";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(path)) << error.what();
+            EXPECT_TRUE(error.text().contains(QStringLiteral("другая выгрузка"))) << error.what();
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // A waiter gets the lock the moment it is given up, on the file then in place.
+    auto first = std::make_unique<WorkbookLock>(WorkbookLock::Acquire(path, std::chrono::seconds(1)));
+    std::thread giveUp([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first.reset();
+    });
+    const WorkbookLock second = WorkbookLock::Acquire(path, std::chrono::seconds(10));
+    giveUp.join();
+    EXPECT_TRUE(second.held());
+    EXPECT_TRUE(QFile::exists(WorkbookLockFileName(path)));
 }
 
 } // namespace

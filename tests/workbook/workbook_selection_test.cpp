@@ -54,6 +54,13 @@ std::vector<SelectionCase> SelectionCases()
          SheetSelected::No, ""},
         {"a part cut inside its views proves nothing", ws + R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0")",
          SheetSelected::No, ""},
+        {"another 8-bit encoding: its ASCII changed, its letters kept",
+         R"(<?xml version="1.0" encoding="windows-1251"?>)" + ws + "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xd1\xea\xeb\xe0\xe4</t></is></c></row></sheetData></worksheet>",
+         SheetSelected::Yes,
+         R"(<?xml version="1.0" encoding="windows-1251"?>)" + ws + "<sheetViews><sheetView tabSelected=\"0\" workbookViewId=\"0\"/></sheetViews><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xd1\xea\xeb\xe0\xe4</t></is></c></row></sheetData></worksheet>"},
+        {"8 bits that declare UTF-16 contradict themselves: left as they are",
+         R"(<?xml version="1.0" encoding="UTF-16"?>)" + ws + R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews></worksheet>)",
+         SheetSelected::No, ""},
     };
 }
 
@@ -104,6 +111,28 @@ TEST(SheetSelection, AUtf16PartIsChangedInItsOwnByteOrder)
             ASSERT_TRUE(changed) << encoding << bom;
             EXPECT_EQ(QByteArray::fromStdString(*changed), expected) << encoding << bom;
         }
+    }
+}
+
+// UTF-16 that declares another encoding, and UTF-32, which no reader of ours takes: the
+// part is left as it is rather than changed into one that still contradicts itself.
+TEST(SheetSelection, AWidePartTheDeclarationOfWhichDisagreesIsLeftAsItIs)
+{
+    const QString body = QStringLiteral("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                        "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews></worksheet>");
+    const struct {
+        QStringConverter::Encoding encoding;
+        const char* declared;
+    } cases[] = {{QStringConverter::Utf16LE, "UTF-8"}, {QStringConverter::Utf16BE, "windows-1251"},
+                 {QStringConverter::Utf32LE, "UTF-32"}, {QStringConverter::Utf32BE, nullptr}};
+    for (const auto& c : cases) {
+        const QString declaration = c.declared ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1StringView(c.declared))
+                                               : QString();
+        QStringEncoder encoder(c.encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(declaration + body);
+        const std::string part = bytes.toStdString();
+        EXPECT_EQ(SelectedInHead(part, true), SheetSelected::No) << c.encoding << c.declared;
+        EXPECT_FALSE(WithoutSelectedViews(part)) << c.encoding << c.declared;
     }
 }
 
@@ -159,6 +188,95 @@ TEST_F(ExportedWorkbook, ALargeSelectedSheetLosesItsFlagAndNothingElse)
     const Package saved = Package::open(path);
     EXPECT_TRUE(saved.read(part) == before) << "the old sheet's text changed beyond its flag";
     EXPECT_NE(saved.read("xl/worksheets/sheet2.xml").find("tabSelected=\"1\""), std::string::npos);
+}
+
+// Large sheets selected together (grouped, as a spreadsheet program leaves them), among
+// others that are not: each loses its flag and nothing else, though each is read a piece
+// at a time behind the filling of the new sheet.
+TEST_F(ExportedWorkbook, SeveralLargeSelectedSheetsAllLoseTheirFlagAndNothingElse)
+{
+    const int sheets = 12;
+    {
+        // Numbers that do not repeat: each part is large compressed too, read in many steps.
+        std::uint32_t seed = 1;
+        Workbook book = Workbook::createNew();
+        for (int day = 1; day <= sheets; ++day) {
+            Worksheet& sheet = book.addFirstSheet(QStringLiteral("%1.03.2026").arg(day, 2, 10, QLatin1Char('0')));
+            for (std::uint32_t row = 1; row <= 6000; ++row)
+                for (int column = 1; column <= 8; ++column) {
+                    seed = seed * 1664525u + 1013904223u;
+                    sheet.setCellNumber(row, column, double(seed % 1000000) / 1000);
+                }
+        }
+        book.saveAs(path);
+    }
+    const auto partOf = [](int n) { return "xl/worksheets/sheet" + std::to_string(n) + ".xml"; };
+    std::vector<std::string> before;
+    {
+        Package package = Package::open(path);
+        for (int n = 1; n <= sheets; ++n) {
+            std::string text = package.read(partOf(n));
+            ASSERT_GT(text.size(), std::size_t(512) << 10);   // far beyond the look at a head
+            const std::string_view plain = R"(<sheetView workbookViewId="0"/>)";
+            if (const auto at = text.find(plain); at != std::string::npos && n % 3 != 0)
+                text.replace(at, plain.size(), R"(<sheetView tabSelected="1" workbookViewId="0"/>)");
+            package.put(partOf(n), text);
+            before.push_back(text);
+        }
+        package.saveAs(path);
+    }
+    exportInto(QStringLiteral("13.03.2026"));
+    const Package saved = Package::open(path);
+    for (int n = 1; n <= sheets; ++n) {
+        std::string expected = before[std::size_t(n - 1)];
+        if (const auto flag = expected.find("tabSelected=\"1\""); flag != std::string::npos)
+            expected[flag + std::string_view("tabSelected=\"").size()] = '0';
+        EXPECT_TRUE(saved.read(partOf(n)) == expected) << "sheet " << n;
+    }
+    EXPECT_NE(saved.read(partOf(sheets + 1)).find("tabSelected=\"1\""), std::string::npos);
+}
+
+// Sheets another writer stored in UTF-16 or with a mark: the old selected one keeps its
+// encoding and a declaration that says it, loses its flag and not another byte; both
+// reference readers take the file and see the new sheet alone selected.
+TEST_F(ExportedWorkbook, ASelectedSheetInUtf16LosesItsFlagInItsOwnEncoding)
+{
+    const QString made = dir.filePath(QStringLiteral("made.xlsx"));
+    RunScript(QStringLiteral("make_workbook.py"), {made});
+    const std::string sheet = "xl/worksheets/sheet2.xml";   // "02.03.2026", the selected one
+    for (const QString& encoding : {QStringLiteral("utf-16-le-bom"), QStringLiteral("utf-16-be-bom"),
+                                    QStringLiteral("utf-16-le"), QStringLiteral("utf-8-bom")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        RunScript(QStringLiteral("recode_parts.py"),
+                  {made, path, encoding, QStringLiteral("xl/workbook.xml"), QString::fromStdString(sheet)});
+        const std::string recoded = Package::open(path).read(sheet);
+        exportInto(QStringLiteral("04.03.2026"));
+        const std::string changed = Package::open(path).read(sheet);
+        const bool wide = encoding.startsWith(u"utf-16");
+        const QStringConverter::Encoding form = encoding.startsWith(u"utf-16-be") ? QStringConverter::Utf16BE
+                                                : wide                           ? QStringConverter::Utf16LE
+                                                                                 : QStringConverter::Utf8;
+        QStringDecoder decode(form);
+        QString expected = decode(QByteArray::fromStdString(recoded));
+        expected.replace(QStringLiteral("tabSelected=\"1\""), QStringLiteral("tabSelected=\"0\""));
+        EXPECT_EQ(changed.size(), recoded.size());
+        QStringDecoder again(form);
+        EXPECT_EQ(QString(again(QByteArray::fromStdString(changed))), expected);
+        EXPECT_EQ(changed.substr(0, 2), recoded.substr(0, 2)) << "the mark and the byte order stay";
+        const QJsonObject read = ReadWithOpenpyxl(path);
+        EXPECT_EQ(read[u"selected"].toArray(), QJsonArray{QStringLiteral("04.03.2026")});
+        EXPECT_EQ(read[u"sheets"].toArray().size(), 4);
+        QFile::remove(path);
+    }
+    // LibreOffice opens the last of them on the new sheet too.
+    RunScript(QStringLiteral("recode_parts.py"),
+              {made, path, QStringLiteral("utf-16-le-bom"), QString::fromStdString(sheet)});
+    exportInto(QStringLiteral("04.03.2026"));
+    QTemporaryDir out;
+    const QString saved = ConvertWithLibreOffice(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                                                 QStringLiteral("xlsx"), out.path());
+    EXPECT_EQ(ReadWithOpenpyxl(saved)[u"active"].toString(), QStringLiteral("04.03.2026"));
+    EXPECT_EQ(ReadWithOpenpyxl(saved)[u"sheets"].toArray().size(), 4);
 }
 
 TEST_F(ExportedWorkbook, AnActiveTabWrittenOrLeftOutEndsOnTheNewSheet)

@@ -7,6 +7,7 @@
 #include "app/cli/Commands.h"
 #include "common/ErrorText.h"
 #include "common/EventLog.h"
+#include "common/FileName.h"
 
 #include <QCoreApplication>
 
@@ -82,5 +83,6 @@ int Run(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return tallomir::cli::Run(QCoreApplication::arguments());
+    // The arguments as the bytes they are: a file name that is not UTF-8 stays that file.
+    return tallomir::cli::Run(tallomir::ArgumentsOf(argc, argv));
 }

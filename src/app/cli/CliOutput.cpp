@@ -1,7 +1,8 @@
 #include "app/cli/CliOutput.h"
 
+#include "common/SystemErrorText.h"
+
 #include <cerrno>
-#include <cstring>
 
 namespace tallomir::cli {
 
@@ -23,7 +24,7 @@ bool OutputWritten()
 
 QString OutputFailure()
 {
-    return QStringLiteral("ОШИБКА! Не удалось вывести результат: ") + QString::fromLocal8Bit(std::strerror(errno))
+    return QStringLiteral("ОШИБКА! Не удалось вывести результат: ") + SystemErrorText(errno)
            + u'!';
 }
 

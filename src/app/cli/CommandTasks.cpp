@@ -1,11 +1,9 @@
 #include "app/cli/CommandTasks.h"
 
 #include "common/EventLog.h"
+#include "common/FileName.h"
 #include "common/UserMessages.h"
 #include "source/WorkingTables.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace tallomir::cli {
 
@@ -23,9 +21,9 @@ ProgramPlaces PlacesOfArguments(const CommandArguments& arguments)
     const ProgramPlaces own = PlacesOfThisProgram();
     if (arguments.dir.isEmpty())
         return own;
-    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(QDir(arguments.dir).absolutePath()));
-    if (!QFileInfo::exists(places.programDir + QString::fromLatin1(StockTemplateName))
-        || !QFileInfo::exists(places.programDir + QString::fromLatin1(UnitTemplateName)))
+    ProgramPlaces places = ProgramPlaces::Beside(WithSlash(AbsoluteFileName(arguments.dir)));
+    if (!FileExists(places.programDir + QString::fromLatin1(StockTemplateName))
+        || !FileExists(places.programDir + QString::fromLatin1(UnitTemplateName)))
         places.templateDir = own.templateDir;
     return places;
 }

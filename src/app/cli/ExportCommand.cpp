@@ -4,10 +4,9 @@
 #include "app/cli/CliOutput.h"
 #include "app/cli/CommandTasks.h"
 #include "app/cli/Commands.h"
+#include "common/FileName.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
-
-#include <QDir>
 
 namespace tallomir::cli {
 
@@ -24,7 +23,7 @@ int RunExport(const CommandArguments& arguments, const CommandEnvironment& envir
     if (!exporter.prepare(arguments.store - 1))
         return ExitFailed;   // the message is on standard error already
     QString file = arguments.file.isEmpty() ? exporter.task().excelFileName : arguments.file;
-    file = file.isEmpty() ? environment.places.defaultExportFile() : QDir::current().absoluteFilePath(file);
+    file = file.isEmpty() ? environment.places.defaultExportFile() : AbsoluteFileName(file);
     const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file));
     if (!result.done)
         return ExitFailed;

@@ -1,5 +1,7 @@
 #include "common/gui/FileDialogs.h"
 
+#include "common/FileName.h"
+
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -90,7 +92,8 @@ std::optional<QString> FileDialogs::chooseDirectory(QWidget* parent, const QStri
     const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, caption, startDir, true);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    // The dialog lists names decoded: one that is not UTF-8 comes back with U+FFFD.
+    return ResolveDecodedFileName(dialog->selectedFiles().constFirst());
 }
 
 std::optional<QString> FileDialogs::chooseFile(QWidget* parent, const QString& caption, const QString& startDir,
@@ -101,7 +104,7 @@ std::optional<QString> FileDialogs::chooseFile(QWidget* parent, const QString& c
     const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, caption, startDir, false, defaultSuffix);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    return ResolveDecodedFileName(dialog->selectedFiles().constFirst());
 }
 
 } // namespace tallomir
