@@ -201,9 +201,6 @@ private:
     void showViewAfterRefresh(ViewMode view);
     // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.
     void applyFontScale();
-    // Width of the widest nomenclature number of `rows` (laid out for `view`) as drawn,
-    // margins included.
-    int widestNumber(const std::vector<std::vector<QString>>& rows, ViewMode view) const;
 
     QString programDirOfExecutable_;
     bool activating_ = false;
@@ -214,6 +211,7 @@ private:
     QString shownBalanceDate_;     // "dd.mm.yyyy" of those rows
     QDateTime shownRefreshed_;     // when their refresh ran
     bool tickMissed_ = false;      // a timer tick came while the settings window was open
+    bool contentWidthsStale_ = true;   // the grid's texts or font changed since they were measured
 };
 
 } // namespace tallomir
