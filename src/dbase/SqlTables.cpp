@@ -272,6 +272,11 @@ void SqlTables::Drop(const QString& key)
     inPlace_->Forget(key);
 }
 
+std::uint64_t SqlTables::RecordsHandedInPlace() const
+{
+    return inPlace_->RecordsHanded();
+}
+
 std::optional<QString> SqlTables::TakeReadFailure()
 {
     return inPlace_->TakeFailure();

@@ -41,17 +41,6 @@ make('SC_PDR.DBF', 'NP N(3,0); IP C(15); NP_CK L; OTR N(3,0); FIL N(3,0); NN N(1
      [(3, 'Склад №3', True, 0, 0, 1, 0, ''), (5, 'Розница', False, 0, 0, 2, 0, '')])
 )PY";
 
-const std::vector<NewField> StockTemplate{
-    {QStringLiteral("IN"), 'C', 13, 0},        {QStringLiteral("NP"), 'N', 4, 0},
-    {QStringLiteral("NG"), 'N', 4, 0},         {QStringLiteral("NPG"), 'N', 4, 0},
-    {QStringLiteral("NAME"), 'C', 40, 0},      {QStringLiteral("PRREAL"), 'N', 19, 6},
-    {QStringLiteral("KOLNORM"), 'N', 19, 6},   {QStringLiteral("KOLVS"), 'N', 19, 6},
-    {QStringLiteral("KOLPRIH"), 'N', 19, 6},   {QStringLiteral("KOLRASH"), 'N', 19, 6},
-    {QStringLiteral("KOLSH"), 'N', 19, 6},     {QStringLiteral("PRICE_IZG"), 'N', 19, 6},
-    {QStringLiteral("PRICE"), 'N', 19, 6},     {QStringLiteral("NN_NSPR"), 'N', 19, 6},
-};
-const std::vector<NewField> UnitTemplate{{QStringLiteral("NN"), 'N', 19, 6}, {QStringLiteral("ED"), 'C', 6, 0}};
-
 const QString StockQueryOfStore3 = QStringLiteral(
     "select alx_ost.NP, alx_ost.NG, alx_ost.NPG, alx_ost.NAME, alx_ost.PRREAL, alx_ost.KOLNORM, alx_ost.KOLVS, "
     "alx_ost.KOLPRIH, alx_ost.KOLRASH, alx_ost.KOLSH, alx_ost.PRICE_IZG, alx_ost.PRICE, alx_edizm.ED, "
