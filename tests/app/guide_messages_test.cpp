@@ -59,6 +59,13 @@ const struct {
     {"app/cli/CliMain.cpp", "\nФайл настроек: "},             // tallomir-cli --help
     {"app/cli/CommandLine.cpp", " КОМАНДА --help выводит параметры команды.\n"},
     {"app/cli/ExportCommand.cpp", "второй файл"},              // told as an unknown parameter
+    {"app/cli/CommandLine.cpp", "Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
+                                "сохраненные в tallomir.cfg.\n"},         // the help of the view options
+    {"stocklist/StockListDocument.cpp", "Режим просмотра: расширенный"},   // a printed page's heading
+    {"stocklist/StockListDocument.cpp", "Режим просмотра: простой"},
+    {"stocklist/print/StockPages.cpp", "Остатки на "},
+    {"stocklist/print/StockPages.cpp", "Обновлено "},                      // and its foot
+    {"stocklist/print/StockPages.cpp", "Стр. %1 из %2"},
 };
 
 bool IsMessage(const SourceText& text)
@@ -148,11 +155,12 @@ TEST(GuideMessages, TheSourcesAreReadAsTheCompilerReadsThem)
         "    messages.showMessage(QStringLiteral(\"Склад \") + store + u'!');\n"
         "    label->setText(QStringLiteral(\"Готово\"));\n"
         "    const QString tail = QStringLiteral(\"! Обновление \\\"не\\\" произведено!\");\n"
+        "    const QString view = mode == Mode::Wide ? QStringLiteral(\"Широкий\") : QString();\n"
         "    return QStringLiteral(R\"(Сырой \"текст\")\");\n"
         "}\n"
         "const Row Rows[] = {{u\"Цена\", 1}};\n");
     const std::vector<SourceText> texts = SourceTextsOf(QStringLiteral("x.cpp"), source);
-    ASSERT_EQ(texts.size(), 6u);
+    ASSERT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts[0].text, QStringLiteral("ОШИБКА! Файл %1 не найден."));
     EXPECT_EQ(texts[0].context, QStringLiteral("Error"));
     EXPECT_EQ(texts[0].line, 3);
@@ -160,9 +168,10 @@ TEST(GuideMessages, TheSourcesAreReadAsTheCompilerReadsThem)
     EXPECT_EQ(texts[2].context, QStringLiteral("setText"));
     EXPECT_EQ(texts[3].text, QStringLiteral("! Обновление \"не\" произведено!"));
     EXPECT_EQ(texts[3].context, QStringLiteral("tail"));
-    EXPECT_EQ(texts[4].text, QStringLiteral("Сырой \"текст\""));
-    EXPECT_EQ(texts[4].context, QString());
-    EXPECT_EQ(texts[5].context, QStringLiteral("Rows"));
+    EXPECT_EQ(texts[4].context, QStringLiteral("view"));   // "==" is no assignment
+    EXPECT_EQ(texts[5].text, QStringLiteral("Сырой \"текст\""));
+    EXPECT_EQ(texts[5].context, QString());
+    EXPECT_EQ(texts[6].context, QStringLiteral("Rows"));
 
     EXPECT_TRUE(PatternOf(texts[0].text).match(QStringLiteral("ОШИБКА! Файл … не найден.")).hasMatch());
     EXPECT_FALSE(PatternOf(texts[0].text).match(QStringLiteral("ОШИБКА! Файл … не прочитан.")).hasMatch());

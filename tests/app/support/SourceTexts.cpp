@@ -220,8 +220,11 @@ QString StatementContext(const std::vector<Token>& tokens, std::size_t at)
                 return {};
             else if (depth == 0 && t.text == u"=" && k > 0) {
                 const Token& left = tokens[k - 1];
-                if (left.kind == Token::Punct && QStringLiteral("=!<>").contains(left.text))
+                if (left.kind == Token::Punct && QStringLiteral("=!<>").contains(left.text)) {
+                    if (left.text == u"=")
+                        --k;   // both signs of "=="
                     continue;   // a comparison
+                }
                 for (std::size_t j = k; j-- > 0;)
                     if (tokens[j].kind == Token::Ident)
                         return tokens[j].text;
