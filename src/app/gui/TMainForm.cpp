@@ -3,6 +3,7 @@
 #include "common/EventLog.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
+#include "app/gui/THelpForm.h"
 #include "common/gui/CentreOnScreen.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -173,9 +175,16 @@ void TMainForm::buildControls()
     GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
     ExportBtn = CommandButton(QStringLiteral("&Экспорт данных"), QStyle::SP_DialogSaveButton, this);
     ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
+    PrintBtn = CommandButton(QStringLiteral("Пе&чать"), QStyle::SP_FileDialogListView, this);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    PrintBtn->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrintBtn->icon()));
+    PrintBtn->setToolTip(QStringLiteral("Печать списка остатков (Ctrl+P)"));
     SetupBtn = CommandButton(QStringLiteral("&Настройка"), QStyle::SP_FileDialogDetailedView, this);
     SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
     SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
+    HelpBtn = CommandButton(QStringLiteral("Спра&вка"), QStyle::SP_DialogHelpButton, this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setToolTip(QStringLiteral("Руководство пользователя (F1)"));
     BitBtn2 = CommandButton(QStringLiteral("О програ&мме..."), QStyle::SP_MessageBoxInformation, this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn1 = CommandButton(QStringLiteral("&Завершение работы"), QStyle::SP_DialogCloseButton, this);
@@ -214,6 +223,7 @@ void TMainForm::buildControls()
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
     buildGridCopy();
+    buildGridPrint();
     // A hidden grid keeps its place, so the controls beside it do not jump about.
     QSizePolicy gridPolicy = DataGrid->sizePolicy();
     gridPolicy.setRetainSizeWhenHidden(true);
@@ -242,9 +252,10 @@ void TMainForm::buildControls()
     side->addWidget(ShowHiddenCheckBox);
     side->addWidget(ShowZeroCheckBox);
     side->addSpacing(6);
-    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, SetupBtn})
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn})
         side->addWidget(button);
     side->addStretch(1);
+    side->addWidget(HelpBtn);
     side->addWidget(BitBtn2);
     side->addWidget(BitBtn1);
     auto* sidePanel = new QWidget(this);
@@ -279,7 +290,7 @@ void TMainForm::buildControls()
 
     // Tab: the selector, the view, the check boxes, every command, then the grid.
     QWidget* order[] = {ComboBox1, RadioButton1, RadioButton2, ShowHiddenCheckBox, ShowZeroCheckBox, RefreshBtn,
-                        SearchBtn, GroupBtn, ExportBtn, SetupBtn, BitBtn2, BitBtn1, DataGrid};
+                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, HelpBtn, BitBtn2, BitBtn1, DataGrid};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -298,7 +309,12 @@ void TMainForm::connectHandlers()
     connect(SearchBtn, &QPushButton::clicked, this, command(&TMainForm::SearchBtnClick));
     connect(GroupBtn, &QPushButton::clicked, this, command(&TMainForm::GroupBtnClick));
     connect(ExportBtn, &QPushButton::clicked, this, command(&TMainForm::ExportBtnClick));
+    connect(PrintBtn, &QPushButton::clicked, this, command(&TMainForm::PrintBtnClick));
     connect(SetupBtn, &QPushButton::clicked, this, command(&TMainForm::SetupBtnClick));
+    connect(HelpBtn, &QPushButton::clicked, this, command(&TMainForm::HelpBtnClick));
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName(QStringLiteral("HelpShortcut"));
+    connect(help, &QShortcut::activated, this, command(&TMainForm::HelpBtnClick));
     connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
     connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
@@ -628,6 +644,12 @@ void TMainForm::BitBtn2Click()
     FocusGrid();
 }
 
+void TMainForm::HelpBtnClick()
+{
+    if (Windows.HelpForm)
+        Windows.HelpForm->showGuide();
+}
+
 void TMainForm::ApplicationEvents1Minimize()
 {
     // Without a notification area the window would be lost: it stays minimised instead.
@@ -671,6 +693,7 @@ void TMainForm::UpdateCommandButtons()
     const bool enabled = Tasks.holdsTasks();
     for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn})
         button->setEnabled(enabled);
+    UpdatePrintBtn();
 }
 
 void TMainForm::FocusGrid()
@@ -717,7 +740,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == DataGrid) {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            UpdatePrintBtn();
+        } else if (event->type() == QEvent::Resize) {
             FormResize();
         } else if (event->type() == QEvent::FontChange) {
             applyFontScale();
