@@ -92,4 +92,42 @@ QString FoldCase(const QString& text)
     return std::move(folded).toLower();
 }
 
+QString TsvCell(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\t': out += QLatin1StringView("\\t"); break;
+        case u'\n': out += QLatin1StringView("\\n"); break;
+        case u'\r': out += QLatin1StringView("\\r"); break;
+        case u'\\': out += QLatin1StringView("\\\\"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> TsvCellText(QStringView cell)
+{
+    QString text;
+    text.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] != u'\\') {
+            text += cell[i];
+            continue;
+        }
+        if (++i == cell.size())
+            return std::nullopt;
+        switch (cell[i].unicode()) {
+        case u't': text += u'\t'; break;
+        case u'n': text += u'\n'; break;
+        case u'r': text += u'\r'; break;
+        case u'\\': text += u'\\'; break;
+        default: return std::nullopt;
+        }
+    }
+    return text;
+}
+
 } // namespace tallomir

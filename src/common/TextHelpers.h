@@ -3,6 +3,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace tallomir {
 
@@ -18,5 +19,11 @@ QString OemToAnsiText(QByteArrayView oemBytes);
 // Case folding for matching: Cyrillic capitals (Ё included) to small letters through
 // the two fixed 33-letter alphabets, then the whole text lower-cased.
 QString FoldCase(const QString& text);
+
+// A cell of linear TSV: a tab or line break inside a name must not split its row, so
+// tab, line feed, carriage return and backslash are written \t, \n, \r and \\.
+QString TsvCell(const QString& text);
+// The text of such a cell; nullopt when it holds a backslash that none of the four begins.
+std::optional<QString> TsvCellText(QStringView cell);
 
 } // namespace tallomir

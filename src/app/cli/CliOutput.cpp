@@ -28,20 +28,4 @@ QString OutputFailure()
            + u'!';
 }
 
-QString TsvCell(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\t': out += QLatin1StringView("\\t"); break;
-        case u'\n': out += QLatin1StringView("\\n"); break;
-        case u'\r': out += QLatin1StringView("\\r"); break;
-        case u'\\': out += QLatin1StringView("\\\\"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace tallomir::cli

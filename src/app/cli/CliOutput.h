@@ -1,7 +1,8 @@
 #pragma once
 // What tallomir-cli writes: UTF-8 on standard output and standard error, the program's
-// messages on standard error, and the cells of a list as linear TSV.
+// messages on standard error.
 
+#include "common/TextHelpers.h"
 #include "common/UserMessages.h"
 
 #include <QString>
@@ -22,8 +23,5 @@ public:
     void showMessage(const QString& text) override { PrintLine(stderr, text); }
 };
 
-// A cell of linear TSV: a tab or line break inside a name must not split its row, so
-// tab, line feed, carriage return and backslash are written \t, \n, \r and \\.
-QString TsvCell(const QString& text);
 
 } // namespace tallomir::cli

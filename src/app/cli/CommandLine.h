@@ -31,6 +31,7 @@ struct CommandArguments {
     std::optional<ViewMode> view;   // --extended, --simple
     bool showHidden = false;
     bool showZero = false;
+    bool changes = false;           // show --changes: the changes since the previous list
     QString file;                   // export: the workbook named on the command line
 };
 

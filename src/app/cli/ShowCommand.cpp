@@ -5,6 +5,7 @@
 #include "app/cli/Commands.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
+#include "stocklist/ListChanges.h"
 #include "stocklist/StockColumns.h"
 
 namespace tallomir::cli {
@@ -45,23 +46,39 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
     request.view = arguments.view.value_or(loaded.settings.view);
     request.showHidden = arguments.showHidden || loaded.settings.showHidden;
     request.showZero = arguments.showZero || loaded.settings.showZero;
+    request.recordChanges = arguments.changes;
 
     const RefreshResult result = refresh.RefreshBtnClick(request);
     if (!result.done())
         return ExitFailed;   // the message is on standard error already
+    RemoveRetired(result.retiredCopies);
+    // The changes are told only once this list is the previous one: a run that could not
+    // record it would tell the same changes again next time.
+    if (arguments.changes && !result.changesFailure.isEmpty()) {
+        environment.messages.showMessage(result.changesFailure);
+        return ExitFailed;
+    }
 
     QString text;
-    for (const auto& row : result.rows) {
-        for (int column = 0; column < ColumnCountOf(result.view); ++column) {
+    const auto printRow = [&text](int columns, const auto& cellOf) {
+        for (int column = 0; column < columns; ++column) {
             if (column > 0)
                 text += u'\t';
-            if (column < static_cast<int>(row.size()))
-                text += TsvCell(row[static_cast<std::size_t>(column)]);
+            text += TsvCell(cellOf(column));
         }
         text += u'\n';
+    };
+    if (arguments.changes) {
+        printRow(ChangeColumnCount, [](int column) { return ChangeCaption(ChangeColumn(column)); });
+        for (const ItemChange& change : result.changes.items)
+            printRow(ChangeColumnCount, [&change](int column) { return ChangeCell(change, ChangeColumn(column)); });
+    } else {
+        for (const auto& row : result.rows)
+            printRow(ColumnCountOf(result.view), [&row](int column) {
+                return column < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(column)] : QString();
+            });
     }
     Print(stdout, text);
-    RemoveRetired(result.retiredCopies);
     return ExitOk;
 }
 
@@ -92,6 +109,13 @@ Command ShowCommand()
         ViewOption("simple", ViewMode::Simple, QStringLiteral("простой режим просмотра")),
         SwitchOption("show-hidden", QStringLiteral("показывать скрытые группы"), &CommandArguments::showHidden),
         SwitchOption("show-zero", QStringLiteral("показывать нулевые остатки"), &CommandArguments::showZero),
+        SwitchOption("changes",
+                     QStringLiteral("вместо списка вывести изменения с предыдущего списка этого\n"
+                                    "склада в этом режиме (его ведут и программа, и эта команда):\n"
+                                    "номер, наименование, единица, было, стало, разница; товар,\n"
+                                    "которого не было в списке, без \"было\", выбывший - без\n"
+                                    "\"стало\"; этот список становится предыдущим"),
+                     &CommandArguments::changes),
     };
     show.footer = QStringLiteral("Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
                                  "сохраненные в tallomir.cfg.\n");
