@@ -193,11 +193,17 @@ void StockRefresh::recordChanges(const Started& started, RefreshResult& result)
     current.source = started.task.accountingDir + u'\t' + started.task.store + u'\t'
                      + QString::number(session.job().BalanceKind);
     current.query = session.Query1.sql().join(u'\n');
-    if (const std::optional<BalanceList> previous = ReadPreviousList(started.snapshotDir, result.view))
+    if (const BalanceList* previous = session.previousLists().read(started.snapshotDir, result.view)) {
         result.changes = CompareLists(*previous, current);
+        // The record holds this very list already: what changes a later list shows since
+        // its time are those since now, and nothing need be written.
+        if (result.changes.compared && result.changes.items.empty() && previous->query == current.query
+            && previous->items == current.items)
+            return;
+    }
 
     QString reason;
-    if (!WritePreviousList(started.snapshotDir, current, &reason)) {
+    if (!session.previousLists().write(started.snapshotDir, std::move(current), &reason, &result.previousList)) {
         result.changesFailure = QStringLiteral("ОШИБКА! Не удалось записать список остатков для сравнения \"")
                                 + started.snapshotDir + PreviousListFileName(result.view) + QStringLiteral("\": ")
                                 + reason + u'!';

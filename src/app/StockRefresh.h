@@ -99,6 +99,8 @@ struct RefreshResult {
     // With RefreshRequest::recordChanges: what changed since the previous list of the
     // store and view (nothing compared when there was none, or its record was not whole).
     ListChanges changes;
+    // The list compared with, freed with the result rather than in the refresh.
+    BalanceList previousList;
     // The record of this list could not be written (already in the log): the next refresh
     // compares with the older one. The list itself is shown all the same.
     QString changesFailure;

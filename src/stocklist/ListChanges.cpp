@@ -49,11 +49,12 @@ BalanceList BalancesOf(const std::vector<StockGridModel::Row>& rows, ViewMode vi
     const int balance = BalanceColumnOf(view, kinds);
     BalanceList list;
     list.view = view;
+    list.items.reserve(rows.size());
     for (std::size_t row = 1; row < rows.size(); ++row) {
         const QString nameCell = CellOf(rows[row], name);
         if (RowKindOf(nameCell) != RowKind::Item)
             continue;
-        list.items.push_back(ListedItem{CellOf(rows[row], number), nameCell.mid(1), CellOf(rows[row], unit),
+        list.items.push_back(ListedItem{CellOf(rows[row], number), nameCell, CellOf(rows[row], unit),
                                         CellOf(rows[row], balance), static_cast<int>(row)});
     }
     return list;
@@ -97,12 +98,25 @@ ListChanges CompareLists(const BalanceList& previous, const BalanceList& current
     changes.since = previous.taken;
     const bool sameQuery = previous.query == current.query;
 
-    // The previous items by number; `next` chains the later ones of a number listed twice.
     const std::size_t count = previous.items.size();
+    const auto changed = [&changes](const ListedItem& item, const QString& before) {
+        if (before != item.balance)
+            changes.items.push_back(
+                ItemChange{ChangeKind::Changed, item, before, item.balance, BalanceDifference(before, item.balance)});
+    };
+    // Two lists of one query mostly hold the same items in the same order: those are
+    // paired as they stand, and only the rest is looked up by number.
+    std::size_t same = 0;
+    while (same < count && same < current.items.size() && previous.items[same].number == current.items[same].number) {
+        changed(current.items[same], previous.items[same].balance);
+        ++same;
+    }
+
+    // The other previous items by number; `next` chains the later ones of a number listed twice.
     QHash<QString, int> first;
-    first.reserve(static_cast<qsizetype>(count));
+    first.reserve(static_cast<qsizetype>(count - same));
     std::vector<int> next(count, -1);
-    for (std::size_t i = count; i-- > 0;) {
+    for (std::size_t i = count; i-- > same;) {
         const auto slot = first.find(previous.items[i].number);
         if (slot == first.end()) {
             first.insert(previous.items[i].number, static_cast<int>(i));
@@ -112,8 +126,10 @@ ListChanges CompareLists(const BalanceList& previous, const BalanceList& current
         }
     }
     std::vector<bool> matched(count, false);
+    std::fill(matched.begin(), matched.begin() + static_cast<std::ptrdiff_t>(same), true);
 
-    for (const ListedItem& item : current.items) {
+    for (std::size_t i = same; i < current.items.size(); ++i) {
+        const ListedItem& item = current.items[i];
         const auto found = first.find(item.number);
         if (found == first.end() || found.value() < 0) {
             if (sameQuery)
@@ -123,10 +139,7 @@ ListChanges CompareLists(const BalanceList& previous, const BalanceList& current
         const int at = found.value();
         found.value() = next[static_cast<std::size_t>(at)];
         matched[static_cast<std::size_t>(at)] = true;
-        const QString& before = previous.items[static_cast<std::size_t>(at)].balance;
-        if (before != item.balance)
-            changes.items.push_back(
-                ItemChange{ChangeKind::Changed, item, before, item.balance, BalanceDifference(before, item.balance)});
+        changed(item, previous.items[static_cast<std::size_t>(at)].balance);
     }
     if (sameQuery)
         for (std::size_t i = 0; i < count; ++i)
@@ -155,7 +168,7 @@ QString ChangeCell(const ItemChange& change, ChangeColumn column)
 {
     switch (column) {
     case ChangeColumn::Number: return change.item.number;
-    case ChangeColumn::Name: return change.item.name;
+    case ChangeColumn::Name: return change.item.name();
     case ChangeColumn::Unit: return change.item.unit;
     case ChangeColumn::Before: return change.before;
     case ChangeColumn::After: return change.after;

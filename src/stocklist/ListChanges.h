@@ -18,15 +18,16 @@ namespace tallomir {
 
 struct ListedItem {
     QString number;    // the nomenclature number
-    QString name;      // as shown, without the row kind letter
+    QString nameCell;  // the name column as the grid holds it: the row kind letter, then the name
     QString unit;
     QString balance;   // as shown ("410,000"); "" when the view shows no balance
     int gridRow = 0;   // where the item stands in the grid; 0 for a list read from its record
 
     bool operator==(const ListedItem& other) const
     {
-        return number == other.number && name == other.name && unit == other.unit && balance == other.balance;
+        return number == other.number && nameCell == other.nameCell && unit == other.unit && balance == other.balance;
     }
+    QString name() const { return nameCell.mid(1); }
 };
 
 struct BalanceList {

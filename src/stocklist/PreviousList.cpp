@@ -1,19 +1,21 @@
 #include "stocklist/PreviousList.h"
 
+#include "common/FileName.h"
 #include "common/ReplaceFile.h"
 #include "common/TextHelpers.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <sys/stat.h>
+#include <zlib.h>
 
 namespace tallomir {
 
 namespace {
 
 constexpr QByteArrayView Magic = "tallomir previous list 1\n";
-// A record of a million items is some 60 MB; anything far beyond is no record of ours.
+// A record of a million items is some 40 MB; anything far beyond is no record of ours.
 constexpr qint64 LargestRecord = qint64(512) << 20;
 
 QString ViewWord(ViewMode view)
@@ -21,9 +23,57 @@ QString ViewWord(ViewMode view)
     return view == ViewMode::Simple ? QStringLiteral("simple") : QStringLiteral("extended");
 }
 
-QByteArray Digest(QByteArrayView body)
+QByteArray Checksum(QByteArrayView body)
 {
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most a uInt at a time.
+    for (qsizetype at = 0; at < body.size(); at += 1 << 30) {
+        const qsizetype piece = std::min<qsizetype>(body.size() - at, 1 << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data() + at), static_cast<uInt>(piece));
+    }
+    return QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0');
+}
+
+// A field in UTF-8, escaped as TsvCell escapes it, written straight into the record.
+void AppendField(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    // At most three bytes for each UTF-16 unit: an escape takes two, a pair of surrogates four.
+    out.resize(start + text.size() * 3);
+    char* p = out.data() + start;
+    const auto put = [&p](unsigned value) { *p++ = static_cast<char>(value); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        switch (c) {
+        case u'\t': put('\\'); put('t'); continue;
+        case u'\n': put('\\'); put('n'); continue;
+        case u'\r': put('\\'); put('r'); continue;
+        case u'\\': put('\\'); put('\\'); continue;
+        default: break;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            else
+                c = QChar::ReplacementCharacter;
+        }
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(p - out.constData());
 }
 
 // The lines of the body, read in order; every read checks what it expects.
@@ -31,36 +81,40 @@ class BodyReader {
 public:
     explicit BodyReader(const QString& body) : body_(body) {}
 
-    // The line's tab-separated fields, unescaped; nullopt at the end or for a broken line.
-    std::optional<std::vector<QString>> fields(int expected)
+    // The line's `count` tab-separated fields, unescaped; false at the end or for a
+    // broken line.
+    bool fields(QString* out, int count)
     {
         if (at_ >= body_.size())
-            return std::nullopt;
+            return false;
         const qsizetype end = body_.indexOf(u'\n', at_);
         if (end < 0)
-            return std::nullopt;
+            return false;
         const QStringView line = QStringView(body_).mid(at_, end - at_);
         at_ = end + 1;
-        std::vector<QString> out;
-        out.reserve(static_cast<std::size_t>(expected));
-        for (const QStringView field : line.tokenize(u'\t')) {
-            std::optional<QString> text = TsvCellText(field);
+        int field = 0;
+        for (const QStringView part : line.tokenize(u'\t')) {
+            if (field == count)
+                return false;
+            if (!part.contains(u'\\')) {
+                out[field++] = part.toString();
+                continue;
+            }
+            std::optional<QString> text = TsvCellText(part);
             if (!text)
-                return std::nullopt;
-            out.push_back(std::move(*text));
+                return false;
+            out[field++] = std::move(*text);
         }
-        if (static_cast<int>(out.size()) != expected)
-            return std::nullopt;
-        return out;
+        return field == count;
     }
 
     // The value of the line "key<TAB>value".
     std::optional<QString> value(const char* key)
     {
-        std::optional<std::vector<QString>> line = fields(2);
-        if (!line || (*line)[0] != QLatin1StringView(key))
+        QString line[2];
+        if (!fields(line, 2) || line[0] != QLatin1StringView(key))
             return std::nullopt;
-        return (*line)[1];
+        return line[1];
     }
 
     bool atEnd() const { return at_ == body_.size(); }
@@ -79,10 +133,13 @@ QString PreviousListFileName(ViewMode view)
 
 QByteArray EncodePreviousList(const BalanceList& list)
 {
-    QString body;
-    body.reserve(static_cast<qsizetype>(list.items.size()) * 64 + list.query.size() + 256);
+    QByteArray body;
+    body.reserve(static_cast<qsizetype>(list.items.size()) * 48 + (list.query.size() + list.source.size()) * 3 + 256);
     const auto line = [&body](const char* key, const QString& value) {
-        body += QLatin1StringView(key) + u'\t' + TsvCell(value) + u'\n';
+        body += key;
+        body += '\t';
+        AppendField(body, value);
+        body += '\n';
     };
     line("taken", list.taken.toUTC().toString(Qt::ISODateWithMs));
     line("view", ViewWord(list.view));
@@ -90,11 +147,16 @@ QByteArray EncodePreviousList(const BalanceList& list)
     line("query", list.query);
     line("items", QString::number(list.items.size()));
     for (const ListedItem& item : list.items) {
-        body += TsvCell(item.number) + u'\t' + TsvCell(item.name) + u'\t' + TsvCell(item.unit) + u'\t'
-                + TsvCell(item.balance) + u'\n';
+        AppendField(body, item.number);
+        body += '\t';
+        AppendField(body, QStringView(item.nameCell).sliced(std::min<qsizetype>(1, item.nameCell.size())));
+        body += '\t';
+        AppendField(body, item.unit);
+        body += '\t';
+        AppendField(body, item.balance);
+        body += '\n';
     }
-    const QByteArray bytes = body.toUtf8();
-    return Magic.toByteArray() + QByteArray::number(bytes.size()) + '\t' + Digest(bytes) + '\n' + bytes;
+    return Magic.toByteArray() + QByteArray::number(body.size()) + '\t' + Checksum(body) + '\n' + body;
 }
 
 std::optional<BalanceList> DecodePreviousList(const QByteArray& bytes)
@@ -108,7 +170,7 @@ std::optional<BalanceList> DecodePreviousList(const QByteArray& bytes)
     bool ok = false;
     const qint64 length = head.size() == 2 ? head[0].toLongLong(&ok) : -1;
     const QByteArrayView body = QByteArrayView(bytes).sliced(headEnd + 1);
-    if (!ok || length != body.size() || head[1] != Digest(body))
+    if (!ok || length != body.size() || head[1] != Checksum(body))
         return std::nullopt;
 
     const QString text = QString::fromUtf8(body);
@@ -137,11 +199,12 @@ std::optional<BalanceList> DecodePreviousList(const QByteArray& bytes)
         return std::nullopt;
     list.items.reserve(static_cast<std::size_t>(count));
     for (qlonglong i = 0; i < count; ++i) {
-        std::optional<std::vector<QString>> fields = reader.fields(4);
-        if (!fields)
+        QString fields[4];
+        if (!reader.fields(fields, 4))
             return std::nullopt;
-        list.items.push_back(ListedItem{std::move((*fields)[0]), std::move((*fields)[1]), std::move((*fields)[2]),
-                                        std::move((*fields)[3]), 0});
+        // Only items are recorded: their kind letter goes back in front of the name.
+        list.items.push_back(ListedItem{std::move(fields[0]), u'0' + fields[1], std::move(fields[2]),
+                                        std::move(fields[3]), 0});
     }
     if (!reader.atEnd())
         return std::nullopt;
@@ -158,7 +221,6 @@ std::optional<BalanceList> ReadPreviousList(const QString& snapshotDir, ViewMode
 
 bool WritePreviousList(const QString& snapshotDir, const BalanceList& list, QString* reason)
 {
-    const QString name = PreviousListFileName(list.view);
     // A write killed midway leaves its temporary (".previous-simple.lst.XXXXXX"), which
     // nothing else would ever remove.
     static const QRegularExpression stale(QStringLiteral("^\\.previous-(simple|extended)\\.lst\\.[A-Za-z0-9]{6}$"));
@@ -166,9 +228,54 @@ bool WritePreviousList(const QString& snapshotDir, const BalanceList& list, QStr
     for (const QString& entry : dir.entryList({QStringLiteral(".previous-*")}, QDir::Files | QDir::Hidden))
         if (stale.match(entry).hasMatch())
             QFile::remove(dir.filePath(entry));
-    // A record lost in a crash costs one comparison, not a wrong one: the rename alone
+    // A record lost in a crash costs one comparison, never a wrong one: the rename alone
     // keeps it whole, and what is not whole reads as none.
-    return ReplaceFile(snapshotDir + name, EncodePreviousList(list), reason, FileSync::None);
+    return ReplaceFile(snapshotDir + PreviousListFileName(list.view), EncodePreviousList(list), reason,
+                       FileSync::None);
+}
+
+std::optional<PreviousListMemory::Stamp> PreviousListMemory::StampOf(const QString& file)
+{
+    struct stat info {};
+    if (::stat(NativeFileName(file).constData(), &info) != 0)
+        return std::nullopt;
+    return Stamp{info.st_dev, info.st_ino, info.st_size,
+                 qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+const BalanceList* PreviousListMemory::read(const QString& snapshotDir, ViewMode view)
+{
+    const QString file = snapshotDir + PreviousListFileName(view);
+    const std::optional<Stamp> stamp = StampOf(file);
+    const auto seen = seen_.find(file);
+    if (stamp && seen != seen_.end() && seen->second.stamp == stamp)
+        return &seen->second.list;
+    seen_.erase(file);
+    std::optional<BalanceList> list = ReadPreviousList(snapshotDir, view);
+    if (!list)
+        return nullptr;
+    // Trusted for the next read only when the file read is still the one stamped before.
+    Seen& kept = seen_[file];
+    kept.stamp = stamp && StampOf(file) == stamp ? stamp : std::nullopt;
+    kept.list = std::move(*list);
+    return &kept.list;
+}
+
+bool PreviousListMemory::write(const QString& snapshotDir, BalanceList list, QString* reason, BalanceList* replaced)
+{
+    const QString file = snapshotDir + PreviousListFileName(list.view);
+    if (const auto seen = seen_.find(file); seen != seen_.end()) {
+        if (replaced)
+            *replaced = std::move(seen->second.list);
+        seen_.erase(seen);
+    }
+    if (!WritePreviousList(snapshotDir, list, reason))
+        return false;
+    for (ListedItem& item : list.items)
+        item.gridRow = 0;   // as a list read from the record has them
+    seen_[file] = Seen{StampOf(file), std::move(list)};
+    return true;
 }
 
 } // namespace tallomir

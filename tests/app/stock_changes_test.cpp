@@ -123,7 +123,7 @@ TEST_F(ChangesTest, AChangeToOneBalanceIsExactlyThatItemWithItsBeforeAndAfter)
     const ItemChange& change = second.changes.items[0];
     EXPECT_EQ(change.kind, ChangeKind::Changed);
     EXPECT_EQ(change.item.number, QStringLiteral("A001"));
-    EXPECT_EQ(change.item.name, QStringLiteral("Белила"));
+    EXPECT_EQ(change.item.name(), QStringLiteral("Белила"));
     EXPECT_EQ(change.before, QStringLiteral("9,000"));
     EXPECT_EQ(change.after, QStringLiteral("14,000"));
     EXPECT_EQ(change.difference, QStringLiteral("+5,000"));

@@ -32,7 +32,7 @@ BalanceList ListOf(std::vector<ListedItem> items, const QDateTime& taken = Morni
 
 ListedItem Item(const char* number, const char* balance, int gridRow = 0)
 {
-    return ListedItem{QString::fromUtf8(number), QStringLiteral("Товар ") + QString::fromUtf8(number),
+    return ListedItem{QString::fromUtf8(number), QStringLiteral("0Товар ") + QString::fromUtf8(number),
                       QStringLiteral("шт"), QString::fromUtf8(balance), gridRow};
 }
 
@@ -137,7 +137,8 @@ TEST(ListChanges, BalancesAreTheColumnOfTheBalanceKindInEachView)
                                      {"", "3Итого по подгруппе: \"Белые\"", "", "8,000"}};
     const BalanceList fromSimple = BalancesOf(simple, ViewMode::Simple, StockKinds{PriceList, BalanceFree});
     ASSERT_EQ(fromSimple.items.size(), 1u);
-    EXPECT_EQ(fromSimple.items[0], (ListedItem{"A1", "Белила", "шт", "8,000", 0}));
+    EXPECT_EQ(fromSimple.items[0], (ListedItem{"A1", "0Белила", "шт", "8,000", 0}));
+    EXPECT_EQ(fromSimple.items[0].name(), QStringLiteral("Белила"));
     EXPECT_EQ(fromSimple.items[0].gridRow, 3);
 
     const std::vector<Row> extended = {{"Номенкл.N", "Наименование", "Прейск.цена", "Ед.Изм.", "Норма", "Кол-во",
@@ -153,8 +154,8 @@ TEST(ListChanges, BalancesAreTheColumnOfTheBalanceKindInEachView)
 TEST(PreviousList, ARecordReadsBackAsItWasWritten)
 {
     BalanceList list = ListOf({Item("A1", "1,000"), Item("A2", "-3,500")}, Evening, "select\n\t'IN'");
-    list.items[1].name = QStringLiteral("Кабель\tВВГ \\ 3x2,5\r\nнов.");
-    list.items.push_back(ListedItem{"", "", "", "", 0});
+    list.items[1].nameCell = QStringLiteral("0Кабель\tВВГ \\ 3x2,5\r\nнов. \U0001F4E6");
+    list.items.push_back(ListedItem{"", "0", "", "", 0});
     list.view = ViewMode::Extended;
     const std::optional<BalanceList> read = DecodePreviousList(EncodePreviousList(list));
     ASSERT_TRUE(read);
