@@ -2,6 +2,7 @@
 // What the refresh benchmarks share: the files a refresh copies, cp of them as the
 // yardstick, medians and the process's peak memory.
 
+#include "common/UserMessages.h"
 #include "source/WorkingTables.h"
 
 #include <QDate>
@@ -50,6 +51,12 @@ inline bool ParseBenchArgs(const QStringList& args, const QString& defaultTempla
     }
     return true;
 }
+
+// The messages of a run on standard error.
+class QuietMessages : public UserMessages {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+};
 
 inline long PeakRssKib()
 {

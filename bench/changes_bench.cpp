@@ -27,11 +27,6 @@ using namespace tallomir::bench;
 
 namespace {
 
-class QuietMessages : public UserMessages {
-public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-};
-
 template <typename F>
 double Seconds(F&& work)
 {
@@ -46,10 +41,9 @@ double Seconds(F&& work)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const char* usage = "usage: tallomir-bench-changes --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]\n";
     BenchArgs args;
-    if (!ParseBenchArgs(app.arguments(), QCoreApplication::applicationDirPath() + u'/',
-                        "usage: tallomir-bench-changes --dir PROGRAMDIR [--store N] [--repeat R] [--templates DIR]\n",
-                        args))
+    if (!ParseBenchArgs(app.arguments(), QCoreApplication::applicationDirPath() + u'/', usage, args))
         return 2;
     TaskTable tasks;
     ViewSettings settings;
