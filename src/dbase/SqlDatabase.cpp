@@ -375,6 +375,11 @@ void Database::setTablesMapped(bool mapped)
     d_->read = mapped ? TableRead::Map : TableRead::Copy;
 }
 
+std::uint64_t Database::recordsHandedInPlace() const
+{
+    return d_->tables ? d_->tables->RecordsHandedInPlace() : 0;
+}
+
 void Database::disconnect()
 {
     d_->Close();

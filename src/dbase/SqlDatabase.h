@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // a rename (a snapshot directory): its tables are mapped, not read into memory
     // (TableRead). Off by default; takes effect at the next connect().
     void setTablesMapped(bool mapped);
+    // The records of tables read in place that the engine was handed since connect(): a
+    // scan passes over those its conditions reject on their bytes (for tests and
+    // benchmarks).
+    std::uint64_t recordsHandedInPlace() const;
 
     struct Impl;
     Impl& impl();

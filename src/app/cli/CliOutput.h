@@ -23,5 +23,4 @@ public:
     void showMessage(const QString& text) override { PrintLine(stderr, text); }
 };
 
-
 } // namespace tallomir::cli
