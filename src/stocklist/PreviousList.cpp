@@ -34,48 +34,6 @@ QByteArray Checksum(QByteArrayView body)
     return QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0');
 }
 
-// A field in UTF-8, escaped as TsvCell escapes it, written straight into the record.
-void AppendField(QByteArray& out, QStringView text)
-{
-    const qsizetype start = out.size();
-    // At most three bytes for each UTF-16 unit: an escape takes two, a pair of surrogates four.
-    out.resize(start + text.size() * 3);
-    char* p = out.data() + start;
-    const auto put = [&p](unsigned value) { *p++ = static_cast<char>(value); };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        switch (c) {
-        case u'\t': put('\\'); put('t'); continue;
-        case u'\n': put('\\'); put('n'); continue;
-        case u'\r': put('\\'); put('r'); continue;
-        case u'\\': put('\\'); put('\\'); continue;
-        default: break;
-        }
-        if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-            else
-                c = QChar::ReplacementCharacter;
-        }
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
-    }
-    out.resize(p - out.constData());
-}
-
 // The lines of the body, read in order; every read checks what it expects.
 class BodyReader {
 public:
@@ -138,7 +96,7 @@ QByteArray EncodePreviousList(const BalanceList& list)
     const auto line = [&body](const char* key, const QString& value) {
         body += key;
         body += '\t';
-        AppendField(body, value);
+        AppendTsvCell(body, value);
         body += '\n';
     };
     line("taken", list.taken.toUTC().toString(Qt::ISODateWithMs));
@@ -147,13 +105,13 @@ QByteArray EncodePreviousList(const BalanceList& list)
     line("query", list.query);
     line("items", QString::number(list.items.size()));
     for (const ListedItem& item : list.items) {
-        AppendField(body, item.number);
+        AppendTsvCell(body, item.number);
         body += '\t';
-        AppendField(body, QStringView(item.nameCell).sliced(std::min<qsizetype>(1, item.nameCell.size())));
+        AppendTsvCell(body, QStringView(item.nameCell).sliced(std::min<qsizetype>(1, item.nameCell.size())));
         body += '\t';
-        AppendField(body, item.unit);
+        AppendTsvCell(body, item.unit);
         body += '\t';
-        AppendField(body, item.balance);
+        AppendTsvCell(body, item.balance);
         body += '\n';
     }
     return Magic.toByteArray() + QByteArray::number(body.size()) + '\t' + Checksum(body) + '\n' + body;

@@ -9,7 +9,7 @@
 // the rest in bytes and its CRC-32 in eight hexadecimal digits, then the rest: the lines "taken"
 // (UTC, ISO 8601 with milliseconds), "view" (simple or extended), "source", "query" and
 // "items" (their count), each a key and its value separated by a tab, then one line per
-// item: number, name, unit and balance, separated by tabs, each escaped as TsvCell does.
+// item: number, name, unit and balance, separated by tabs, each escaped as AppendTsvCell does.
 
 #include "common/ViewMode.h"
 #include "stocklist/ListChanges.h"

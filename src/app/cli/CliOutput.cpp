@@ -8,8 +8,12 @@ namespace tallomir::cli {
 
 void Print(FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    Print(stream, text.toUtf8());
+}
+
+void Print(FILE* stream, const QByteArray& utf8)
+{
+    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stream);
 }
 
 void PrintLine(FILE* stream, const QString& text)

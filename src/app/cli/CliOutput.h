@@ -1,6 +1,6 @@
 #pragma once
 // What tallomir-cli writes: UTF-8 on standard output and standard error, the program's
-// messages on standard error.
+// messages on standard error; the cells of a list as linear TSV (AppendTsvCell, common).
 
 #include "common/TextHelpers.h"
 #include "common/UserMessages.h"
@@ -11,6 +11,7 @@
 namespace tallomir::cli {
 
 void Print(FILE* stream, const QString& text);
+void Print(FILE* stream, const QByteArray& utf8);
 void PrintLine(FILE* stream, const QString& text);
 
 // Standard output is buffered: a full disk or a closed pipe shows only once it is flushed.

@@ -39,23 +39,27 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
         return ExitFailed;
     }
 
-    QString text;
+    // The whole list in one buffer, written at once.
+    QByteArray text;
     const auto printRow = [&text](int columns, const auto& cellOf) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)
-                text += u'\t';
-            text += TsvCell(cellOf(column));
+                text += '\t';
+            AppendTsvCell(text, cellOf(column));
         }
-        text += u'\n';
+        text += '\n';
     };
     if (arguments.changes) {
         printRow(ChangeColumnCount, [](int column) { return ChangeCaption(ChangeColumn(column)); });
         for (const ItemChange& change : result.changes.items)
             printRow(ChangeColumnCount, [&change](int column) { return ChangeCell(change, ChangeColumn(column)); });
     } else {
+        const int columns = ColumnCountOf(result.view);
+        text.reserve(static_cast<qsizetype>(result.rows.size()) * 24 * columns);
         for (const auto& row : result.rows)
-            printRow(ColumnCountOf(result.view), [&row](int column) {
-                return column < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(column)] : QString();
+            printRow(columns, [&row](int column) {
+                return column < static_cast<int>(row.size()) ? QStringView(row[static_cast<std::size_t>(column)])
+                                                             : QStringView();
             });
     }
     Print(stdout, text);
