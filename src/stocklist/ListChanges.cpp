@@ -153,15 +153,10 @@ ListChanges CompareLists(const BalanceList& previous, const BalanceList& current
 
 QString ChangeCaption(ChangeColumn column)
 {
-    switch (column) {
-    case ChangeColumn::Number: return QStringLiteral("Номенкл.N");
-    case ChangeColumn::Name: return QStringLiteral("Наименование");
-    case ChangeColumn::Unit: return QStringLiteral("Ед.Изм.");
-    case ChangeColumn::Before: return QStringLiteral("Было");
-    case ChangeColumn::After: return QStringLiteral("Стало");
-    case ChangeColumn::Difference: return QStringLiteral("Разница");
-    }
-    return {};
+    static const char16_t* const Captions[] = {u"Номенкл.N", u"Наименование", u"Ед.Изм.", u"Было", u"Стало", u"Разница"};
+    static_assert(std::size(Captions) == ChangeColumnCount);
+    const int at = static_cast<int>(column);
+    return at >= 0 && at < ChangeColumnCount ? QString::fromUtf16(Captions[at]) : QString();
 }
 
 QString ChangeCell(const ItemChange& change, ChangeColumn column)
