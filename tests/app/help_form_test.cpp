@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -107,7 +108,7 @@ TEST_F(HelpForm, F1OpensTheGuideWithItsPicturesAndCtrlFFindsAWord)
             EXPECT_GT(image.width(), 500) << image.name().toStdString();
             EXPECT_LE(image.width(), text().viewport()->width()) << image.name().toStdString();
         }
-    EXPECT_GE(pictures, 8);
+    EXPECT_GE(pictures, 11);
     EXPECT_EQ(text().horizontalScrollBar()->maximum(), 0) << "the guide is wider than its window";
 
     Press(Qt::Key_F, Qt::ControlModifier);
@@ -159,6 +160,7 @@ TEST_F(HelpForm, TheHelpButtonOpensTheGuideAndAMissingGuideIsSaid)
 TEST_F(HelpForm, EveryLinkOfTheGuideLeadsToAHeadingOfIt)
 {
     help().showGuide();
+    ASSERT_TRUE(helpHasFocus());
     QTextDocument& document = *text().document();
     QStringList anchors, links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
@@ -172,10 +174,27 @@ TEST_F(HelpForm, EveryLinkOfTheGuideLeadsToAHeadingOfIt)
     for (const QString& link : links)
         EXPECT_TRUE(anchors.contains(link)) << link.toStdString();
 
-    // A click on a link of the contents shows its section.
-    const int top = text().verticalScrollBar()->value();
-    Q_EMIT text().anchorClicked(QUrl(u'#' + links.last()));
-    EXPECT_GT(text().verticalScrollBar()->value(), top);
+    // A click on a link of the contents shows its heading at the top of the text.
+    const QString messages = QStringLiteral("сообщения-программы");
+    ASSERT_TRUE(links.contains(messages));
+    Q_EMIT text().anchorClicked(QUrl(u'#' + messages));
+    QApplication::processEvents();
+    QTextBlock heading = document.begin();
+    while (heading.isValid()
+           && (heading.blockFormat().headingLevel() == 0 || heading.text() != QStringLiteral("Сообщения программы")))
+        heading = heading.next();
+    ASSERT_TRUE(heading.isValid());
+    const auto expectAtTop = [&](const char* when) {
+        const QRect shown = text().cursorRect(QTextCursor(heading));
+        EXPECT_GE(shown.top(), 0) << when;
+        EXPECT_LT(shown.top(), text().viewport()->height() / 4) << when;
+    };
+    expectAtTop("after the click");
+
+    // A narrower window makes the pictures above smaller; the heading stays in view.
+    help().resize(help().width() - 250, help().height());
+    WaitFor([] { return false; });   // two seconds for the window system and the deferred fit
+    expectAtTop("after the window was narrowed");
 }
 
 } // namespace

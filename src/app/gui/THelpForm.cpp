@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -90,6 +91,10 @@ THelpForm::THelpForm(QString guideFile, QWidget* parent)
     fitTimer_->setInterval(0);
     connect(fitTimer_, &QTimer::timeout, this, &THelpForm::fitImages);
     GuideText->viewport()->installEventFilter(this);
+    connect(GuideText->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!fitting_)
+            topPosition_ = GuideText->cursorForPosition(QPoint(0, 0)).position();
+    });
     connect(GuideText, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         if (link.isRelative() && link.path().isEmpty() && link.hasFragment())
             GuideText->scrollToAnchor(link.fragment());
@@ -175,6 +180,7 @@ void THelpForm::loadGuide()
     }
     GuideText->setSearchPaths({info.absolutePath()});
     GuideText->setMarkdown(QString::fromUtf8(file.readAll()));
+    topPosition_ = 0;
     NameHeadings(*GuideText->document());
     // Before the pictures are fitted: the scroll bar they bring narrows the text again.
     loadedStamp_ = stamp;
@@ -185,6 +191,7 @@ void THelpForm::fitImages()
 {
     QTextDocument& document = *GuideText->document();
     const qreal room = std::max(120.0, GuideText->viewport()->width() - 2 * document.documentMargin() - 8);
+    fitting_ = true;
     QTextCursor cursor(&document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -208,6 +215,15 @@ void THelpForm::fitImages()
             cursor.setCharFormat(image);
         }
     }
+    // What the reader saw at the top stays there, however the lines and pictures above it
+    // changed with the width.
+    if (topPosition_ > 0) {
+        QTextCursor top(&document);
+        top.setPosition(std::min(topPosition_, document.characterCount() - 1));
+        QScrollBar& bar = *GuideText->verticalScrollBar();
+        bar.setValue(bar.value() + GuideText->cursorRect(top).top());
+    }
+    fitting_ = false;
 }
 
 void THelpForm::openFind()

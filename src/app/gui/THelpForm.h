@@ -47,6 +47,8 @@ private:
     QString loadedStamp_;   // what was read: the file's name, size and change time
     bool centred_ = false;
     QTimer* fitTimer_ = nullptr;
+    bool fitting_ = false;
+    int topPosition_ = 0;   // the text at the top of the window, kept across a change of width
 
     QTextBrowser* GuideText = nullptr;
     QWidget* FindBar = nullptr;
