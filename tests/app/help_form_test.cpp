@@ -109,7 +109,7 @@ TEST_F(HelpForm, F1OpensTheGuideWithItsPicturesAndCtrlFFindsAWord)
             EXPECT_GT(image.width(), 500) << image.name().toStdString();
             EXPECT_LE(image.width(), text().viewport()->width()) << image.name().toStdString();
         }
-    EXPECT_GE(pictures, 11);
+    EXPECT_GE(pictures, 13);
     EXPECT_EQ(text().horizontalScrollBar()->maximum(), 0) << "the guide is wider than its window";
 
     Press(Qt::Key_F, Qt::ControlModifier);
