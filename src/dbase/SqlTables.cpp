@@ -640,7 +640,7 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         // Several cores decode a round of consecutive blocks while the round before is
         // written; the blocks are written in file order, so the file is the same as from
         // one core, and two rounds' blocks are all the memory it takes.
-        constexpr std::size_t BlockRecords = 8192;
+        constexpr std::size_t BlockRecords = 4096;
         const std::size_t records = dbf.recordCount();
         const std::size_t threads =
             records < 2 * BlockRecords ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
