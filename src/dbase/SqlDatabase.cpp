@@ -375,6 +375,13 @@ void Database::setTablesMapped(bool mapped)
     d_->read = mapped ? TableRead::Map : TableRead::Copy;
 }
 
+void Database::trustNumbers(const QString& table)
+{
+    if (!d_->tables)
+        throw SqlError(NotConnected());
+    d_->tables->TrustNumbers(table);
+}
+
 void Database::disconnect()
 {
     d_->Close();

@@ -22,6 +22,7 @@
 #include "source/SourceSnapshot.h"
 #include "source/WorkingTables.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -590,15 +591,19 @@ TEST_F(WritePaths, TheWorkingTables)
 TEST_F(WritePaths, TheSnapshotsRecords)
 {
     // Device and inode numbers of fresh copies differ from run to run: whole records are
-    // lines of ten fields, every one ended.
+    // lines of eleven fields, every one ended, and the line with the hash of them.
     InjectEveryCall(snapshotPath("snapshot records", {QLatin1StringView(SnapshotSourcesFileName)},
                                  [](const QString&, const QByteArray& now, const QByteArray& before, const QByteArray&) {
                                      if (now == before)
                                          return true;
-                                     if (now.isEmpty() || !now.endsWith('\n'))
+                                     const qsizetype end = now.lastIndexOf("end\t");
+                                     if (end < 0 || !now.endsWith('\n'))
                                          return false;
-                                     for (const QByteArray& line : now.chopped(1).split('\n'))
-                                         if (line.count('\t') != 9)
+                                     const QByteArray lines = now.left(end);
+                                     if (now.sliced(end) != "end\t" + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex() + '\n')
+                                         return false;
+                                     for (const QByteArray& line : lines.chopped(1).split('\n'))
+                                         if (line.count('\t') != 10)
                                              return false;
                                      return true;
                                  }));
