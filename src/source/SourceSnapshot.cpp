@@ -296,10 +296,10 @@ bool OldEnough(const FileIdentity& id)
     return id.modifiedNs < now - 2'000'000'000LL;
 }
 
-bool Keepable(const Copy& copy, const Records& records, const QString& snapshotDir, FileIdentity& sourceNow)
+bool Keepable(const Copy& copy, const Records& records, const QString& snapshotDir)
 {
     const auto found = records.find(copy.target);
-    sourceNow = IdentityOfFile(NativePath(copy.source));
+    const FileIdentity sourceNow = IdentityOfFile(NativePath(copy.source));
     if (found == records.end() || sourceNow.size < 0)
         return false;
     const Recorded& entry = found->second;
@@ -324,11 +324,13 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     bool allKept = reuse;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const Copy& copy = copies[i];
-        FileIdentity sourceNow;
-        const bool sourcesKept = i < SourceCount || allKept;
+        // The working tables go together: one kept beside a fresh template of the other
+        // would have the conversion add its rows to the kept ones.
+        if (i == SourceCount && allKept)
+            allKept = Keepable(copies[i], records, snapshotDir) && Keepable(copies[i + 1], records, snapshotDir);
         if (progress && i > 0)
             progress(int(i), int(copies.size()));
-        if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
+        if (reuse && (i < SourceCount ? Keepable(copy, records, snapshotDir) : allKept)) {
             result.tables.push_back({copy.target, true, i < SourceCount ? copy.source : QString()});
             continue;
         }
