@@ -12,7 +12,7 @@ packages=(
   libzip-dev libpugixml-dev zlib1g-dev libxlsxwriter-dev libreoffice-calc-nogui
   libgtest-dev googletest
   python3 python3-dbf python3-dbfread python3-openpyxl
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core poppler-utils
 )
 for option in "$@"; do
   case "$option" in

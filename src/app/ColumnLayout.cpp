@@ -54,8 +54,11 @@ std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const C
         return std::vector<int>(static_cast<std::size_t>(table.count()), 0);
     std::vector<int> widths;
     const int free = FreeWidth(layout, gridWidth);
-    for (const StockColumn& column : table.columns)
-        widths.push_back(column.fixed ? layout.NumberColumnPixels() : ShareOf(free, column.gridShare));
+    for (const StockColumn& column : table.columns) {
+        const std::size_t c = widths.size();
+        const int needed = c < layout.ContentWidths.size() ? layout.ContentWidths[c] : 0;
+        widths.push_back(column.fixed ? layout.NumberColumnPixels() : std::max(ShareOf(free, column.gridShare), needed));
+    }
     return widths;
 }
 

@@ -20,9 +20,14 @@ struct ColumnLayout {
     // The pixel sizes above were drawn for an 8-point Windows UI font; Scale is the UI
     // font's line height over that font's 13 pixels (1 until the window sets it).
     double Scale = 1.0;
-    // Widest nomenclature number as drawn, margins included; the fixed column never
-    // shows less of a nomenclature number than that.
+    // Widest nomenclature number (or the column's caption) as drawn, margins included;
+    // the fixed column never shows less of a nomenclature number than that.
     int NumberTextWidth = 0;
+    // What each column of the grid's view needs to show its widest number and its caption
+    // whole at the grid's font, margins included (by grid column; empty before a grid
+    // is measured). A column is never narrower: a grid too narrow for its columns
+    // scrolls instead of cutting a number.
+    std::vector<int> ContentWidths;
 
     void FillLayoutTables();
 
@@ -42,7 +47,8 @@ int FreeWidth(const ColumnLayout& layout, int gridWidth);
 int ShareOf(int freeWidth, float share);
 
 // Widths of the columns of `view`: the fixed column gets NumberColumnWidth (or the widest
-// number), the others their share of the free width in that view.
+// number), the others their share of the free width in that view, or what they need to
+// show their texts whole (ContentWidths) when that is more.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view);
 // The same for the columns of `table`.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const ColumnTable& table);

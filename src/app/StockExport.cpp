@@ -8,19 +8,36 @@
 #include "source/SourceSnapshot.h"
 #include "source/StockQuery.h"
 #include "stocklist/ExportSession.h"
+#include "stocklist/ListFileRowWriter.h"
+#include "stocklist/StockCsv.h"
+#include "stocklist/print/StockPdf.h"
 
 namespace tallomir {
 
 namespace {
 
-// Every group and every row of the store, whatever the window shows, for `target`.
+// A workbook gets every group and every row of the store, whatever the window shows; a
+// list as shown gets the rows of the target's view and check boxes, as a refresh does.
 void SetExportPass(ExportSession& session, const StoreTask& task, const OutputTarget& target)
 {
-    session.setStockQuery(BuildStockQuery(task, true, ViewMode::Extended, true).sql);
     ExportJob& job = session.job();
-    job.HiddenGroupsFilter.clear();
+    if (target.holdsShownList()) {
+        const StockQuery query = BuildStockQuery(task, target.list.showHidden, target.list.view, target.list.showZero);
+        session.setStockQuery(query.sql);
+        job.HiddenGroupsFilter = query.hiddenGroupsFilter;
+    } else {
+        session.setStockQuery(BuildStockQuery(task, true, ViewMode::Extended, true).sql);
+        job.HiddenGroupsFilter.clear();
+    }
     job.SetKindsOf(task);
     job.SetOutput(target);
+}
+
+ListRenderer ListRendererOf(OutputFormat format)
+{
+    if (format == OutputFormat::Pdf)
+        return [](const StockListDocument& list) { return StockPdf(list); };
+    return [](const StockListDocument& list) { return StockCsv(list.rows, list.view); };
 }
 
 } // namespace
@@ -79,6 +96,13 @@ ExportResult StockExport::run(const OutputTarget& target, const ExportHooks& hoo
                     workbook.setLockWait(context_.lockWait);
                     result.balanceDate = pass(workbook);
                     result.workbook = workbook.result();
+                    break;
+                }
+                case OutputFormat::Csv:
+                case OutputFormat::Pdf: {
+                    ListFileRowWriter list(target.format, ListRendererOf(target.format), task_.name);
+                    result.balanceDate = pass(list);
+                    result.path = list.path();
                     break;
                 }
                 }

@@ -2,8 +2,10 @@
 // The export of the selected store's stock list to an output target, shared by the main
 // window's export command and tallomir-cli export: the same snapshot step as a refresh
 // (the directory's lock, kept sources and working tables), the stock query with every
-// group and every row, then a pass into the writer of the target (the workbook the export
-// dialog chose). Nothing here touches a widget.
+// group and every row (or, for a list as shown, those of the target's view), then a pass
+// into the writer of the target the export dialog chose: a workbook, a CSV or a PDF file.
+// Nothing here touches a widget; a PDF is painted with Qt Gui, which needs a
+// QGuiApplication (the offscreen platform will do).
 
 #include "app/StockRefresh.h"
 #include "common/StoreTask.h"
@@ -30,6 +32,7 @@ struct ExportResult {
     QString message;                   // why not, already shown
     QString balanceDate;               // "dd.mm.yyyy"
     WorkbookExportResult workbook;     // what a workbook target did
+    QString path;                      // the file a CSV or PDF target wrote
     // The old copies the snapshot replaced: free them with RemoveRetired when nothing
     // waits for that any more. Empty after a failure, which has freed them itself.
     std::vector<std::filesystem::path> retiredCopies;

@@ -60,6 +60,33 @@ QString FormatThreeDecimals(double value)
     return QString::fromLatin1(fixed + skip, length - skip);
 }
 
+std::optional<double> ThreeDecimalNumber(QStringView text)
+{
+    // At most 309 integer digits (FormatThreeDecimals of the largest double).
+    char ascii[320];
+    const qsizetype size = text.size();
+    const qsizetype sign = size > 0 && text[0] == u'-' ? 1 : 0;
+    const qsizetype comma = size - 4;
+    if (comma <= sign || size > qsizetype(sizeof ascii) || text[comma] != u',')
+        return std::nullopt;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == comma)
+            ascii[i] = '.';
+        else if (i < sign)
+            ascii[i] = '-';
+        else if (c >= u'0' && c <= u'9')
+            ascii[i] = char(c);
+        else
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + size, value);
+    if (error != std::errc() || end != ascii + size || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QString OemToAnsiText(QByteArrayView oemBytes)
 {
     return Decode(CodePage::Cp866, oemBytes);

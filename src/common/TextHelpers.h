@@ -3,6 +3,8 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 namespace tallomir {
 
@@ -11,6 +13,11 @@ namespace tallomir {
 // notation, so floating-point noise and very large or small numbers never show an
 // exponent; a result that would read "-0,000" is "0,000".
 QString FormatThreeDecimals(double value);
+
+// The number a text of FormatThreeDecimals shows ("-1234,500" is -1234.5): an optional
+// "-", digits, "," and three digits, nothing else. None for any other text ("", "inf",
+// "nan", a name), which stays a text wherever it goes.
+std::optional<double> ThreeDecimalNumber(QStringView text);
 
 // Text of the accounting tables: code page 866 bytes to Unicode.
 QString OemToAnsiText(QByteArrayView oemBytes);

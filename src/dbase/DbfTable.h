@@ -124,6 +124,11 @@ public:
         void putInteger(int field, std::int64_t value);
         void putReal(int field, double value);
         void putValue(int field, const DbfValue& value);
+        // The bytes of a number field of a table read by DbfTable, into number field
+        // `field` as putting the value the reader makes of them would write it, without
+        // making the value; false, nothing written, when that takes the value (then put
+        // it). `whole`: the source field has no decimals.
+        bool putNumberBytes(int field, QByteArrayView raw, bool whole);
         void finishRecord();
         std::size_t bytes() const { return bytes_.size(); }
 

@@ -5,12 +5,15 @@
 #include "dbase/SqlTables.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -24,17 +27,105 @@ struct Table : sqlite3_vtab {
     std::vector<Affinity> affinities;
 };
 
+// A condition the engine handed to the scan: field `column` compared by `op` (one of
+// SQLite's EQ, GT, LE, LT, GE) with a number.
+struct Bound {
+    int column = 0;
+    int op = 0;
+    EngineNumber value;
+};
+
+// The value of a numeric field exactly as the engine would get it from Column.
+struct NumberSink {
+    Affinity affinity;
+    bool isNull = false;
+    bool isText = false;   // not met (only numeric fields are bound), and then left to the engine
+    EngineNumber number;
+
+    void Null() { isNull = true; }
+    void Integer(std::int64_t value) { number = StoredNumber(affinity, value); }
+    void Real(double value) { number = StoredNumber(affinity, value); }
+    void Text(const char*, int) { isText = true; }
+};
+
+// -1, 0 or 1 as the engine compares two numbers; nothing when that cannot be said
+// exactly here (a whole number beyond a double's exact range against a fraction).
+std::optional<int> Compare(const EngineNumber& a, const EngineNumber& b)
+{
+    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (a.isInteger && b.isInteger)
+        return sign(a.integer, b.integer);
+    constexpr std::int64_t Exact = std::int64_t(1) << 53;
+    const auto asReal = [&](const EngineNumber& n) -> std::optional<double> {
+        if (!n.isInteger)
+            return std::isnan(n.real) ? std::nullopt : std::optional<double>(n.real);
+        if (n.integer > Exact || n.integer < -Exact)
+            return std::nullopt;
+        return double(n.integer);
+    };
+    const std::optional<double> x = asReal(a), y = asReal(b);
+    if (!x || !y)
+        return std::nullopt;
+    return sign(*x, *y);
+}
+
+bool Holds(int op, int order)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return order == 0;
+    case SQLITE_INDEX_CONSTRAINT_GT: return order > 0;
+    case SQLITE_INDEX_CONSTRAINT_GE: return order >= 0;
+    case SQLITE_INDEX_CONSTRAINT_LT: return order < 0;
+    case SQLITE_INDEX_CONSTRAINT_LE: return order <= 0;
+    default: return true;
+    }
+}
+
 struct Cursor : sqlite3_vtab_cursor {
     std::shared_ptr<const FieldDecoding> decoding;   // the file's bytes live while any cursor reads them
+    const std::vector<Affinity>* affinities = nullptr;
+    InPlaceTables* owner = nullptr;
     std::size_t at = 0;
     std::size_t count = 0;
     const char* record = nullptr;
     std::string buffer;
+    std::vector<Bound> bounds;
 
+    // The first record from `record_` on that may meet the bounds. A record is passed
+    // over only when its field's bytes give a value the condition certainly rejects (a
+    // blank field is NULL, which no comparison accepts); whatever is in doubt, a damaged
+    // field among it, goes to the engine, which tests every condition again.
     void Seek(std::size_t record_)
     {
-        at = record_;
-        record = at < count ? decoding->Record(at) : nullptr;
+        for (at = record_; at < count; ++at) {
+            record = decoding->Record(at);
+            if (bounds.empty() || MayMeet())
+                break;
+        }
+        if (at < count)
+            owner->CountHanded();
+        else
+            record = nullptr;
+    }
+
+    bool MayMeet()
+    {
+        for (const Bound& bound : bounds) {
+            NumberSink value{(*affinities)[std::size_t(bound.column)], false, false, {}};
+            try {
+                decoding->Decode(at, record, bound.column, buffer, value);
+            } catch (const Error&) {
+                return true;   // the engine's own reading reports it
+            }
+            if (value.isText)
+                continue;
+            if (value.isNull)
+                return false;
+            const std::optional<int> order = Compare(value.number, bound.value);
+            if (order && !Holds(bound.op, *order))
+                return false;
+        }
+        return true;
     }
 };
 
@@ -89,12 +180,46 @@ int Disconnect(sqlite3_vtab* vtab)
     return SQLITE_OK;
 }
 
+bool TakesBound(int op)
+{
+    return op == SQLITE_INDEX_CONSTRAINT_EQ || op == SQLITE_INDEX_CONSTRAINT_GT || op == SQLITE_INDEX_CONSTRAINT_GE
+           || op == SQLITE_INDEX_CONSTRAINT_LT || op == SQLITE_INDEX_CONSTRAINT_LE;
+}
+
 int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
 {
-    // Every plan is a full scan in file order; the engine tests the conditions itself.
-    const double rows = double(static_cast<Table*>(vtab)->decoding->table.recordCount());
-    info->estimatedCost = rows + 1;
-    info->estimatedRows = sqlite3_int64(rows);
+    // Every plan reads the file once in its order. Comparisons of a numeric field with a
+    // value are tested on the field's bytes as the scan meets each record, so the engine
+    // only sees the records that may meet them; it still tests them itself (no omit).
+    // The plan string lists the bound fields and operators in the order of xFilter's
+    // values: "column op column op ...".
+    const auto* table = static_cast<Table*>(vtab);
+    const double rows = double(table->decoding->table.recordCount());
+    double kept = 1;
+    std::string plan;
+    int values = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& constraint = info->aConstraint[i];
+        if (!constraint.usable || !TakesBound(constraint.op) || constraint.iColumn < 0)
+            continue;
+        const ValueKind kind = table->decoding->kinds[std::size_t(constraint.iColumn)];
+        if (kind != ValueKind::SmallInt && kind != ValueKind::Integer && kind != ValueKind::Double)
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++values;
+        info->aConstraintUsage[i].omit = 0;
+        plan += std::to_string(constraint.iColumn) + ' ' + std::to_string(constraint.op) + ' ';
+        kept *= constraint.op == SQLITE_INDEX_CONSTRAINT_EQ ? 0.1 : 0.3;
+    }
+    if (values > 0) {
+        info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+        if (!info->idxStr)
+            return SQLITE_NOMEM;
+        info->needToFreeIdxStr = 1;
+    }
+    // The bytes of a record are tested at a fraction of what handing it on costs.
+    const double handed = std::max(1.0, rows * kept);
+    info->estimatedCost = rows * 0.2 + handed + 1;
+    info->estimatedRows = sqlite3_int64(handed);
     info->orderByConsumed = 0;
     return SQLITE_OK;
 }
@@ -106,6 +231,8 @@ int Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** result)
         cursor->pVtab = nullptr;
         cursor->decoding = static_cast<Table*>(vtab)->decoding;
         cursor->count = cursor->decoding->table.recordCount();
+        cursor->affinities = &static_cast<Table*>(vtab)->affinities;
+        cursor->owner = static_cast<Table*>(vtab)->owner;
         *result = cursor.release();
         return SQLITE_OK;
     } catch (const std::bad_alloc&) {
@@ -119,9 +246,35 @@ int Close(sqlite3_vtab_cursor* cursor)
     return SQLITE_OK;
 }
 
-int Filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**)
+int Filter(sqlite3_vtab_cursor* cursor, int, const char* plan, int argc, sqlite3_value** argv)
 {
-    static_cast<Cursor*>(cursor)->Seek(0);
+    auto* c = static_cast<Cursor*>(cursor);
+    c->bounds.clear();
+    try {
+        const char* at = plan ? plan : "";
+        for (int i = 0; i < argc; ++i) {
+            char* end = nullptr;
+            Bound bound;
+            bound.column = int(std::strtol(at, &end, 10));
+            bound.op = int(std::strtol(end, &end, 10));
+            at = end;
+            // A text, a blob or NULL is compared by the engine's own rules alone.
+            switch (sqlite3_value_type(argv[i])) {
+            case SQLITE_INTEGER:
+                bound.value = {true, sqlite3_value_int64(argv[i]), 0};
+                break;
+            case SQLITE_FLOAT:
+                bound.value = {false, 0, sqlite3_value_double(argv[i])};
+                break;
+            default:
+                continue;
+            }
+            c->bounds.push_back(bound);
+        }
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    }
+    c->Seek(0);
     return SQLITE_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "dbase/DbfTable.h"
 
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -32,8 +33,13 @@ public:
     // the table's own message; taken once.
     std::optional<QString> TakeFailure();
 
+    // The records the scans of these tables have handed to the engine so far: the others
+    // were passed over on their bytes alone, by the conditions the engine gave the scan.
+    std::uint64_t RecordsHanded() const { return handed_; }
+
     // For the module.
     const DbfTable* Find(int id) const;
+    void CountHanded() { ++handed_; }
     void Fail(const QString& text) { failure_ = text; }
 
 private:
@@ -43,6 +49,7 @@ private:
     std::map<int, DbfTable> tables_;
     std::map<QString, int> ids_;
     std::optional<QString> failure_;
+    std::uint64_t handed_ = 0;
 };
 
 } // namespace tallomir::dbase

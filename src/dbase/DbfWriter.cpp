@@ -110,6 +110,69 @@ char* FixedDecimals(char* out, char* end, double value, int decimals)
     return result.ec == std::errc() ? result.ptr : nullptr;
 }
 
+// The text FixedDecimals or std::to_chars makes of the value the reader takes from a number
+// field's bytes `raw`, made from the digits themselves: blanks, an optional "-", digits,
+// optionally "." and digits, blanks (at most 15 digits in all, as the reader's own fast
+// reading takes them). `whole` says the reader makes a whole number of the field (it has
+// no decimals). The value m / 10^f written with `decimals` places is the digits padded
+// with zeros when f <= decimals and the written number has at most 15 digits: the double
+// nearest m / 10^f then rounds back to exactly those places. Returns the text's length in
+// `text` (0 for a blank field, which stays blank), or -1 when the digits alone do not tell
+// it: the caller makes the value then.
+int NumberTextOf(QByteArrayView raw, bool whole, int decimals, char* text, int room)
+{
+    const char* at = raw.data();
+    const char* const end = at + raw.size();
+    while (at < end && *at == ' ')
+        ++at;
+    if (at == end)
+        return 0;
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    const char* const integer = at;
+    while (at < end && unsigned(*at - '0') <= 9)
+        ++at;
+    const char* const integerEnd = at;
+    const char* fraction = at;
+    if (at < end && *at == '.') {
+        if (whole)
+            return -1;
+        fraction = ++at;
+        while (at < end && unsigned(*at - '0') <= 9)
+            ++at;
+    }
+    const char* const fractionEnd = at;
+    while (at < end && *at == ' ')
+        ++at;
+    const int fractionDigits = int(fractionEnd - fraction);
+    if (at != end || integerEnd == integer || fractionDigits > decimals
+        || (integerEnd - integer) + fractionDigits > 15)
+        return -1;
+    const char* significant = integer;
+    while (significant + 1 < integerEnd && *significant == '0')
+        ++significant;
+    const int integerDigits = int(integerEnd - significant);
+    if (decimals > 0 && integerDigits + decimals > 15)
+        return -1;
+    bool zero = integerDigits == 1 && *significant == '0';
+    for (const char* digit = fraction; digit < fractionEnd && zero; ++digit)
+        zero = *digit == '0';
+    const int length = (negative && !zero ? 1 : 0) + integerDigits + (decimals > 0 ? decimals + 1 : 0);
+    if (length > room)
+        return -1;
+    char* out = text;
+    if (negative && !zero)
+        *out++ = '-';
+    out = std::copy(significant, integerEnd, out);
+    if (decimals > 0) {
+        *out++ = '.';
+        out = std::copy(fraction, fractionEnd, out);
+        out = std::fill_n(out, decimals - fractionDigits, '0');
+    }
+    return length;
+}
+
 // The code page's byte of every character above ASCII it holds: those below U+0800 (the
 // Cyrillic letters among them) by a plain index, the few above (№, box drawing) by a map.
 struct ByteOfCharacter {
@@ -510,6 +573,22 @@ void DbfWriter::Block::putReal(int field, double value)
         else
             state_->PutValue(out, f, value);
     });
+}
+
+bool DbfWriter::Block::putNumberBytes(int field, QByteArrayView raw, bool whole)
+{
+    if (!inRecord_ || field < 0 || std::size_t(field) >= state_->fields.size())
+        return false;
+    const NewField& f = state_->fields[std::size_t(field)];
+    if (f.type != 'N' && f.type != 'F')
+        return false;
+    char text[32];
+    const int length = NumberTextOf(raw, whole, f.decimals, text, std::min(f.length, int(sizeof text)));
+    if (length < 0)
+        return false;
+    char* out = bytes_.data() + recordStart_ + std::size_t(state_->offsets[std::size_t(field)]);
+    std::memcpy(out + (f.length - length), text, std::size_t(length));
+    return true;
 }
 
 void DbfWriter::Block::putValue(int field, const DbfValue& value)

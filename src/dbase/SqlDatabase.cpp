@@ -382,6 +382,11 @@ void Database::trustNumbers(const QString& table)
     d_->tables->TrustNumbers(table);
 }
 
+std::uint64_t Database::recordsHandedInPlace() const
+{
+    return d_->tables ? d_->tables->RecordsHandedInPlace() : 0;
+}
+
 void Database::disconnect()
 {
     d_->Close();

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // a file this program wrote and whose identity the caller has found unchanged since
     // it reached the disk. Lasts until the file changes or the connection ends.
     void trustNumbers(const QString& table);
+    // The records of tables read in place that the engine was handed since connect(): a
+    // scan passes over those its conditions reject on their bytes (for tests and
+    // benchmarks).
+    std::uint64_t recordsHandedInPlace() const;
 
     struct Impl;
     Impl& impl();

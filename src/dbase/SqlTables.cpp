@@ -232,10 +232,29 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
     Put<DbfWriter::Block> put{&block, fields, affinities};
     std::string buffer;
     const int columns = int(picked.size());
+    // A number from a number field goes over as digits where they tell the value exactly.
+    struct Digits {
+        bool number = false;
+        bool whole = false;
+        int offset = 0;
+        int length = 0;
+    };
+    std::vector<Digits> digits(picked.size());
+    for (int i = 0; i < columns; ++i) {
+        const DbfField& source = decoding.table.fields()[std::size_t(picked[std::size_t(i)])];
+        const char type = fields[std::size_t(i)].type;
+        digits[std::size_t(i)] = {(source.type == 'N' || source.type == 'F') && (type == 'N' || type == 'F'),
+                                  decoding.kinds[std::size_t(picked[std::size_t(i)])] != ValueKind::Double,
+                                  source.offset, source.length};
+    }
     for (std::size_t record = first; record < end; ++record) {
         const char* bytes = decoding.Record(record);
         block.startRecord();
         for (int i = 0; i < columns; ++i) {
+            const Digits& number = digits[std::size_t(i)];
+            if (number.number
+                && block.putNumberBytes(i, QByteArrayView(bytes + number.offset, number.length), number.whole))
+                continue;
             put.column = i;
             const int from = picked[std::size_t(i)];
             DecodedValue<DbfWriter::Block> value{put, sourceAffinities[std::size_t(from)]};
@@ -270,6 +289,11 @@ void SqlTables::Drop(const QString& key)
         beforeDrop_(inPlace_->Holds(key) ? key : QString());
     Execute(db_, QStringLiteral("DROP TABLE IF EXISTS ") + Quoted(key));
     inPlace_->Forget(key);
+}
+
+std::uint64_t SqlTables::RecordsHandedInPlace() const
+{
+    return inPlace_->RecordsHanded();
 }
 
 std::optional<QString> SqlTables::TakeReadFailure()

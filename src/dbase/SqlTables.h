@@ -72,6 +72,9 @@ public:
     // The message of a damaged value met by the engine in a table read in place; taken once.
     std::optional<QString> TakeReadFailure();
 
+    // The records the scans of tables read in place handed to the engine (InPlaceTables).
+    std::uint64_t RecordsHandedInPlace() const;
+
 private:
     struct Table {
         std::filesystem::path file;

@@ -95,6 +95,10 @@ StatementShape ShapeOf(const QString& statement)
     if (tokens.empty() || tokens[0].kind != TokenKind::Word)
         return shape;
     shape.verb = tokens[0].text.toUpper();
+    // The plan of a SELECT reads what the SELECT reads and changes nothing.
+    if (shape.verb == u"EXPLAIN" && IsWord(tokens, 1, "QUERY") && IsWord(tokens, 2, "PLAN")
+        && IsWord(tokens, 3, "SELECT"))
+        shape.verb = QStringLiteral("SELECT");
     if (shape.verb == u"INSERT") {
         const std::size_t into = SkipConflictClause(tokens, 1);
         if (IsWord(tokens, into, "INTO"))

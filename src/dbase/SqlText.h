@@ -8,7 +8,8 @@
 namespace tallomir::dbase {
 
 struct StatementShape {
-    QString verb;          // the first word, upper case ("SELECT", "INSERT", ...)
+    QString verb;          // the first word, upper case ("SELECT", "INSERT", ...); "SELECT" for
+                           // "EXPLAIN QUERY PLAN SELECT ..." too
     QString target;        // the table an INSERT, UPDATE or DELETE changes; empty otherwise
     QStringList names;     // every identifier and quoted name, in order, without quotes
 };

@@ -31,13 +31,13 @@ struct ExportJob {
         BalanceKind = task.balanceKind.value_or(BalanceKind);
     }
 
-    // An export's part of the job: its target, always in the simple layout, the grid
-    // left alone.
+    // An export's part of the job: its target, the grid left alone; a workbook always in
+    // the simple layout, a list as shown in the target's view.
     void SetOutput(const OutputTarget& target)
     {
         FillGrid = false;
         Output = target;
-        View = ViewMode::Simple;
+        View = target.holdsShownList() ? target.list.view : ViewMode::Simple;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "stocklist/SheetRowWriter.h"
 
+#include "common/TextHelpers.h"
 #include "workbook/Worksheet.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ SheetRowWriter::SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, i
     const StockKinds kinds{priceKind, balanceKind};
     for (const StockColumn& column : table_.columns)
         if (column.sheetColumn > 0)
-            columns_.push_back(SheetColumn{column.sheetColumn, column.sheetWidth, column.showsFor(kinds)});
+            columns_.push_back(SheetColumn{column.sheetColumn, column.sheetWidth, column.numeric, column.showsFor(kinds)});
     std::sort(columns_.begin(), columns_.end(),
               [](const SheetColumn& a, const SheetColumn& b) { return a.column < b.column; });
     nameColumn_ = table_.at(table_.nameColumn()).sheetColumn;
@@ -76,8 +77,16 @@ void SheetRowWriter::WriteSubgroupHeader(const QString& subgroupName)
 void SheetRowWriter::WriteItemRow(bool shaded, const ItemTexts& item)
 {
     const std::uint32_t r = excelRow_;
-    for (const SheetColumn& column : columns_)
-        setText(r, column.column, ItemText(item, column.shows.value));
+    for (const SheetColumn& column : columns_) {
+        const QString text = ItemText(item, column.shows.value);
+        // The number the grid's text shows, so that a sum over the items is the total and
+        // the sheet reads digit for digit as the grid; a text that is no number stays one.
+        const std::optional<double> number = column.numeric ? ThreeDecimalNumber(text) : std::nullopt;
+        if (number)
+            sheet_.setCellNumber(r, column.column, *number);
+        else
+            setText(r, column.column, text);
+    }
     if (shaded)
         sheet_.range(CellRect{r, nameColumn_, r, lastColumn_}).setFillColor(SheetLightBlue);
     ++excelRow_;

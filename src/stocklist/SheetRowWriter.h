@@ -1,8 +1,8 @@
 #pragma once
 // The worksheet side of the row writers: which cells, widths, colours and fonts each row
 // of the stock list gets on a sheet, in the worksheet columns of the view's column table.
-// Item values arrive as the three-decimal texts the grid shows; totals go in as numbers,
-// so that a user can calculate with them.
+// Item values arrive as the three-decimal texts the grid shows and go in as the numbers
+// those texts show; totals go in as numbers too, so that a user can calculate with both.
 
 #include "common/ViewMode.h"
 #include "stocklist/RowWriter.h"
@@ -43,6 +43,7 @@ private:
     struct SheetColumn {
         int column;
         double width;
+        bool numeric;
         ColumnShows shows;
     };
 

@@ -299,7 +299,7 @@ TEST_F(CliTest, ExportErrorsNameTheFileAndLeaveItAsItWas)
     const CliRun help = RunCli({"export", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Использование: tallomir-cli export"))) << help.out.toStdString();
-    for (const QStringList& args : {QStringList{"export", "a.xlsx", "b.xlsx"}, QStringList{"export", "--extended"},
+    for (const QStringList& args : {QStringList{"export", "a.xlsx", "b.xlsx"}, QStringList{"export", "--format", "odt"},
                                     QStringList{"export", "--store", "x"}}) {
         const CliRun usage = RunCli(args);
         EXPECT_EQ(usage.exitCode, 2) << args.join(u' ').toStdString();

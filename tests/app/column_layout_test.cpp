@@ -72,6 +72,19 @@ TEST(ColumnLayoutTest, EachViewIsLaidOutByItsColumnTable)
     }
 }
 
+// A column whose widest text needs more than its share gets that much; the shares are
+// the least a column gets, and the columns may then be wider than the grid together.
+TEST(ColumnLayoutTest, AColumnIsNeverNarrowerThanItsTexts)
+{
+    ColumnLayout layout = Filled();
+    layout.ContentWidths = {0, 120, 95, 10};
+    EXPECT_EQ(ColumnWidths(layout, 470, FourColumns()), (std::vector<int>{45, 279, 95, 60}));   // F = 400
+    EXPECT_EQ(ColumnWidths(layout, 170, FourColumns()), (std::vector<int>{45, 120, 95, 15}));   // F = 100
+    // Widths of another view's columns than those laid out: the missing ones take their shares.
+    layout.ContentWidths = {0, 300};
+    EXPECT_EQ(ColumnWidths(layout, 470, FourColumns()), (std::vector<int>{45, 300, 60, 60}));
+}
+
 TEST(ColumnLayoutTest, UnfilledTablesGiveNoWidths)
 {
     const ColumnLayout layout;

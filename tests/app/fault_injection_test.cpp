@@ -241,13 +241,47 @@ protected:
                               chain.session, [] { return TreeMonth; }};
     }
 
-    Outcome exportTo(const QString& file)
+    Outcome exportTo(const QString& file, OutputFormat format = OutputFormat::Workbook)
     {
         StockExport exporter(context());
         if (!exporter.prepare(0))
             return {false, chain.messages.said.value(0)};
-        const ExportResult result = exporter.run(OutputTarget::File(OutputFormat::Workbook, file));
+        const ExportResult result =
+            exporter.run(OutputTarget::File(format, file, ListView{ViewMode::Extended, true, true}));
         return {result.done, result.message};
+    }
+
+    // An export of the list as shown into `list`, which holds an older list before every
+    // run. `isWhole` tells a finished file of the format from anything less.
+    WritePath listPath(std::string name, OutputFormat format, std::function<bool(const QByteArray&)> isWhole)
+    {
+        const QByteArray before("an older list\r\n");
+        const auto reset = [this, before] {
+            EmptyFolder(folder);
+            WriteBytes(list, before);
+        };
+        reset();
+        const Outcome reference = exportTo(list, format);
+        EXPECT_TRUE(reference.ok) << Text(reference.message);
+        const QByteArray expected = FileBytes(list);
+        EXPECT_TRUE(isWhole(expected)) << name;
+        WritePath path;
+        path.name = std::move(name);
+        path.plan.counts = InFolder(Canonical(folder));
+        path.reset = reset;
+        path.run = [this, format] { return exportTo(list, format); };
+        path.check = [this, before, expected, isWhole](const Outcome& run, int error) -> std::string {
+            const QByteArray now = FileBytes(list);
+            const bool isNew = isWhole(now) && now.size() == expected.size();
+            if (run.ok && !isNew)
+                return "told done, and the file is not the new one";
+            if (!isNew && now != before)
+                return "the file is neither the old one nor the new one";
+            if (Entries(folder) != QStringList{QFileInfo(list).fileName()})
+                return "left beside the file: " + Text(Entries(folder).join(u' '));
+            return NamesFileAndCause(run, {list}, error);
+        };
+        return path;
     }
 
     // An export into a new workbook shown to the user, saved beside the snapshot.
@@ -383,6 +417,7 @@ protected:
     TaskTable tasks;
     QString folder = chain.temp.path() + QStringLiteral("/книги");
     QString file = folder + QStringLiteral("/остатки.xlsx");
+    QString list = folder + QStringLiteral("/остатки.list");
 };
 
 TEST_F(WritePaths, ANewWorkbook)
@@ -474,6 +509,21 @@ TEST_F(WritePaths, AWorkbookShownToTheUser)
     };
     InjectEveryCall(path);
     path.reset();
+}
+
+TEST_F(WritePaths, ACsvFile)
+{
+    InjectEveryCall(listPath("CSV", OutputFormat::Csv, [](const QByteArray& bytes) {
+        return bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith("\r\n") && bytes.count("\r\n") > 3;
+    }));
+}
+
+TEST_F(WritePaths, APdfFile)
+{
+    // The PDF's dates make each file its own; its size and its ends are the same.
+    InjectEveryCall(listPath("PDF", OutputFormat::Pdf, [](const QByteArray& bytes) {
+        return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+    }));
 }
 
 TEST_F(WritePaths, TheConfiguration)

@@ -115,6 +115,29 @@ TEST_F(MainFormExportTest, TheShortFormGoesIntoTheTasksFileAsXlsx)
                           + QStringLiteral("»: остатки на эту дату в нее уже выгружены. Книга оставлена без изменений.")});
 }
 
+// A workbook that has the date's sheet behind another (one the user put in front): the
+// window says it is there already, not that the export failed, and the file stays.
+TEST_F(MainFormExportTest, ADatesSheetBehindAnotherIsToldAsThereAlready)
+{
+    const QString written = dir_ + QStringLiteral("/ost.xlsx");
+    {
+        Workbook book = Workbook::createNew();
+        book.addFirstSheet(QStringLiteral("07.11.2023")).setCellText(1, 1, QStringLiteral("прежний"));
+        book.addFirstSheet(QStringLiteral("Заметки")).setCellText(1, 1, QStringLiteral("x"));
+        book.saveAs(written);
+    }
+    const QByteArray before = FileBytes(written);
+    ASSERT_TRUE(exportWith([&](TExcelForm& dialog) {
+        Child<QRadioButton>(dialog, "RadioButton1")->click();
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+    }));
+    EXPECT_EQ(FileBytes(written), before);
+    EXPECT_EQ(window_->messages.recordedTexts(),
+              QStringList{QStringLiteral("ВНИМАНИЕ! Лист «07.11.2023» уже есть в книге Excel «") + written
+                          + QStringLiteral("»: остатки на эту дату в нее уже выгружены. Книга оставлена без изменений.")});
+    EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+}
+
 TEST_F(MainFormExportTest, TheFirstChoiceHandsANewWorkbookToTheDesktop)
 {
     ASSERT_TRUE(exportWith([&](TExcelForm& dialog) { Child<QPushButton>(dialog, "BitBtn3")->click(); }));

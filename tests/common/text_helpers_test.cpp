@@ -56,6 +56,31 @@ TEST(FormatThreeDecimals, IgnoresTheProcessNumericLocale)
     std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(ThreeDecimalNumber, IsTheNumberTheTextShows)
+{
+    // Read back and shown again, every text is itself: a sheet's number and the grid's
+    // text agree digit for digit.
+    for (const double value : {2.5, 0.12345, -2.9999, 1e20, 0.1 + 0.2, 0.0, -42.0, 1234567.891, 123456789012345.678,
+                               16634.07, 3056.0, -0.001, 1e-5}) {
+        const QString text = FormatThreeDecimals(value);
+        const std::optional<double> number = ThreeDecimalNumber(text);
+        ASSERT_TRUE(number) << text.toStdString();
+        EXPECT_EQ(FormatThreeDecimals(*number), text);
+    }
+    EXPECT_EQ(ThreeDecimalNumber(u"16634,070"), 16634.07);
+    EXPECT_EQ(ThreeDecimalNumber(u"-3,500"), -3.5);
+    EXPECT_EQ(ThreeDecimalNumber(u"0,123"), 0.123);
+}
+
+TEST(ThreeDecimalNumber, AnyOtherTextIsNoNumber)
+{
+    for (const char16_t* text : {u"", u"inf", u"-inf", u"nan", u",000", u"-,000", u"12", u"12,5", u"12,5000", u"1.500",
+                                 u" 1,500", u"1,500 ", u"+1,500", u"--1,500", u"1-1,500", u"1,5a0", u"Белила", u"1e5,000"})
+        EXPECT_FALSE(ThreeDecimalNumber(text)) << QString::fromUtf16(text).toStdString();
+    // The largest double shown with 15 digits reads back above it.
+    EXPECT_FALSE(ThreeDecimalNumber(FormatThreeDecimals(std::numeric_limits<double>::max())));
+}
+
 TEST(FoldCase, FoldsCyrillicIncludingYoAndLatin)
 {
     struct Case {

@@ -6,6 +6,18 @@
 
 namespace tallomir::testing {
 
+const std::vector<dbase::NewField> StockTemplate{
+    {QStringLiteral("IN"), 'C', 13, 0},        {QStringLiteral("NP"), 'N', 4, 0},
+    {QStringLiteral("NG"), 'N', 4, 0},         {QStringLiteral("NPG"), 'N', 4, 0},
+    {QStringLiteral("NAME"), 'C', 40, 0},      {QStringLiteral("PRREAL"), 'N', 19, 6},
+    {QStringLiteral("KOLNORM"), 'N', 19, 6},   {QStringLiteral("KOLVS"), 'N', 19, 6},
+    {QStringLiteral("KOLPRIH"), 'N', 19, 6},   {QStringLiteral("KOLRASH"), 'N', 19, 6},
+    {QStringLiteral("KOLSH"), 'N', 19, 6},     {QStringLiteral("PRICE_IZG"), 'N', 19, 6},
+    {QStringLiteral("PRICE"), 'N', 19, 6},     {QStringLiteral("NN_NSPR"), 'N', 19, 6},
+};
+const std::vector<dbase::NewField> UnitTemplate{{QStringLiteral("NN"), 'N', 19, 6}, {QStringLiteral("ED"), 'C', 6, 0}};
+
+
 ScratchDir::ScratchDir()
 {
     EXPECT_TRUE(dir_.isValid());

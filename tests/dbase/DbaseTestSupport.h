@@ -2,6 +2,8 @@
 // Helpers of the dBASE tests: a scratch directory, the independent reference tools
 // (Debian's python3 with python3-dbf and python3-dbfread) and byte-level edits of files.
 
+#include "dbase/DbfTable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -32,6 +34,10 @@ void WriteBytes(const std::filesystem::path& file, const QByteArray& bytes);
 
 // A small dBASE III table made by hand: fields "NAME C(10)", "QTY N(8,2)", records
 // as given (each record's bytes after the flag are the 18 field bytes, padded).
+// The fields of the working tables as the program's templates have them.
+extern const std::vector<dbase::NewField> StockTemplate;
+extern const std::vector<dbase::NewField> UnitTemplate;
+
 QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag = ' ');
 
 } // namespace tallomir::testing

@@ -41,17 +41,6 @@ make('SC_PDR.DBF', 'NP N(3,0); IP C(15); NP_CK L; OTR N(3,0); FIL N(3,0); NN N(1
      [(3, 'Склад №3', True, 0, 0, 1, 0, ''), (5, 'Розница', False, 0, 0, 2, 0, '')])
 )PY";
 
-const std::vector<NewField> StockTemplate{
-    {QStringLiteral("IN"), 'C', 13, 0},        {QStringLiteral("NP"), 'N', 4, 0},
-    {QStringLiteral("NG"), 'N', 4, 0},         {QStringLiteral("NPG"), 'N', 4, 0},
-    {QStringLiteral("NAME"), 'C', 40, 0},      {QStringLiteral("PRREAL"), 'N', 19, 6},
-    {QStringLiteral("KOLNORM"), 'N', 19, 6},   {QStringLiteral("KOLVS"), 'N', 19, 6},
-    {QStringLiteral("KOLPRIH"), 'N', 19, 6},   {QStringLiteral("KOLRASH"), 'N', 19, 6},
-    {QStringLiteral("KOLSH"), 'N', 19, 6},     {QStringLiteral("PRICE_IZG"), 'N', 19, 6},
-    {QStringLiteral("PRICE"), 'N', 19, 6},     {QStringLiteral("NN_NSPR"), 'N', 19, 6},
-};
-const std::vector<NewField> UnitTemplate{{QStringLiteral("NN"), 'N', 19, 6}, {QStringLiteral("ED"), 'C', 6, 0}};
-
 const QString StockQueryOfStore3 = QStringLiteral(
     "select alx_ost.NP, alx_ost.NG, alx_ost.NPG, alx_ost.NAME, alx_ost.PRREAL, alx_ost.KOLNORM, alx_ost.KOLVS, "
     "alx_ost.KOLPRIH, alx_ost.KOLRASH, alx_ost.KOLSH, alx_ost.PRICE_IZG, alx_ost.PRICE, alx_edizm.ED, "
@@ -745,3 +734,67 @@ TEST_F(Sql, ATableWithMoreFieldsThanTheEngineHoldsIsARussianMessage)
     }
 }
 
+
+// The numbers of a streamed INSERT ... SELECT go over as digits where those tell the value:
+// every byte form a writer may leave, from fields with and without decimals into fields of
+// every width and precision, gives the file (or the message) the engine's way gives.
+TEST_F(Sql, StreamedNumbersAreWrittenAsTheEngineWouldWriteTheirValues)
+{
+    const std::pair<const char*, char> sources[] = {{"S0", 0}, {"S2", 2}, {"S4", 4}, {"S9", 9}};
+    const std::vector<std::vector<NewField>> targets = {
+        {{"A", 'N', 20, 0}, {"B", 'N', 20, 0}, {"C", 'N', 20, 0}, {"D", 'N', 20, 0}},
+        {{"A", 'N', 4, 0}, {"B", 'N', 4, 0}, {"C", 'N', 4, 0}, {"D", 'N', 4, 0}},
+        {{"A", 'N', 19, 6}, {"B", 'N', 19, 6}, {"C", 'N', 19, 6}, {"D", 'N', 19, 6}},
+        {{"A", 'N', 12, 2}, {"B", 'N', 12, 2}, {"C", 'N', 12, 2}, {"D", 'N', 12, 2}},
+        {{"A", 'F', 20, 3}, {"B", 'F', 20, 3}, {"C", 'F', 20, 3}, {"D", 'F', 20, 3}},
+        {{"A", 'N', 30, 12}, {"B", 'N', 30, 12}, {"C", 'N', 30, 12}, {"D", 'N', 30, 12}},
+    };
+    const QByteArray forms[] = {
+        "0", "-0", "-0.00", "12", "-12", "007", "-007.50", "3.5", "3.50", "-3.05", ".5", "5.", "-", ".", "1e3",
+        "+4", "1,5", "12  ", " 12 ", "", "99999999999999", "999999999.999999", "123456789012345",
+        "1234567890123456", "0.000001", "0.1234567", "-999.999", QByteArray("\0\0", 2), QByteArray("12\0\0", 4),
+        QByteArray("\0" "12", 3), "1.25", "0.125", "2.675", "1234567890.12", "999999999.99", "9999999999.9",
+        "0.30000000000000004", "000000000000000000001", "-0.0001", "1.0000000001", "12 3", "1-2",
+    };
+    const int width = 22;
+    const int headerLength = 32 + 32 * 4 + 1;
+    for (const QByteArray& form : forms) {
+        // One record with the form right-justified in each source field.
+        QByteArray table(32, '\0');
+        table[0] = 0x03;
+        table[4] = 1;
+        table[8] = char(headerLength & 0xFF);
+        table[9] = char(headerLength >> 8);
+        table[10] = char(1 + 4 * width);
+        table[29] = 0x26;
+        for (const auto& [name, decimals] : sources) {
+            QByteArray descriptor(32, '\0');
+            descriptor.replace(0, 2, name);
+            descriptor[11] = 'N';
+            descriptor[16] = char(width);
+            descriptor[17] = decimals;
+            table += descriptor;
+        }
+        table += '\x0D';
+        table += ' ';
+        for (int i = 0; i < 4; ++i)
+            table += QByteArray(width - form.size(), ' ') + form;
+        table += '\x1A';
+        WriteBytes(scratch_.file("forms.dbf"), table);
+
+        for (const std::vector<NewField>& fields : targets) {
+            const std::filesystem::path target = scratch_.file("target.dbf");
+            DbfWriter(target, fields).commit();
+            const QString streamed =
+                OutcomeOf([&] { Run(query_, QStringLiteral("INSERT INTO target SELECT S0, S2, S4, S9 FROM forms"), false); },
+                          target);
+            DbfWriter(target, fields).commit();
+            QString ordinary = OutcomeOf(
+                [&] { Run(query_, QStringLiteral("INSERT INTO target (A, B, C, D) SELECT S0, S2, S4, S9 FROM forms"), false); },
+                target);
+            ordinary.replace(QStringLiteral("INSERT INTO target (A, B, C, D) "), QStringLiteral("INSERT INTO target "));
+            EXPECT_EQ(streamed, ordinary) << "«" << form.toStdString() << "» into " << fields[0].type << fields[0].length
+                                          << ',' << fields[0].decimals;
+        }
+    }
+}

@@ -1,11 +1,13 @@
 // The stock list pass into a workbook, read back by independent readers (openpyxl and
 // LibreOffice): the caption band, headers and totals on dark blue in white bold Arial,
-// every second item shaded, item values as the grid's texts, totals as numbers, the
-// three-decimal format over D2 to the last column, the sheet named by the balance date.
+// every second item shaded, item values as the numbers the grid's texts show, totals as
+// numbers, the three-decimal format over D2 to the last column, a spreadsheet's sum of a
+// subgroup's items equal to its total, the sheet named by the balance date.
 
 #include "stocklist/support/PassChain.h"
 #include "workbook/WorkbookTestSupport.h"
 
+#include "common/TextHelpers.h"
 #include "stocklist/RowKind.h"
 #include "stocklist/StockColumns.h"
 #include "stocklist/WorkbookRowWriter.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -186,8 +189,11 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
                     continue;
                 const QJsonObject cell = at(column, row);
                 const QString shown = cellsOfGrid[std::size_t(c)];
-                if (kind == RowKind::Item) {
-                    EXPECT_EQ(cell[u"type"].toString(), QStringLiteral("s")) << column;
+                if (kind == RowKind::Item && ThreeDecimalNumber(shown)) {
+                    // The number itself, whose three-decimal text is the grid's.
+                    EXPECT_EQ(cell[u"type"].toString(), QStringLiteral("n")) << column;
+                    EXPECT_EQ(FormatThreeDecimals(cell[u"value"].toDouble()), shown) << column;
+                } else if (kind == RowKind::Item) {
                     EXPECT_EQ(cell[u"value"].toString(), shown) << column;
                 } else if (shown.isEmpty()) {
                     EXPECT_TRUE(Blank(cell[u"value"])) << column;
@@ -214,8 +220,9 @@ TEST_F(WorkbookRowsTest, EachRowAsTheGridHasIt)
                     EXPECT_EQ(cell[u"fill"].toString(), band ? Dark : QString()) << column;
                     EXPECT_EQ(cell[u"font"][u"bold"].toBool(), band) << column;
                     EXPECT_EQ(cell[u"font"][u"color"].toString(), band ? WhiteArgb : QString()) << column;
-                    if (band)
+                    if (band) {
                         EXPECT_EQ(cell[u"font"][u"name"].toString(), QStringLiteral("Arial")) << column;
+                    }
                     EXPECT_TRUE(Blank(cell[u"align"])) << column;
                 }
             }
@@ -242,12 +249,13 @@ TEST_F(WorkbookRowsTest, LiteralValuesOfTheSimpleLayout)
     for (auto it = cells.begin(); it != cells.end(); ++it)
         if (it.key().startsWith(names) || it.key().startsWith(subgroups))
             byName[it.value()[u"value"].toString()] = cells[quantities + it.key().mid(1)].toObject();
-    EXPECT_EQ(byName[QStringLiteral("Белила")][u"value"].toString(), QStringLiteral("9,000"));
-    EXPECT_EQ(byName[QStringLiteral("Эмаль матовая")][u"value"].toString(), QStringLiteral("1,500"));
+    EXPECT_EQ(byName[QStringLiteral("Белила")][u"value"].toDouble(), 9);
+    EXPECT_EQ(byName[QStringLiteral("Эмаль матовая")][u"value"].toDouble(), 1.5);
+    EXPECT_EQ(byName[QStringLiteral("Эмаль матовая")][u"type"].toString(), QStringLiteral("n"));
     EXPECT_DOUBLE_EQ(byName[QStringLiteral("Итого по подгруппе: \"Белые\"")][u"value"].toDouble(), 14.5);
 }
 
-TEST_F(WorkbookRowsTest, LibreOfficeShowsTextsAndThreeDecimalTotals)
+TEST_F(WorkbookRowsTest, LibreOfficeShowsThreeDecimalItemsAndTotals)
 {
     const QString path = exportSheet(Layouts[0]);
     const QStringList lines = ReadWithLibreOffice(path).split(QRegularExpression(QStringLiteral("\r?\n")),
@@ -260,18 +268,70 @@ TEST_F(WorkbookRowsTest, LibreOfficeShowsTextsAndThreeDecimalTotals)
     ASSERT_EQ(captions.size(), table.sheetLastColumn()) << lines[0].toStdString();
     EXPECT_EQ(captions[name], QStringLiteral("Наименование"));
     EXPECT_EQ(captions[quantity], QStringLiteral("Текущее кол-во"));
-    // An item's value is its text; a total is a number shown with three decimals in the
-    // viewer's own separator.
+    // Items and totals are numbers shown with three decimals in the viewer's own separator.
     bool item = false, total = false;
     for (const QString& line : lines) {
         const QStringList fields = CsvFields(line);
         if (fields.value(name) == u"Белила")
-            item = fields.value(quantity) == u"9,000";
+            item = QRegularExpression(QStringLiteral("^9[.,]000$")).match(fields.value(quantity)).hasMatch();
         if (fields.value(table.sheetSubgroupColumn - 1) == u"Итого по подгруппе: \"Белые\"")
             total = QRegularExpression(QStringLiteral("^14[.,]500$")).match(fields.value(quantity)).hasMatch();
     }
     EXPECT_TRUE(item) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(total) << lines.join(u'\n').toStdString();
+}
+
+// A SUM over the items of each subgroup, calculated by LibreOffice beside the sheet, is
+// the subgroup's total to three decimals, in every number column of the extended layout.
+TEST_F(WorkbookRowsTest, ASpreadsheetSumsTheItemsOfASubgroupToItsTotal)
+{
+    const QString path = exportSheet(Layouts[3]);
+    const ColumnTable& table = ColumnTableOf(ViewMode::Extended);
+    const int last = table.sheetLastColumn();
+    struct Summed {
+        int sheetColumn, gridColumn;
+    };
+    std::vector<Summed> summed;   // the values a total sums
+    for (int c = 0; c < table.count(); ++c)
+        if (table.at(c).sheetColumn > 0 && TotalOf(RunningSums{}, table.at(c).showsFor(Layouts[3].kinds).value))
+            summed.push_back(Summed{table.at(c).sheetColumn, c});
+    ASSERT_FALSE(summed.empty());
+
+    // Beside each subgroup's total, the SUM of its items, in the columns after the layout's.
+    QStringList formulas;
+    std::vector<std::pair<int, std::size_t>> totals;   // the sheet row of a total, its grid row
+    int firstItem = 0;
+    for (std::size_t g = 1; g < grid.size(); ++g) {
+        const int row = static_cast<int>(g) + 1;
+        const RowKind kind = *RowKindOf(grid[g][std::size_t(table.nameColumn())]);
+        // The items of a subgroup follow a header or the total before them: a group whose
+        // first subgroup has the number of the one before it gets no subgroup header.
+        if (kind == RowKind::Item)
+            continue;
+        if (kind == RowKind::SubgroupTotal && firstItem < row) {
+            totals.emplace_back(row, g);
+            for (std::size_t k = 0; k < summed.size(); ++k)
+                formulas << Cell(last + 1 + int(k), row) + QStringLiteral("=SUM(%1:%2)")
+                                .arg(Cell(summed[k].sheetColumn, firstItem), Cell(summed[k].sheetColumn, row - 1));
+        }
+        firstItem = row + 1;
+    }
+    ASSERT_GE(totals.size(), 2u);
+    QTemporaryDir dir;
+    const QString withSums = dir.filePath(QStringLiteral("sums.xlsx"));
+    RunScript(QStringLiteral("add_formulas.py"), QStringList{path, withSums} + formulas);
+    const QStringList lines = ReadWithLibreOffice(withSums).split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    for (const auto& [row, g] : totals) {
+        const QStringList fields = CsvFields(lines.value(row - 1));
+        SCOPED_TRACE(lines.value(row - 1).toStdString());
+        for (std::size_t k = 0; k < summed.size(); ++k) {
+            const QString sum = fields.value(last + int(k));
+            const QString total = grid[g][std::size_t(summed[k].gridColumn)];
+            ASSERT_FALSE(sum.isEmpty()) << summed[k].sheetColumn;
+            EXPECT_EQ(std::llround(sum.toDouble() * 1000), std::llround(*ThreeDecimalNumber(total) * 1000))
+                << "row " << row << ", column " << summed[k].sheetColumn << ": " << total.toStdString();
+        }
+    }
 }
 
 TEST_F(WorkbookRowsTest, AnEmptyStoreStillHasCaptionsAndTheFirstHeaders)

@@ -1,6 +1,7 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/cli/Commands.h"
+#include "stocklist/StockColumns.h"
 
 #include <QCommandLineParser>
 #include <QHash>
@@ -142,6 +143,31 @@ std::vector<Command> Commands()
     return {ShowCommand(), ExportCommand(), StoresCommand()};
 }
 
+namespace {
+
+CommandOption ViewOption(const char* name, ViewMode view, const QString& what)
+{
+    return CommandOption{QCommandLineOption(QString::fromLatin1(name),
+                                            what + QStringLiteral(" (") + ColumnsText(ColumnCountOf(view)) + u')'),
+                         [view](const QString&, CommandArguments& into) {
+                             into.view = view;
+                             return QString();
+                         },
+                         QStringLiteral("view")};
+}
+
+CommandOption SwitchOption(const char* name, const QString& description, bool CommandArguments::*flag)
+{
+    return CommandOption{QCommandLineOption(QString::fromLatin1(name), description),
+                         [flag](const QString&, CommandArguments& into) {
+                             into.*flag = true;
+                             return QString();
+                         },
+                         {}};
+}
+
+} // namespace
+
 CommandOption DirOption(const QString& description)
 {
     return CommandOption{QCommandLineOption(QStringLiteral("dir"), description, QStringLiteral("КАТАЛОГ")),
@@ -168,6 +194,22 @@ CommandOption StoreOption()
                              return QString();
                          },
                          {}};
+}
+
+void AddListViewOptions(std::vector<CommandOption>& options)
+{
+    options.push_back(ViewOption("extended", ViewMode::Extended, QStringLiteral("расширенный режим просмотра")));
+    options.push_back(ViewOption("simple", ViewMode::Simple, QStringLiteral("простой режим просмотра")));
+    options.push_back(
+        SwitchOption("show-hidden", QStringLiteral("показывать скрытые группы"), &CommandArguments::showHidden));
+    options.push_back(
+        SwitchOption("show-zero", QStringLiteral("показывать нулевые остатки"), &CommandArguments::showZero));
+}
+
+QString ListViewFooter()
+{
+    return QStringLiteral("Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
+                          "сохраненные в tallomir.cfg.\n");
 }
 
 QString ParseCommandLine(const Command& command, const QStringList& args, CommandArguments& into)

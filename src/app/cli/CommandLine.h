@@ -5,6 +5,7 @@
 // command's list; adding a command is one more function returning a Command.
 
 #include "common/ViewMode.h"
+#include "stocklist/OutputTarget.h"
 
 #include <QCommandLineOption>
 #include <QString>
@@ -31,7 +32,8 @@ struct CommandArguments {
     std::optional<ViewMode> view;   // --extended, --simple
     bool showHidden = false;
     bool showZero = false;
-    QString file;                   // export: the workbook named on the command line
+    QString file;                   // export: the file named on the command line
+    std::optional<OutputFormat> format;   // export --format
 };
 
 // Takes an option's value (empty for a switch) or a positional argument into the
@@ -78,6 +80,10 @@ std::vector<Command> Commands();
 // The two options most commands share: --dir with its own help text, and --store.
 CommandOption DirOption(const QString& description);
 CommandOption StoreOption();
+// The options of the list as the window shows it: --extended | --simple, --show-hidden,
+// --show-zero, added to `options`; and the footer that says what holds without them.
+void AddListViewOptions(std::vector<CommandOption>& options);
+QString ListViewFooter();
 
 // Reads `args` (the program's arguments: its name, the command, then the command's
 // options) into `into` with the command's declaration. Returns the usage error in the

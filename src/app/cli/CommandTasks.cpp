@@ -57,6 +57,12 @@ int LoadStoreTask(const CommandArguments& arguments, const CommandEnvironment& e
     return ExitOk;
 }
 
+ListView ListViewOf(const CommandArguments& arguments, const ViewSettings& settings)
+{
+    return ListView{arguments.view.value_or(settings.view), arguments.showHidden || settings.showHidden,
+                    arguments.showZero || settings.showZero};
+}
+
 RefreshContext ContextOf(const CommandEnvironment& environment, LoadedTasks& loaded, ExportSession& session)
 {
     return RefreshContext{environment.places.snapshotBase,

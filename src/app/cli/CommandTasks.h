@@ -28,6 +28,9 @@ bool LoadTasks(const CommandEnvironment& environment, LoadedTasks& loaded);
 // is, otherwise the exit code, the message shown.
 int LoadStoreTask(const CommandArguments& arguments, const CommandEnvironment& environment, LoadedTasks& loaded);
 
+// The list as the window would show it: the options given, the saved settings otherwise.
+ListView ListViewOf(const CommandArguments& arguments, const ViewSettings& settings);
+
 // The refresh context of a command: the places of this program and the task table read.
 RefreshContext ContextOf(const CommandEnvironment& environment, LoadedTasks& loaded, ExportSession& session);
 

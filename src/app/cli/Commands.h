@@ -7,6 +7,8 @@ namespace tallomir::cli {
 
 Command ShowCommand();     // ShowCommand.cpp
 Command ExportCommand();   // ExportCommand.cpp
+// The format export writes: --format, else FILE's extension (.csv, .pdf), else xlsx.
+OutputFormat ExportFormatOf(const CommandArguments& arguments);
 Command StoresCommand();   // StoresCommand.cpp
 
 } // namespace tallomir::cli

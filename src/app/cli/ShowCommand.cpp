@@ -11,27 +11,6 @@ namespace tallomir::cli {
 
 namespace {
 
-CommandOption ViewOption(const char* name, ViewMode view, const QString& what)
-{
-    return CommandOption{QCommandLineOption(QString::fromLatin1(name),
-                                            what + QStringLiteral(" (") + ColumnsText(ColumnCountOf(view)) + u')'),
-                         [view](const QString&, CommandArguments& into) {
-                             into.view = view;
-                             return QString();
-                         },
-                         QStringLiteral("view")};
-}
-
-CommandOption SwitchOption(const char* name, const QString& description, bool CommandArguments::*flag)
-{
-    return CommandOption{QCommandLineOption(QString::fromLatin1(name), description),
-                         [flag](const QString&, CommandArguments& into) {
-                             into.*flag = true;
-                             return QString();
-                         },
-                         {}};
-}
-
 int RunShow(const CommandArguments& arguments, const CommandEnvironment& environment)
 {
     LoadedTasks loaded;
@@ -42,9 +21,10 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
     StockRefresh refresh(ContextOf(environment, loaded, session));
     RefreshRequest request;
     request.currentStoreIndex = arguments.store - 1;
-    request.view = arguments.view.value_or(loaded.settings.view);
-    request.showHidden = arguments.showHidden || loaded.settings.showHidden;
-    request.showZero = arguments.showZero || loaded.settings.showZero;
+    const ListView list = ListViewOf(arguments, loaded.settings);
+    request.view = list.view;
+    request.showHidden = list.showHidden;
+    request.showZero = list.showZero;
 
     const RefreshResult result = refresh.RefreshBtnClick(request);
     if (!result.done())
@@ -88,13 +68,9 @@ Command ShowCommand()
                                  "alx_edizm.alx берутся из него, если они там есть, иначе\n"
                                  "из каталога шаблонов программы")),
         StoreOption(),
-        ViewOption("extended", ViewMode::Extended, QStringLiteral("расширенный режим просмотра")),
-        ViewOption("simple", ViewMode::Simple, QStringLiteral("простой режим просмотра")),
-        SwitchOption("show-hidden", QStringLiteral("показывать скрытые группы"), &CommandArguments::showHidden),
-        SwitchOption("show-zero", QStringLiteral("показывать нулевые остатки"), &CommandArguments::showZero),
     };
-    show.footer = QStringLiteral("Без --extended/--simple, --show-hidden и --show-zero действуют настройки,\n"
-                                 "сохраненные в tallomir.cfg.\n");
+    AddListViewOptions(show.options);
+    show.footer = ListViewFooter();
     show.run = RunShow;
     return show;
 }

@@ -46,8 +46,6 @@ namespace {
 
 // Line height of the 8-point Windows UI font the layout's pixel sizes were drawn for.
 constexpr int EightPointFontHeight = 13;
-// What a cell's painter leaves free around a text (2 on the left, 5 on the right, the grid line).
-constexpr int CellMargins = 8;
 // The nomenclature number field IN holds 13 characters.
 constexpr int NomenclatureNumberLength = 13;
 
@@ -185,6 +183,9 @@ void TMainForm::buildControls()
     BitBtn1->setToolTip(QStringLiteral("Выход из программы"));
 
     DataGridModel = new StockGridModel(this);
+    const auto contentsChanged = [this] { contentWidthsStale_ = true; };
+    connect(DataGridModel, &QAbstractItemModel::modelReset, this, contentsChanged);
+    connect(DataGridModel, &QAbstractItemModel::dataChanged, this, contentsChanged);
     DataGridModel->setObjectName(QStringLiteral("DataGridModel"));
     DataGrid = new QTableView(this);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
@@ -206,7 +207,10 @@ void TMainForm::buildControls()
     // Arrows, PageUp/PageDown and Home/End move inside the grid; Tab goes on to the selector.
     DataGrid->setTabKeyNavigation(false);
     DataGrid->setAccessibleName(QStringLiteral("Остатки товаров на складе"));
-    DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns are as wide as their numbers and captions: a window too narrow for them
+    // scrolls sideways instead of cutting one.
+    DataGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DataGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
     buildGridCopy();
@@ -360,29 +364,6 @@ void TMainForm::applyFontScale()
     DataGrid->horizontalHeader()->setFixedHeight(Layout.RowHeight());
 }
 
-int TMainForm::widestNumber(const std::vector<StockGridModel::Row>& rows, ViewMode view) const
-{
-    QFont bold = DataGrid->font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const std::size_t number = static_cast<std::size_t>(ColumnTableOf(view).itemNumberColumn());
-    const auto numberOf = [&](const StockGridModel::Row& row) { return number < row.size() ? row[number] : QString(); };
-    // Numbers are of few lengths: only the longest ones are measured, which keeps this
-    // cheap for a grid of hundreds of thousands of rows.
-    qsizetype longest = 0;
-    for (std::size_t row = 1; row < rows.size(); ++row)
-        longest = std::max(longest, numberOf(rows[row]).size());
-    int widest = 0, measured = 0;
-    for (std::size_t row = 1; row < rows.size() && measured < 512; ++row) {
-        const QString text = numberOf(rows[row]);
-        if (text.isEmpty() || text.size() + 1 < longest)
-            continue;
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-        ++measured;
-    }
-    return widest == 0 ? 0 : widest + CellMargins;
-}
-
 QSize TMainForm::firstSize(const QSize& available) const
 {
     // Cells are drawn bold in the caption row and the fixed column; a text fits when it leaves
@@ -390,7 +371,7 @@ QSize TMainForm::firstSize(const QSize& available) const
     QFont bold = DataGrid->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const auto drawnWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + CellMargins; };
+    const auto drawnWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + StockCellMargins; };
 
     ColumnLayout layout = Layout;
     layout.NumberTextWidth = drawnWidth(QString(NomenclatureNumberLength, u'0'));
@@ -454,7 +435,6 @@ void TMainForm::replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode 
     const QModelIndex before = DataGrid->currentIndex();
     const int gridRow = before.isValid() ? StockGridModel::gridRow(before) : 1;
     const int column = before.isValid() ? before.column() : 1;
-    Layout.NumberTextWidth = widestNumber(rows, view);
     DataGridModel->replaceAll(std::move(rows), view);
     const int dataRows = DataGridModel->rowCount();
     if (dataRows == 0 || DataGridModel->columnCount() == 0)
@@ -528,6 +508,13 @@ void TMainForm::FormResize()
 {
     if (Layout.NumberColumnWidth == 0)
         return;   // the layout tables are filled once all windows exist
+    if (contentWidthsStale_) {
+        // Measured once for new contents, a view or a font, not at every resize.
+        Layout.ContentWidths = StockColumnTextWidths(*DataGridModel, DataGrid->font());
+        const int fixed = ColumnTableOf(DataGridModel->view()).itemNumberColumn();
+        Layout.NumberTextWidth = fixed >= 0 ? Layout.ContentWidths[std::size_t(fixed)] : 0;
+        contentWidthsStale_ = false;
+    }
     const std::vector<int> widths = ColumnWidths(Layout, DataGrid->width(), DataGridModel->view());
     for (int column = 0; column < static_cast<int>(widths.size()); ++column)
         DataGrid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
@@ -731,6 +718,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == DataGrid) {
         if (event->type() == QEvent::Resize) {
+            FormResize();
+        } else if (event->type() == QEvent::FontChange) {
+            applyFontScale();
+            contentWidthsStale_ = true;
             FormResize();
         } else if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);

@@ -190,9 +190,6 @@ private:
     void showViewAfterRefresh(ViewMode view);
     // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.
     void applyFontScale();
-    // Width of the widest nomenclature number of `rows` (laid out for `view`) as drawn,
-    // margins included.
-    int widestNumber(const std::vector<std::vector<QString>>& rows, ViewMode view) const;
 
     QString programDirOfExecutable_;
     bool activating_ = false;
@@ -201,6 +198,7 @@ private:
     bool selectorKeys_ = false;    // an arrow key on the selector is being handled
     int shownStoreIndex_ = -1;     // the store whose rows the grid shows
     bool tickMissed_ = false;      // a timer tick came while the settings window was open
+    bool contentWidthsStale_ = true;   // the grid's texts or font changed since they were measured
 };
 
 } // namespace tallomir

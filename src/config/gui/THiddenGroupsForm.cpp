@@ -98,10 +98,8 @@ THiddenGroupsForm::THiddenGroupsForm(HiddenGroupsFormContext context, QWidget* p
     HiddenGroupsGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Гр"), QStringLiteral("ПГр"), QStringLiteral("Наименование")});
     SetUpRowGrid(*HiddenGroupsGrid);
-    HiddenGroupsGrid->setColumnWidth(GroupColumn, 25);
-    HiddenGroupsGrid->setColumnWidth(SubgroupColumn, 27);
-    HiddenGroupsGrid->setColumnWidth(NameColumn, 166);
-    HiddenGroupsGrid->horizontalHeader()->setStretchLastSection(true);
+    // By GridColumn; the names, last, take what is left.
+    FitColumnsToTexts(*HiddenGroupsGrid, {25, 27, 166}, true);
 
     auto* left = new QVBoxLayout;
     left->addWidget(TreeView1, 1);

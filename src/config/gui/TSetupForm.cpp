@@ -163,8 +163,7 @@ void TSetupForm::buildControls()
     TaskGrid->setModel(gridModel_);
     SetUpRowGrid(*TaskGrid);
     TaskGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int column = 0; column < TaskTable::ColumnCount; ++column)
-        TaskGrid->setColumnWidth(column, ColumnWidths[std::size_t(column)]);
+    FitColumnsToTexts(*TaskGrid, std::vector<int>(ColumnWidths.begin(), ColumnWidths.end()));
     TaskGrid->setAccessibleName(QStringLiteral("Задания: склады и их настройки"));
     // A model reset loses the current row; the grid always has one, as the table has row 1.
     connect(gridModel_, &QAbstractItemModel::modelReset, this, [this] { setCurrentTaskRow(1); });
@@ -258,10 +257,8 @@ QWidget* TSetupForm::buildEditPanel()
     bold.setBold(true);
     StoreList->horizontalHeader()->setFont(bold);
     StoreList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    StoreList->horizontalHeader()->setStretchLastSection(true);
     SetUpRowGrid(*StoreList);
-    StoreList->setColumnWidth(0, 22);
-    StoreList->setColumnWidth(1, 119);
+    FitColumnsToTexts(*StoreList, {22, 119}, true);
     StoreList->setMinimumWidth(170);
     StoreList->setAccessibleName(QStringLiteral("Список складов базы данных"));
     // A click, a double click and Enter on a store choose it alike.

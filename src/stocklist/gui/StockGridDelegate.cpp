@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace tallomir {
 
@@ -60,7 +62,109 @@ QPixmap FolderIcon(const QColor& fill, bool withSheet)
     return pixmap;
 }
 
+// Widths of texts in one font, summed from the widths of their characters: an estimate
+// within a pixel (no text layout, no kerning), ahead of the exact measure of the widest.
+class CharacterWidths {
+public:
+    explicit CharacterWidths(const QFont& font) : metrics_(font), exactMetrics_(font) { cached_.fill(-1); }
+
+    double estimate(const QString& text)
+    {
+        double sum = 0;
+        for (const QChar c : text) {
+            const char16_t code = c.unicode();
+            if (code >= cached_.size()) {
+                sum += metrics_.horizontalAdvance(c);
+                continue;
+            }
+            if (cached_[code] < 0)
+                cached_[code] = static_cast<float>(metrics_.horizontalAdvance(c));
+            sum += cached_[code];
+        }
+        return sum;
+    }
+    int exact(const QString& text) const { return exactMetrics_.horizontalAdvance(text); }
+
+private:
+    QFontMetricsF metrics_;
+    QFontMetrics exactMetrics_;
+    std::array<float, 0x500> cached_{};   // Latin and Cyrillic
+};
+
 } // namespace
+
+StockCell StockCellAt(const StockGridModel& model, int column, int gridRow)
+{
+    const StockColumn& entry = ColumnTableOf(model.view()).at(column);
+    StockCell cell;
+    cell.gridRow = gridRow;
+    cell.text = model.cell(column, gridRow);
+    // The kind is read from the row itself, so cells may be painted in any order.
+    cell.rowKind = entry.fixed ? std::nullopt : StockRowKind(model, gridRow);
+    cell.alignment = entry.alignment;
+    cell.numeric = entry.numeric;
+    cell.fixed = entry.fixed;
+    return cell;
+}
+
+bool StockCellBold(const StockCell& cell)
+{
+    if (cell.fixed || IsHeaderOrTotal(cell.rowKind))
+        return true;
+    return cell.alignment != CellAlignment::ByRowKind && cell.gridRow != 0 && cell.text.contains(u'-');
+}
+
+QString ShownNumberText(const QString& text, int cellWidth, const QFontMetrics& metrics)
+{
+    // Drawn from 2 pixels in when wider than its place: whole while it ends inside the cell.
+    if (metrics.horizontalAdvance(text) <= cellWidth - 3)
+        return text;
+    const int hash = std::max(1, metrics.horizontalAdvance(u'#'));
+    return QString(std::max(1, (cellWidth - StockCellMargins) / hash), u'#');
+}
+
+std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont& font)
+{
+    const ColumnTable& table = ColumnTableOf(model.view());
+    QFont boldFont = font;
+    boldFont.setBold(true);
+    CharacterWidths regular(font), bold(boldFont);
+    std::vector<int> widths(static_cast<std::size_t>(table.count()), 0);
+    const int rows = model.rows();
+    const int nameColumn = table.nameColumn();
+
+    for (int column = 0; column < table.count(); ++column) {
+        int widest = bold.exact(model.cell(column, 0));   // the caption, bold
+        if (column != nameColumn) {
+            StockCell cell;
+            const auto widthsOf = [&](int row) -> CharacterWidths& {
+                cell = StockCellAt(model, column, row);
+                return StockCellBold(cell) ? bold : regular;
+            };
+            // Estimated for every row, measured exactly for those near the widest: a large
+            // grid costs a sum over its characters, not a text layout per cell. Where more
+            // are near the widest than are measured, the estimate stands, a pixel over.
+            double estimated = 0;
+            for (int row = 1; row < rows; ++row) {
+                CharacterWidths& measure = widthsOf(row);
+                estimated = std::max(estimated, measure.estimate(cell.text));
+            }
+            constexpr int MostMeasured = 256;
+            int measured = 0;
+            for (int row = 1; row < rows && measured < MostMeasured; ++row) {
+                CharacterWidths& measure = widthsOf(row);
+                if (cell.text.isEmpty() || measure.estimate(cell.text) < estimated - 2)
+                    continue;
+                widest = std::max(widest, measure.exact(cell.text));
+                ++measured;
+            }
+            if (measured == MostMeasured)
+                widest = std::max(widest, static_cast<int>(std::ceil(estimated)) + 1);
+        }
+        widths[std::size_t(column)] = widest + StockCellMargins;
+    }
+    return widths;
+}
 
 const StockGridIcons& StockGridIcons::instance()
 {
@@ -92,14 +196,12 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
     QColor background;
     if (cell.fixed) {
         background = palette.color(QPalette::Button);
-        font.setBold(true);
     } else {
-        const bool emphasised = IsHeaderOrTotal(kind);
-        background = palette.color(emphasised ? QPalette::Button : QPalette::Base);
-        font.setBold(emphasised);
+        background = palette.color(IsHeaderOrTotal(kind) ? QPalette::Button : QPalette::Base);
         if (cell.selected)
             background = palette.color(QPalette::Highlight);
     }
+    font.setBold(StockCellBold(cell));
     painter.fillRect(cell.rect, background);
 
     const QColor black(0, 0, 0);
@@ -133,20 +235,19 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
             painter.drawPixmap(L + 22, T + 1, StockGridIcons::instance().subgroup);
     } else {
         QColor colour = textColour;
-        if (cell.gridRow != 0 && X.contains(u'-')) {
-            font.setBold(true);
+        if (cell.gridRow != 0 && X.contains(u'-'))
             colour = QColor(255, 0, 0);
-        } else if (X == u"0,000" && !cell.selected) {
+        else if (X == u"0,000" && !cell.selected)
             colour = palette.color(QPalette::Disabled, QPalette::Text);
-        }
+        const QString shown = cell.numeric && cell.gridRow != 0 ? ShownNumberText(X, R - L, QFontMetrics(font)) : X;
         const int A = R - L - 5;
-        const int w = widthOf(X);
+        const int w = widthOf(shown);
         if (w >= A)
-            draw(L + 2, T + 2, X, colour);
+            draw(L + 2, T + 2, shown, colour);
         else if (cell.gridRow == 0 || cell.alignment == CellAlignment::Centred)
-            draw(L + 2 + (A - w) / 2, T + 2, X, colour);
+            draw(L + 2 + (A - w) / 2, T + 2, shown, colour);
         else
-            draw(R - w - 5, T + 2, X, colour);
+            draw(R - w - 5, T + 2, shown, colour);
     }
 
     if (cell.fixed) {
@@ -179,15 +280,8 @@ void StockGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const ColumnTable& table = ColumnTableOf(model_.view());
     if (index.column() < 0 || index.column() >= table.count())
         return;
-    const StockColumn& column = table.at(index.column());
-    StockCell cell;
-    cell.gridRow = StockGridModel::gridRow(index);
+    StockCell cell = StockCellAt(model_, index.column(), StockGridModel::gridRow(index));
     cell.rect = option.rect;
-    cell.text = model_.cell(index.column(), cell.gridRow);
-    // The kind is read from the row itself, so cells may be painted in any order.
-    cell.rowKind = column.fixed ? std::nullopt : StockRowKind(model_, cell.gridRow);
-    cell.alignment = column.alignment;
-    cell.fixed = column.fixed;
     cell.selected = !cell.fixed && option.state.testFlag(QStyle::State_Selected);
     cell.focused = !cell.fixed && option.state.testFlag(QStyle::State_HasFocus);
     const QWidget* widget = option.widget;

@@ -10,6 +10,9 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <optional>
+#include <vector>
+
+class QFontMetrics;
 
 namespace tallomir {
 
@@ -23,6 +26,7 @@ struct StockCell {
     QString text;
     std::optional<RowKind> rowKind;   // none for captions and the fixed column
     CellAlignment alignment = CellAlignment::Right;   // the column's, from the column table
+    bool numeric = false;     // a number: shown whole or as "###", never a part of it
     bool fixed = false;       // caption row or the fixed column
     bool selected = false;
     bool focused = false;
@@ -38,6 +42,28 @@ struct StockGridIcons {
 // The kind of a grid row, from the first character of its name (none for the caption
 // row and for an empty name).
 std::optional<RowKind> StockRowKind(const StockGridModel& model, int gridRow);
+
+// The cell of `model` at `column` and `gridRow` with its text, kind and column's drawing,
+// without a place on screen or a state.
+StockCell StockCellAt(const StockGridModel& model, int column, int gridRow);
+
+// Whether a cell's text is drawn bold: in the caption row and the fixed column, in
+// headers and totals, and a negative number.
+bool StockCellBold(const StockCell& cell);
+
+// What the painter leaves free around a text in a cell: 2 pixels on the left, 5 on the
+// right and one for the grid line, so a text of this much less than the column's width
+// is shown whole and in its place.
+inline constexpr int StockCellMargins = 8;
+
+// The text a number cell `cellWidth` pixels wide shows: the number when it is whole
+// there, otherwise as many "#" as fit, as a spreadsheet does.
+QString ShownNumberText(const QString& text, int cellWidth, const QFontMetrics& metrics);
+
+// For each column of `model`'s view, the width that shows every text of it whole as the
+// painter draws it in `font` (bold where StockCellBold says), margins included: the
+// caption, and every cell but the names of the name column.
+std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont& font);
 
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
                     const QStyle* style, const QWidget* widget);

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,6 +291,49 @@ TEST_F(SetupFormTest, ThePathCheckOpensTheStoreListSilentlyAndTellsOnceOnLeaving
     QApplication::sendEvent(path, &leave);
     EXPECT_EQ(user_.messages, QStringList{QStringLiteral("ОШИБКА! В указанном каталоге ") + tiny_.temp.path()
                                           + QStringLiteral("/nowhere/ нет информации о складах!")});
+}
+
+// Every caption and every text of a grid whole in its column, as the grid itself
+// measures them and by the font's metrics; what does not fit the grid's width scrolls.
+void ExpectColumnsWhole(const QTableView& grid)
+{
+    SCOPED_TRACE(grid.objectName().toStdString());
+    QApplication::processEvents();
+    const QAbstractItemView& cells = grid;
+    const QHeaderView& header = *grid.horizontalHeader();
+    const QFontMetrics metrics(grid.font());
+    int total = 0;
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
+        const int width = grid.columnWidth(column);
+        total += width;
+        EXPECT_GE(width, header.sectionSizeHint(column)) << column;
+        EXPECT_GE(width, cells.sizeHintForColumn(column)) << column;
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            const QString text = grid.model()->index(row, column).data().toString();
+            EXPECT_LT(metrics.horizontalAdvance(text), width) << text.toStdString();
+        }
+    }
+    EXPECT_GE(grid.horizontalScrollBar()->maximum() + grid.viewport()->width(), total);
+}
+
+TEST_F(SetupFormTest, TheGridsShowEveryTextAndCaptionWholeAtAnyFont)
+{
+    addTask(QStringLiteral("Центральный склад оптовой торговли"), QStringLiteral("1"));
+    tasks_.setCell(TaskTable::ColPath, 1, accountingDir_ + QStringLiteral("подкаталог с длинным названием/"));
+    click("AddButton");
+    field("EditPath")->setText(accountingDir_);
+    ASSERT_EQ(find<QTableWidget>("StoreList")->rowCount(), 1);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        form_->setFont(font);
+        ExpectColumnsWhole(*find<QTableWidget>("StoreList"));
+        click("CancelButton");
+        ExpectColumnsWhole(*find<QTableView>("TaskGrid"));
+        click("AddButton");
+        field("EditPath")->setText(accountingDir_);
+    }
 }
 
 TEST_F(SetupFormTest, TheFolderChooserEndsThePathWithASlashAndChecksIt)

@@ -20,9 +20,12 @@ namespace {
 
 using Id = StockColumnId;
 
+const char* const WideNumber = "123456789012345678,000";
+
 class StockGridDrawingTest : public ::testing::Test {
 protected:
-    enum GridRow { Captions = 0, Group = 1, Subgroup = 2, Negative = 3, Zero = 4, SubTotal = 5, GroupTotal = 6, Wide = 7 };
+    enum GridRow { Captions = 0, Group = 1, Subgroup = 2, Negative = 3, Zero = 4, SubTotal = 5, GroupTotal = 6, Wide = 7,
+                   Hashes = 8 };
 
     void SetUp() override
     {
@@ -35,8 +38,11 @@ protected:
             RowOf(simple, {{Id::ItemNumber, "124"}, {Id::Name, "0Шуруп"}, {Id::Unit, "шт"}, {Id::Balance, "0,000"}}),
             RowOf(simple, {{Id::Name, "3Итого по подгруппе"}, {Id::Balance, "12,000"}}),
             RowOf(simple, {{Id::Name, "4Итого по группе"}, {Id::Balance, "12,000"}}),
-            RowOf(simple, {{Id::ItemNumber, "125"}, {Id::Name, "0Болт"}, {Id::Unit, "шт"}, {Id::Balance, "123456789012345678,000"}}),
+            RowOf(simple, {{Id::ItemNumber, "125"}, {Id::Name, "0Болт"}, {Id::Unit, "шт"}, {Id::Balance, WideNumber}}),
+            // What the row above shows in its place, given as a text.
+            RowOf(simple, {{Id::ItemNumber, "125"}, {Id::Name, "0Болт"}, {Id::Unit, "шт"}}),
         }, simple);
+        model_.setCell(Quantity, Hashes, ShownNumberText(QString::fromUtf8(WideNumber), 80 - 1, QFontMetrics(view_.font())));
         view_.setHorizontalHeader(new StockGridHeader(model_, &view_));
         view_.setModel(&model_);
         view_.setItemDelegate(new StockGridDelegate(model_, &view_));
@@ -284,21 +290,55 @@ TEST_F(StockGridDrawingTest, NumbersRightAlignedUnitsCentred)
     EXPECT_NEAR(centre, unit.x() + 2 + A / 2.0, 3.0);
 }
 
-TEST_F(StockGridDrawingTest, TooWideValueStartsAtTheLeftAndIsClipped)
+// A number wider than its cell never shows a part of itself: the cell holds "#" instead,
+// right-aligned as a number, and nothing of it spills over.
+TEST_F(StockGridDrawingTest, ANumberTooWideForItsCellShowsHashes)
 {
     const QImage image = grid();
-    const QColor window = role(QPalette::Base);
-    const QRect rect = cell(Wide, Quantity);
-    const auto first = firstInkX(image, rect, window);
-    ASSERT_TRUE(first);
-    EXPECT_LE(*first, rect.x() + 4);
-    EXPECT_GE(*first, rect.x() + 2);
-    // The text runs to the cell's edge and no further.
-    const auto last = lastInkX(image, rect, window);
-    ASSERT_TRUE(last);
-    EXPECT_GE(*last, rect.right() - 6);
-    const QRect beyond(rect.right() + 2, rect.top(), 20, rect.height());
-    EXPECT_FALSE(firstInkX(image, beyond, window).has_value());
+    const QRect wide = cell(Wide, Quantity);
+    const QRect hashes = cell(Hashes, Quantity);
+    ASSERT_EQ(wide.width(), 80 - 1);
+    const QString shown = model_.cell(Quantity, Hashes);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, QString(shown.size(), u'#'));
+    EXPECT_LE(QFontMetrics(view_.font()).horizontalAdvance(shown), wide.width() - 5);
+    EXPECT_EQ(image.copy(wide), image.copy(hashes));
+    const QRect beyond(wide.right() + 2, wide.top(), 20, wide.height());
+    EXPECT_FALSE(firstInkX(image, beyond, role(QPalette::Base)).has_value());
+    // A number that fits is itself.
+    EXPECT_EQ(ShownNumberText(QStringLiteral("12,000"), 80, QFontMetrics(view_.font())), QStringLiteral("12,000"));
+}
+
+// The widths the main window lays its columns out by: every number and caption of a
+// column whole in the font the painter gives it (bold in captions, headers, totals and
+// negatives), margins included; names count by their caption only.
+TEST_F(StockGridDrawingTest, ColumnTextWidthsHoldEveryNumberAndCaptionWhole)
+{
+    QFont bold = view_.font();
+    bold.setBold(true);
+    const QFontMetrics regular(view_.font()), heavy(bold);
+    const std::vector<int> widths = StockColumnTextWidths(model_, view_.font());
+    ASSERT_EQ(widths.size(), std::size_t(model_.columns()));
+    for (int column = 0; column < model_.columns(); ++column) {
+        EXPECT_GE(widths[std::size_t(column)], heavy.horizontalAdvance(model_.cell(column, 0)) + StockCellMargins);
+        if (column == Name)
+            continue;
+        for (int row = 1; row < model_.rows(); ++row) {
+            const StockCell shown = StockCellAt(model_, column, row);
+            const QFontMetrics& metrics = StockCellBold(shown) ? heavy : regular;
+            EXPECT_GE(widths[std::size_t(column)], metrics.horizontalAdvance(shown.text) + StockCellMargins)
+                << row << ", " << column;
+        }
+    }
+    EXPECT_EQ(widths[std::size_t(Quantity)], regular.horizontalAdvance(QString::fromUtf8(WideNumber)) + StockCellMargins);
+    EXPECT_EQ(widths[std::size_t(Name)], heavy.horizontalAdvance(QStringLiteral("Наименование")) + StockCellMargins);
+    // A negative number is drawn bold, and measured so.
+    StockCell negative;
+    negative.gridRow = Negative;
+    negative.text = QStringLiteral("-3,500");
+    EXPECT_TRUE(StockCellBold(negative));
+    negative.text = QStringLiteral("3,500");
+    EXPECT_FALSE(StockCellBold(negative));
 }
 
 TEST(StockGridKindTest, KindIsTheFirstLetterOfTheName)

@@ -1,0 +1,181 @@
+// The conditions the engine hands to the scan of a table read in place: the records they
+// reject are passed over on their bytes, and the results stay those of the engine's own
+// test of every record.
+
+#include "DbaseTestSupport.h"
+#include "dbase/DbfTable.h"
+#include "dbase/SqlDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallomir;
+using namespace tallomir::dbase;
+using namespace tallomir::testing;
+
+namespace {
+
+constexpr int NpOffset = 1 + 13;   // the flag, IN
+constexpr int RecordLength = 1 + 13 + 4 * 3 + 40 + 19 * 9;
+
+// The stock query of a store, as the program builds it, with `np` standing for the store
+// condition's field: "alx_ost.NP", or "+alx_ost.NP", which no scan can be handed.
+QString StockQuery(const QString& np, const QString& condition)
+{
+    return QStringLiteral(
+               "select alx_ost.NP, alx_ost.NG, alx_ost.NPG, alx_ost.NAME, alx_ost.PRREAL, alx_ost.KOLNORM, "
+               "alx_ost.KOLVS, alx_ost.KOLPRIH, alx_ost.KOLRASH, alx_ost.KOLSH, alx_ost.PRICE_IZG, alx_ost.PRICE, "
+               "alx_edizm.ED, alx_ost.NN_NSPR, alx_edizm.NN, alx_ost.'IN' FROM alx_ost, alx_edizm  WHERE ((")
+           + condition.arg(np)
+           + QStringLiteral(") AND (alx_ost.NN_NSPR=alx_edizm.NN)) ORDER BY alx_ost.NG, alx_ost.NPG, alx_ost.NAME, "
+                            "alx_ost.'IN'");
+}
+
+class Scan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // 60 items over stores 1 to 5, each store number also a group, a subgroup, a unit
+        // and a quantity of other stores' items.
+        {
+            DbfWriter stock(scratch_.file("alx_ost.dbf"), StockTemplate);
+            for (int i = 0; i < 60; ++i) {
+                const int store = i % 5 + 1, other = (i / 5) % 5 + 1;
+                stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(store),
+                              std::int64_t(other), std::int64_t(store), QStringLiteral("Товар %1").arg(59 - i),
+                              10.5, 1.0, double(other), double(i % 3), 0.25, 0.0, 9.75, 10.125,
+                              double(other)});
+            }
+            stock.commit();
+        }
+        {
+            DbfWriter units(scratch_.file("alx_edizm.dbf"), UnitTemplate);
+            for (int nn = 1; nn <= 5; ++nn)
+                units.append({double(nn), QStringLiteral("ед%1").arg(nn)});
+            units.commit();
+        }
+        // The store field as other writers leave it: with a sign, leading zeros, a point,
+        // a comma, an exponent, trailing blanks, NULs, blank; and a negative store.
+        QByteArray bytes = ReadBytes(scratch_.file("alx_ost.dbf"));
+        const int header = 32 + 32 * int(StockTemplate.size()) + 1;
+        const char* const forms[] = {"  +3", "003 ", " 3.0", " 3,0", " 3e0", "3   ", "    ", "\0\0\0\0", "  -3", " 3.5"};
+        for (int i = 0; i < int(std::size(forms)); ++i)
+            bytes.replace(header + (2 + 5 * i) * RecordLength + NpOffset, 4, QByteArray(forms[i], 4));
+        WriteBytes(scratch_.file("alx_ost.dbf"), bytes);
+
+        database_.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch_.path().string()) + u'/',
+                              QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
+        database_.connect();
+    }
+
+    // Every row of `statement`, every field as text, and the records the scan handed on.
+    std::pair<QStringList, std::uint64_t> Rows(const QString& statement)
+    {
+        query_.close();
+        query_.sql() = QStringList{statement};
+        const std::uint64_t before = database_.recordsHandedInPlace();
+        query_.open();
+        QStringList rows;
+        for (query_.first(); !query_.eof(); query_.next()) {
+            QStringList fields;
+            for (int i = 0; i < query_.fieldCount(); ++i)
+                fields.append(query_.field(i).isNull() ? QStringLiteral("NULL") : query_.field(i).toString());
+            rows.append(fields.join(u'|'));
+        }
+        return {rows, database_.recordsHandedInPlace() - before};
+    }
+
+    ScratchDir scratch_;
+    Database database_;
+    Query query_{database_};
+};
+
+TEST_F(Scan, TheStoreConditionIsTestedInsideTheScanAndTheListStaysTheSame)
+{
+    const QString store3 = QStringLiteral("(%1=3)");
+    const auto [scanned, handed] = Rows(StockQuery(QStringLiteral("alx_ost.NP"), store3));
+    const auto [tested, all] = Rows(StockQuery(QStringLiteral("+alx_ost.NP"), store3));
+    EXPECT_EQ(scanned, tested);
+    // 12 items of store 3, two of them now of no store, one of store -3 and one of 3.5;
+    // the other forms above still read as 3 (the sign, zeros, point, comma, exponent,
+    // trailing blank).
+    EXPECT_EQ(scanned.size(), 12 - 4);
+    EXPECT_EQ(handed, std::uint64_t(scanned.size()));
+    EXPECT_EQ(all, 60u);
+}
+
+TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
+{
+    // Whole and fractional values, texts and NULL (which the scan leaves to the engine),
+    // ranges, IN lists, numbers beyond a double's exact range, other fields; on the store
+    // field and on a quantity with decimals.
+    const QString conditions[] = {
+        QStringLiteral("(%1>2) AND (%1<=4)"),  QStringLiteral("%1=3.0"),         QStringLiteral("%1='3'"),
+        QStringLiteral("%1>=3.5"),             QStringLiteral("%1<3.5"),         QStringLiteral("%1 IN (3, 5)"),
+        QStringLiteral("%1=NULL"),             QStringLiteral("%1<>3"),          QStringLiteral("%1 BETWEEN -3 AND 1"),
+        QStringLiteral("%1>9007199254740993"), QStringLiteral("%1<-9223372036854775808"),
+        QStringLiteral("%1 >= 3 AND alx_ost.KOLVS > 2.5"), QStringLiteral("%1 = alx_ost.NPG"),
+        QStringLiteral("%1 < alx_ost.KOLVS"),  QStringLiteral("%1 IS 3"),        QStringLiteral("%1 > '2'"),
+        QStringLiteral("alx_ost.KOLVS = 2 AND %1 = %1"), QStringLiteral("alx_ost.KOLVS < 2.000001 AND %1 >= -3"),
+    };
+    std::vector<std::pair<QStringList, std::uint64_t>> scanned;
+    for (const QString& condition : conditions)
+        scanned.push_back(Rows(StockQuery(QStringLiteral("alx_ost.NP"), condition)));
+
+    // The same statements over the stock table copied into the engine (as a statement that
+    // changes it leaves it), which tests every condition itself.
+    query_.sql() = QStringList{QStringLiteral("DELETE FROM alx_ost WHERE 0")};
+    query_.execSql();
+    for (std::size_t i = 0; i < std::size(conditions); ++i) {
+        const auto [tested, handed] = Rows(StockQuery(QStringLiteral("alx_ost.NP"), conditions[i]));
+        EXPECT_EQ(scanned[i].first, tested) << conditions[i].toStdString();
+        EXPECT_EQ(handed, 0u) << "copied, not read in place";
+    }
+    EXPECT_EQ(scanned[1].first.size(), 8);
+    // A condition on a quantity: tested on the bytes of a field with decimals; the 15
+    // records it keeps reach the engine, which drops the one whose store is blank.
+    EXPECT_EQ(scanned[16].first.size(), 14);
+    EXPECT_EQ(scanned[16].second, 15u);
+}
+
+TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
+{
+    // Stores of a few thousand items each, as the engine plans them for a store's list.
+    ScratchDir scratch;
+    {
+        DbfWriter stock(scratch.file("alx_ost.dbf"), StockTemplate);
+        for (int i = 0; i < 20000; ++i)
+            stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(i % 10 + 1),
+                          std::int64_t(i % 7), std::int64_t(i % 3), QStringLiteral("Товар"), 1.0, 0.0, 1.0, 0.0,
+                          0.0, 0.0, 1.0, 1.0, double(i / 10)});
+        stock.commit();
+        DbfWriter units(scratch.file("alx_edizm.dbf"), UnitTemplate);
+        for (int nn = 0; nn < 2000; ++nn)
+            units.append({double(nn), QStringLiteral("шт")});
+        units.commit();
+    }
+    Database database;
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
+                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
+    database.connect();
+    Query query(database);
+    query.sql() = QStringList{QStringLiteral("EXPLAIN QUERY PLAN ")
+                              + StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=3)"))};
+    query.open();
+    QStringList plan;
+    for (query.first(); !query.eof(); query.next())
+        plan.append(query.field(3).toString());
+    const QString text = plan.join(u'\n');
+    // The stock rows are scanned once with the store condition; each finds its unit by
+    // the join key, never by a scan of the units.
+    EXPECT_TRUE(text.contains(QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 0:1 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SEARCH alx_edizm USING"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN alx_edizm"))) << text.toStdString();
+
+    query.close();
+    query.sql() = QStringList{StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=3)"))};
+    query.open();
+    EXPECT_EQ(query.recordCount(), 2000);
+    EXPECT_EQ(database.recordsHandedInPlace(), 2000u);
+}
+
+} // namespace
