@@ -472,6 +472,18 @@ TEST_F(WritePaths, ABigWorkbookExtendedWithACopyAsItsBackup)
 TEST_F(WritePaths, AWorkbookShownToTheUser)
 {
     const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    // Sources and templates old enough to be kept from the first run on: every run after it
+    // keeps the working tables (or converts again after a failure, before the next counted
+    // run), so each makes the same calls on the folder.
+    QStringList old;
+    for (QDirIterator it(chain.accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        old << it.next();
+    old << chain.programDir + QLatin1StringView(StockTemplateName) << chain.programDir + QLatin1StringView(UnitTemplateName);
+    for (const QString& file : old) {
+        QFile source(file);
+        ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(source.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     QString shown;
     ASSERT_TRUE(exportShown(&shown).ok);
     ASSERT_FALSE(shown.isEmpty());
