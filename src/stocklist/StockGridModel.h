@@ -28,6 +28,8 @@ public:
     QString cell(int column, int row) const;        // "" outside the grid
     void setCell(int column, int row, const QString& text);
 
+    // Every row, caption row first, as a pass built them.
+    const std::vector<Row>& allRows() const { return rows_; }
     // Swaps in a whole grid at once (caption row first), e.g. rows a pass built.
     void replaceAll(std::vector<Row> rows, ViewMode view);
     void clear();                           // two empty rows, as an empty grid

@@ -5,7 +5,10 @@
 
 #include "app/support/MainWindow.h"
 #include "support/FindChild.h"
+#include "support/Keyboard.h"
 #include "workbook/WorkbookTestSupport.h"
+
+#include "stocklist/StockCsv.h"
 
 #include "source/SnapshotLock.h"
 
@@ -220,3 +223,39 @@ TEST_F(MainFormExportTest, CancelExportsNothing)
 }
 
 } // namespace
+
+// The dialog's CSV and PDF choices write the list as the window shows it: its view and
+// check boxes, its rows.
+TEST_F(MainFormExportTest, TheListAsShownGoesIntoCsvAndPdfFiles)
+{
+    Child<QRadioButton>(*form_, "RadioButton2")->click();   // the extended view
+    ASSERT_TRUE(WaitFor([&] { return window_->gridRows().view() == ViewMode::Extended; }));
+    window_->messages.clearRecorded();
+    const std::vector<StockGridModel::Row> shown = window_->gridRows().allRows();
+
+    ASSERT_TRUE(exportWith([&](TExcelForm& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "EditCsvFile")->text(), dir_ + QStringLiteral("/ost.csv"));
+        EXPECT_EQ(Child<QLineEdit>(dialog, "EditPdfFile")->text(), dir_ + QStringLiteral("/ost.pdf"));
+        Child<QRadioButton>(dialog, "CsvRadioButton")->click();
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+    }));
+    const QString csv = dir_ + QStringLiteral("/ost.csv");
+    EXPECT_EQ(FileBytes(csv), StockCsv(shown, ViewMode::Extended));
+    EXPECT_EQ(window_->messages.recordedTexts(),
+              QStringList{QStringLiteral("Остатки выгружены: список на 07.11.2023 записан в файл «") + csv
+                          + QStringLiteral("».")});
+    EXPECT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(*form_, "PrintBtn")->isEnabled());
+
+    window_->messages.clearRecorded();
+    ASSERT_TRUE(exportWith([&](TExcelForm& dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "CsvRadioButton")->isChecked());   // kept from the last time
+        Child<QRadioButton>(dialog, "PdfRadioButton")->click();
+        Child<QPushButton>(dialog, "BitBtn3")->click();
+    }));
+    const QString pdf = dir_ + QStringLiteral("/ost.pdf");
+    EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-"));
+    EXPECT_EQ(window_->messages.recordedTexts(),
+              QStringList{QStringLiteral("Остатки выгружены: список на 07.11.2023 записан в файл «") + pdf
+                          + QStringLiteral("».")});
+}

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -180,7 +181,8 @@ TEST_F(MainFormKeyboard, TabGoesFromTheGridThroughEveryControlAndBack)
 {
     // Tab visits the view group at its chosen button (the arrows move inside it).
     const QStringList order{"ComboBox1", "RadioButton1", "ShowHiddenCheckBox", "ShowZeroCheckBox", "RefreshBtn",
-                            "SearchBtn", "GroupBtn", "ExportBtn", "SetupBtn", "BitBtn2", "BitBtn1", "DataGrid"};
+                            "SearchBtn", "GroupBtn", "ExportBtn", "PrintBtn", "SetupBtn", "BitBtn2", "BitBtn1",
+                            "DataGrid"};
     QStringList seen;
     for (int i = 0; i < order.size(); ++i) {
         Press(Qt::Key_Tab);
@@ -215,7 +217,7 @@ TEST_F(MainFormKeyboard, AltAndALetterPressEachControlOfTheMainWindow)
     } letters[] = {{u'О', "RefreshBtn"}, {u'И', "SearchBtn"},   {u'Г', "GroupBtn"},
                    {u'Э', "ExportBtn"},  {u'Н', "SetupBtn"},    {u'М', "BitBtn2"},
                    {u'З', "BitBtn1"},    {u'П', "RadioButton1"}, {u'Р', "RadioButton2"},
-                   {u'К', "ShowHiddenCheckBox"}, {u'Л', "ShowZeroCheckBox"}};
+                   {u'К', "ShowHiddenCheckBox"}, {u'Л', "ShowZeroCheckBox"}, {u'Ч', "PrintBtn"}};
     ShortcutCatcher catcher(form_->findChildren<QAbstractButton*>());
     for (const auto& l : letters) {
         catcher.pressed.clear();
@@ -225,6 +227,18 @@ TEST_F(MainFormKeyboard, AltAndALetterPressEachControlOfTheMainWindow)
     // Alt+С takes the focus to the selector, whose label it underlines.
     PressAlt(u'С');
     EXPECT_EQ(FocusName(), QStringLiteral("ComboBox1"));
+}
+
+TEST_F(MainFormKeyboard, CtrlPInTheGridOpensThePrintPreviewAndTheGridKeepsTheFocus)
+{
+    int previews = 0;
+    form_->ShowPrintPreview = [&](QPrintPreviewDialog&) { ++previews; };
+    grid().setFocus();
+    ASSERT_TRUE(WaitFor([this] { return FocusName() == QStringLiteral("DataGrid"); }));
+    Press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(FocusName(), QStringLiteral("DataGrid"));
+    form_->ShowPrintPreview = nullptr;
 }
 
 TEST_F(MainFormKeyboard, AltAndALetterChooseTheViewAndEnterAndEscapeWorkInTheEditor)

@@ -114,6 +114,7 @@ TEST_F(MainFormTest, CaptionsAndHints)
         {Child<QPushButton>(*form_, "SearchBtn"), QStringLiteral("Поиск"), QStringLiteral("Поиск")},
         {Child<QPushButton>(*form_, "GroupBtn"), QStringLiteral("Группы и подгруппы"), QString()},
         {Child<QPushButton>(*form_, "ExportBtn"), QStringLiteral("Экспорт данных"), QString()},
+        {Child<QPushButton>(*form_, "PrintBtn"), QStringLiteral("Печать"), QStringLiteral("Печать списка остатков (Ctrl+P)")},
         {Child<QPushButton>(*form_, "SetupBtn"), QStringLiteral("Настройка"), QStringLiteral("Настройка складов")},
         {Child<QPushButton>(*form_, "BitBtn2"), QStringLiteral("О программе..."), QString()},
         {Child<QPushButton>(*form_, "BitBtn1"), QStringLiteral("Завершение работы"), QStringLiteral("Выход из программы")},

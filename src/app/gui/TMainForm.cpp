@@ -173,6 +173,10 @@ void TMainForm::buildControls()
     GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
     ExportBtn = CommandButton(QStringLiteral("&Экспорт данных"), QStyle::SP_DialogSaveButton, this);
     ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
+    PrintBtn = CommandButton(QStringLiteral("Пе&чать"), QStyle::SP_FileDialogListView, this);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    PrintBtn->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrintBtn->icon()));
+    PrintBtn->setToolTip(QStringLiteral("Печать списка остатков (Ctrl+P)"));
     SetupBtn = CommandButton(QStringLiteral("&Настройка"), QStyle::SP_FileDialogDetailedView, this);
     SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
     SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
@@ -214,6 +218,7 @@ void TMainForm::buildControls()
     DataGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DataGrid->installEventFilter(this);
     buildGridCopy();
+    buildGridPrint();
     // A hidden grid keeps its place, so the controls beside it do not jump about.
     QSizePolicy gridPolicy = DataGrid->sizePolicy();
     gridPolicy.setRetainSizeWhenHidden(true);
@@ -242,7 +247,7 @@ void TMainForm::buildControls()
     side->addWidget(ShowHiddenCheckBox);
     side->addWidget(ShowZeroCheckBox);
     side->addSpacing(6);
-    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, SetupBtn})
+    for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn})
         side->addWidget(button);
     side->addStretch(1);
     side->addWidget(BitBtn2);
@@ -279,7 +284,7 @@ void TMainForm::buildControls()
 
     // Tab: the selector, the view, the check boxes, every command, then the grid.
     QWidget* order[] = {ComboBox1, RadioButton1, RadioButton2, ShowHiddenCheckBox, ShowZeroCheckBox, RefreshBtn,
-                        SearchBtn, GroupBtn, ExportBtn, SetupBtn, BitBtn2, BitBtn1, DataGrid};
+                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, BitBtn2, BitBtn1, DataGrid};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -298,6 +303,7 @@ void TMainForm::connectHandlers()
     connect(SearchBtn, &QPushButton::clicked, this, command(&TMainForm::SearchBtnClick));
     connect(GroupBtn, &QPushButton::clicked, this, command(&TMainForm::GroupBtnClick));
     connect(ExportBtn, &QPushButton::clicked, this, command(&TMainForm::ExportBtnClick));
+    connect(PrintBtn, &QPushButton::clicked, this, command(&TMainForm::PrintBtnClick));
     connect(SetupBtn, &QPushButton::clicked, this, command(&TMainForm::SetupBtnClick));
     connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
@@ -671,6 +677,7 @@ void TMainForm::UpdateCommandButtons()
     const bool enabled = Tasks.holdsTasks();
     for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn})
         button->setEnabled(enabled);
+    UpdatePrintBtn();
 }
 
 void TMainForm::FocusGrid()
@@ -717,7 +724,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == DataGrid) {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            UpdatePrintBtn();
+        } else if (event->type() == QEvent::Resize) {
             FormResize();
         } else if (event->type() == QEvent::FontChange) {
             applyFontScale();

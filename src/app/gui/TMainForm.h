@@ -5,6 +5,7 @@
 #include "app/ColumnLayout.h"
 #include "common/ProgramPlaces.h"
 
+#include <QDateTime>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPrintPreviewDialog;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -96,6 +98,9 @@ public:
     // CurrentStoreIndex from the selector's text (-1 when it names no task); no focus change.
     void SelectStoreOfSelector();
     void ExportBtnClick();
+    // "Печать" and Ctrl+P in the grid (TMainFormPrint.cpp): the list as shown, in the print
+    // preview, which prints it or saves it as PDF.
+    void PrintBtnClick();
 
     // The stock grid's commands (TMainFormGrid.cpp): search, the jump to a group chosen in
     // the group tree, and the copy of the selected rows.
@@ -141,6 +146,8 @@ public:
     // Opens an exported workbook in the desktop's spreadsheet program; false when nothing
     // took it (a test can replace it).
     std::function<bool(const QString& path)> OpenWorkbook;
+    // Shows the print preview of the list modally (a test can replace it).
+    std::function<void(QPrintPreviewDialog& preview)> ShowPrintPreview;
 
 protected:
     bool event(QEvent* event) override;
@@ -161,6 +168,7 @@ private:
     QPushButton* SearchBtn = nullptr;
     QPushButton* GroupBtn = nullptr;
     QPushButton* ExportBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
     QPushButton* SetupBtn = nullptr;
     QPushButton* BitBtn2 = nullptr;          // about
     QPushButton* BitBtn1 = nullptr;          // exit
@@ -173,6 +181,9 @@ private:
 
     void buildControls();
     void buildGridCopy();
+    void buildGridPrint();
+    // "Печать" is there while a store's list is on screen.
+    void UpdatePrintBtn();
     void connectHandlers();
     void applyLoadedSettings(const ViewSettings& settings, const TaskTable& loadedTasks);
     // The refresh of the button (waits for another process's refresh of the same store)
@@ -197,6 +208,8 @@ private:
     QTimer* storeChoiceTimer_ = nullptr;
     bool selectorKeys_ = false;    // an arrow key on the selector is being handled
     int shownStoreIndex_ = -1;     // the store whose rows the grid shows
+    QString shownBalanceDate_;     // "dd.mm.yyyy" of those rows
+    QDateTime shownRefreshed_;     // when their refresh ran
     bool tickMissed_ = false;      // a timer tick came while the settings window was open
     bool contentWidthsStale_ = true;   // the grid's texts or font changed since they were measured
 };

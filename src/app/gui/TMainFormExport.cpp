@@ -11,7 +11,9 @@
 #include "source/FileCopy.h"
 #include "stocklist/gui/TExportForm.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QRadioButton>
 #include <QMetaObject>
 #include <QTableView>
 #include <QThread>
@@ -32,6 +34,9 @@ QString ExportOutcomeText(const OutputTarget& target, const ExportResult& result
 {
     if (!result.done || target.shown)
         return {};
+    if (target.holdsShownList())
+        return QStringLiteral("Остатки выгружены: список на %1 записан в файл %2.")
+            .arg(result.balanceDate, Quoted(result.path));
     if (result.workbook.dateFound)
         return QStringLiteral("ВНИМАНИЕ! Лист %1 уже есть в книге Excel %2: остатки на эту дату в нее уже выгружены. "
                               "Книга оставлена без изменений.")
@@ -82,7 +87,10 @@ void TMainForm::ExportBtnClick()
             // name replaced by "rar".
             const QString file = exporter.task().excelFileName;
             Windows.ExcelForm->setFiles(file, file.left(std::max<qsizetype>(0, file.size() - 3)) + QStringLiteral("rar"));
-            Windows.ExcelForm->run([&](const OutputTarget& target) {
+            Windows.ExcelForm->run([&](OutputTarget target) {
+                // A list goes out as the window shows it.
+                target.list = ListView{RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
+                                       ShowHiddenCheckBox->isChecked(), ShowZeroCheckBox->isChecked()};
                 ExportResult result = exporter.run(target, hooks);
                 outcome = ExportOutcomeText(target, result);
                 // The space of the replaced copies is freed behind the export.
@@ -95,6 +103,7 @@ void TMainForm::ExportBtnClick()
     }
     if (gridShown)
         DataGrid->show();
+    UpdatePrintBtn();
     if (!outcome.isEmpty())
         Messages.showMessage(outcome);
     FocusGrid();

@@ -83,6 +83,9 @@ bool TMainForm::refresh(bool timerTick, bool focusGrid)
     Label2->setText(result.balanceLabel);
     DataGrid->show();
     shownStoreIndex_ = request.currentStoreIndex;
+    shownBalanceDate_ = result.balanceDate;
+    shownRefreshed_ = QDateTime::currentDateTime();
+    UpdatePrintBtn();
     // The space of the replaced copies is freed behind the grid, not before it.
     if (Windows.ExportForm)
         TExportForm::runLater([retired = std::move(result.retiredCopies)] { RemoveRetired(retired); });

@@ -4,6 +4,7 @@
 #include "common/gui/CentreOnScreen.h"
 #include "common/gui/FileDialogs.h"
 #include "common/gui/HeadingLabel.h"
+#include "stocklist/ListFileRowWriter.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,7 +47,7 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("ExcelForm"));
     setWindowTitle(QStringLiteral("Экспорт данных в Microsoft Excel"));
-    setFixedSize(432, 294);
+    setFixedSize(432, 394);
 
     auto* top = new QWidget(this);
     top->setAutoFillBackground(true);
@@ -104,6 +105,23 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
     grid->addWidget(EditFullFile, 5, 2);
     grid->addWidget(BitBtn2, 5, 3);
 
+    // The list as the window shows it: a file for any program, a file for paper.
+    CsvRadioButton = new QRadioButton(QStringLiteral("&Список как на экране, файл CSV:"), group);
+    CsvRadioButton->setObjectName(QStringLiteral("CsvRadioButton"));
+    EditCsvFile = FileField(QStringLiteral("EditCsvFile"), QStringLiteral("Файл CSV"), group);
+    CsvFileBtn = ChooserButton(QStringLiteral("CsvFileBtn"), u'Д', QStringLiteral("Выбрать файл CSV"), group);
+    PdfRadioButton = new QRadioButton(QStringLiteral("Список для печа&ти, файл PDF:"), group);
+    PdfRadioButton->setObjectName(QStringLiteral("PdfRadioButton"));
+    EditPdfFile = FileField(QStringLiteral("EditPdfFile"), QStringLiteral("Файл PDF"), group);
+    PdfFileBtn = ChooserButton(QStringLiteral("PdfFileBtn"), u'А', QStringLiteral("Выбрать файл PDF"), group);
+    int row = 6;
+    for (auto [option, field, chooser] : {std::tuple{CsvRadioButton, EditCsvFile, CsvFileBtn},
+                                          std::tuple{PdfRadioButton, EditPdfFile, PdfFileBtn}}) {
+        grid->addWidget(option, row++, 0, 1, 4);
+        grid->addWidget(field, row, 1, 1, 2);
+        grid->addWidget(chooser, row++, 3);
+    }
+
     BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Экспорт"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setDefault(true);
@@ -127,6 +145,8 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
     connect(RadioButton2, &QRadioButton::clicked, this, &TExcelForm::RadioButton2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TExcelForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TExcelForm::BitBtn2Click);
+    connect(CsvFileBtn, &QPushButton::clicked, this, &TExcelForm::CsvFileBtnClick);
+    connect(PdfFileBtn, &QPushButton::clicked, this, &TExcelForm::PdfFileBtnClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TExcelForm::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -135,6 +155,9 @@ void TExcelForm::setFiles(const QString& shortFile, const QString& fullFile)
 {
     EditShortFile->setText(shortFile);
     EditFullFile->setText(fullFile);
+    const QString workbook = shortFile.isEmpty() ? defaultFile_ : shortFile;
+    EditCsvFile->setText(ListFileNameOf(workbook, OutputFormat::Csv));
+    EditPdfFile->setText(ListFileNameOf(workbook, OutputFormat::Pdf));
 }
 
 void TExcelForm::run(const ExportRun& exportRun)
@@ -147,6 +170,14 @@ void TExcelForm::run(const ExportRun& exportRun)
 
 OutputTarget TExcelForm::choice() const
 {
+    const auto listFile = [this](QLineEdit* field, OutputFormat format) {
+        return OutputTarget::File(format,
+                                  field->text().isEmpty() ? ListFileNameOf(defaultFile_, format) : field->text());
+    };
+    if (CsvRadioButton->isChecked())
+        return listFile(EditCsvFile, OutputFormat::Csv);
+    if (PdfRadioButton->isChecked())
+        return listFile(EditPdfFile, OutputFormat::Pdf);
     if (!RadioButton1->isChecked())
         return OutputTarget::Shown(OutputFormat::Workbook);
     return OutputTarget::File(OutputFormat::Workbook,
@@ -171,23 +202,32 @@ void TExcelForm::RadioButton2Click()
     enableFiles(!RadioButton2->isChecked());
 }
 
-void TExcelForm::chooseFile(QLineEdit* field, const QString& defaultSuffix)
+void TExcelForm::chooseFile(QLineEdit* field, const QString& defaultSuffix, const QString& title)
 {
     // A cancelled chooser leaves the field as it was: emptied, it would send the export
     // to the default workbook instead of the task's.
-    if (const std::optional<QString> chosen =
-            fileDialogs_.chooseFile(this, QStringLiteral("Файл книги Excel"), fileChooserDir_, defaultSuffix))
+    if (const std::optional<QString> chosen = fileDialogs_.chooseFile(this, title, fileChooserDir_, defaultSuffix))
         field->setText(*chosen);
 }
 
 void TExcelForm::BitBtn1Click()
 {
-    chooseFile(EditShortFile, QStringLiteral("xlsx"));
+    chooseFile(EditShortFile, QStringLiteral("xlsx"), QStringLiteral("Файл книги Excel"));
 }
 
 void TExcelForm::BitBtn2Click()
 {
-    chooseFile(EditFullFile, QStringLiteral("rar"));
+    chooseFile(EditFullFile, QStringLiteral("rar"), QStringLiteral("Файл книги Excel"));
+}
+
+void TExcelForm::CsvFileBtnClick()
+{
+    chooseFile(EditCsvFile, QStringLiteral("csv"), QStringLiteral("Файл CSV"));
+}
+
+void TExcelForm::PdfFileBtnClick()
+{
+    chooseFile(EditPdfFile, QStringLiteral("pdf"), QStringLiteral("Файл PDF"));
 }
 
 void TExcelForm::BitBtn3Click()

@@ -66,7 +66,7 @@ protected:
 TEST_F(ExcelFormTest, FirstStateAndCaptions)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Экспорт данных в Microsoft Excel"));
-    EXPECT_EQ(form.size(), QSize(432, 294));
+    EXPECT_EQ(form.size(), QSize(432, 394));
     EXPECT_EQ(Child<QLabel>(form, "Label3")->text(), QStringLiteral("Экспорт данных об остатках в Microsoft Excel"));
     EXPECT_TRUE(Child<QLabel>(form, "Label4")->font().italic());
     EXPECT_TRUE(radio("RadioButton3")->isChecked());
@@ -83,7 +83,7 @@ TEST_F(ExcelFormTest, FirstStateAndCaptions)
     // Everything fits the fixed size: nothing is squeezed below what it needs.
     const QSize needed = form.layout()->minimumSize();
     EXPECT_LE(needed.width(), 432);
-    EXPECT_LE(needed.height(), 294);
+    EXPECT_LE(needed.height(), 394);
 }
 
 TEST_F(ExcelFormTest, TheInitialChoiceIgnoresBothFiles)
@@ -112,6 +112,36 @@ TEST_F(ExcelFormTest, ShortFormWithTheTasksFileOrTheDefaultName)
     chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Workbook, documentsDir + QStringLiteral("остатки.xlsx")));
+}
+
+TEST_F(ExcelFormTest, TheListGoesIntoACsvOrAPdfFileBesideTheWorkbook)
+{
+    form.setFiles(QStringLiteral("/data/ost.xls"), QStringLiteral("/data/ost.rar"));
+    EXPECT_EQ(Child<QLineEdit>(form, "EditCsvFile")->text(), QStringLiteral("/data/ost.csv"));
+    EXPECT_EQ(Child<QLineEdit>(form, "EditPdfFile")->text(), QStringLiteral("/data/ost.pdf"));
+    auto chosen = show([&] {
+        radio("CsvRadioButton")->click();
+        Child<QPushButton>(form, "BitBtn3")->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Csv, QStringLiteral("/data/ost.csv")));
+
+    const QString picked = documentsDir + QStringLiteral("склад.pdf");
+    chosen = show([&] {
+        radio("PdfRadioButton")->click();
+        choose("PdfFileBtn", picked);
+        Child<QPushButton>(form, "BitBtn3")->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Pdf, picked));
+    EXPECT_EQ(fileDialogs.recordedRequests().value(0), QStringLiteral("Файл PDF|") + documentsDir);
+
+    // Emptied fields: the default workbook's name with the format's extension.
+    form.setFiles(QString(), QString());
+    Child<QLineEdit>(form, "EditPdfFile")->clear();
+    chosen = show([&] { Child<QPushButton>(form, "BitBtn3")->click(); });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, OutputTarget::File(OutputFormat::Pdf, documentsDir + QStringLiteral("остатки.pdf")));
 }
 
 TEST_F(ExcelFormTest, TheChooserStartsInTheDocumentsAndACancelLeavesTheField)
