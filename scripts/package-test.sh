@@ -81,7 +81,8 @@ in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")"
 in_root desktop-file-validate /usr/share/applications/tallomir.desktop || fail "desktop-file-validate"
 for file in /usr/bin/tallomir /usr/bin/tallomir-cli /usr/bin/tallomir-demo /usr/share/tallomir/alx_ost.alx \
             /usr/share/tallomir/alx_edizm.alx /usr/share/icons/hicolor/scalable/apps/tallomir.svg \
-            /usr/share/icons/hicolor/48x48/apps/tallomir.png /usr/share/man/man1/tallomir-cli.1.gz; do
+            /usr/share/icons/hicolor/48x48/apps/tallomir.png /usr/share/man/man1/tallomir-cli.1.gz \
+            /usr/share/tallomir/guide/user-guide.md /usr/share/tallomir/guide/main-window.png; do
   [ -f "$root$file" ] || fail "$file is not installed"
 done
 

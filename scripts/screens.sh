@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes the README's pictures of setting up a store (docs/setup-*.png) under a virtual
+# Retakes the README's pictures of setting up a store (docs/setup-*.png) and of the print
+# preview (docs/print-preview.png) under a virtual
 # display, from a demo accounting tree made on the spot.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,8 +4,7 @@
 // (the directory's lock, kept sources and working tables), the stock query with every
 // group and every row (or, for a list as shown, those of the target's view), then a pass
 // into the writer of the target the export dialog chose: a workbook, a CSV or a PDF file.
-// Nothing here touches a widget; a PDF is painted with Qt Gui, which needs a
-// QGuiApplication (the offscreen platform will do).
+// Nothing here touches a widget.
 
 #include "app/StockRefresh.h"
 #include "common/StoreTask.h"

@@ -86,6 +86,11 @@ ProgramPlaces PlacesOfThisProgram()
     return PlacesOf(QCoreApplication::applicationDirPath());
 }
 
+QString UserGuideFile(const ProgramPlaces& places)
+{
+    return places.templateDir + QStringLiteral("guide/user-guide.md");
+}
+
 QString CreateUserDirectories(const ProgramPlaces& places)
 {
     if (places.besideProgram)

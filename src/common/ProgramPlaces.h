@@ -35,6 +35,10 @@ ProgramPlaces PlacesOf(const QString& programDir, bool ownDirUsable);
 // The places of the running program (QCoreApplication::applicationDirPath()).
 ProgramPlaces PlacesOfThisProgram();
 
+// The user's guide: "guide/user-guide.md" in the templates' directory, where the build tree
+// and the package put it, its pictures beside it.
+QString UserGuideFile(const ProgramPlaces& places);
+
 // Creates the configuration and snapshot directories when they are the user's own and do
 // not exist yet. Returns "" or a Russian text naming the directory that could not be made.
 QString CreateUserDirectories(const ProgramPlaces& places);

@@ -100,7 +100,7 @@ QString GroupDirectory::SubgroupNumberOf(const QString& group, const QString& su
 StockRowNames GroupDirectory::NamesOf(const QString& group, const QString& subgroup, const QString& unit) const
 {
     // The widths of the calculated fields the stock list was laid out for.
-    return {GroupNameOf(group).left(48), SubgroupNameOf(group, subgroup).left(48), unit.left(20)};
+    return {GroupNameOf(group).left(48), SubgroupNameOf(group, subgroup).left(48), UnitNameOf(unit)};
 }
 
 } // namespace tallomir

@@ -75,6 +75,8 @@ public:
     QString SubgroupNumberOf(const QString& group, const QString& subgroupName) const;
 
     StockRowNames NamesOf(const QString& group, const QString& subgroup, const QString& unit) const;
+    // The unit's name as NamesOf gives it.
+    static QString UnitNameOf(const QString& unit) { return unit.left(20); }
 
     const std::vector<GroupRow>& groups() const { return groups_; }
     const std::vector<SubgroupRow>& subgroups() const { return subgroups_; }

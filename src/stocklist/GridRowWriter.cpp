@@ -62,6 +62,14 @@ bool GridRowWriter::begin(const PassStart& start)
     return true;
 }
 
+bool GridRowWriter::Shows(StockValue value) const
+{
+    for (const ColumnShows& shows : shows_)
+        if (shows.value == value)
+            return true;
+    return false;
+}
+
 StockGridModel::Row& GridRowWriter::newRow()
 {
     return rows_.emplace_back(shows_.size());

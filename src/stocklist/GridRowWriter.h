@@ -27,6 +27,7 @@ std::vector<StockGridModel::Row> RowsInView(const StockGridModel& grid, ViewMode
 class GridRowWriter : public RowWriter {
 public:
     bool begin(const PassStart& start) override;
+    bool Shows(StockValue value) const override;
     void WriteReportHeader() override;
     void WriteGroupHeader(const QString& groupName) override;
     void WriteSubgroupHeader(const QString& subgroupName) override;

@@ -25,6 +25,7 @@ public:
     ListFileRowWriter(OutputFormat format, ListRenderer render, QString taskName);
 
     bool begin(const PassStart& start) override;
+    bool Shows(StockValue value) const override { return grid_.Shows(value); }
     void WriteReportHeader() override { grid_.WriteReportHeader(); }
     void WriteGroupHeader(const QString& groupName) override { grid_.WriteGroupHeader(groupName); }
     void WriteSubgroupHeader(const QString& subgroupName) override { grid_.WriteSubgroupHeader(subgroupName); }

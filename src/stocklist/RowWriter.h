@@ -64,6 +64,14 @@ public:
     // further calls in the pass.
     virtual bool begin(const PassStart& start) = 0;
 
+    // Whether its rows show `value` of an item, once begin() has said it takes part: the
+    // pass makes only the texts some target shows (the others stay empty).
+    virtual bool Shows(StockValue value) const
+    {
+        (void)value;
+        return true;
+    }
+
     virtual void WriteReportHeader() = 0;
     virtual void WriteGroupHeader(const QString& groupName) = 0;
     virtual void WriteSubgroupHeader(const QString& subgroupName) = 0;

@@ -65,12 +65,38 @@ QString TextAt(const dbase::Query& query, int position)
 }
 
 // The calculated fields of the current record: group, subgroup and unit names, cut to
-// the widths the stock list was laid out for.
-StockRowNames NamesAt(const dbase::Query& query, const GroupDirectory& groups)
-{
-    return groups.NamesOf(NumberText(query.field(FieldNG)), NumberText(query.field(FieldNPG)),
-                          TextAt(query, FieldED));
-}
+// the widths the stock list was laid out for. The rows come ordered by group and
+// subgroup, so the names of the last numbers met are kept for the rows that follow.
+class RowNames {
+public:
+    explicit RowNames(const GroupDirectory& groups) : groups_(groups) {}
+
+    const StockRowNames& At(const dbase::Query& query)
+    {
+        const QVariant group = query.field(FieldNG);
+        const QVariant subgroup = query.field(FieldNPG);
+        if (!known_ || !Same(group, group_) || !Same(subgroup, subgroup_)) {
+            names_ = groups_.NamesOf(NumberText(group), NumberText(subgroup), QString());
+            group_ = group;
+            subgroup_ = subgroup;
+            known_ = true;
+        }
+        names_.unitName = GroupDirectory::UnitNameOf(TextAt(query, FieldED));
+        return names_;
+    }
+
+private:
+    // The same value, so the same text (a NaN is never the same).
+    static bool Same(const QVariant& a, const QVariant& b)
+    {
+        return a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b;
+    }
+
+    const GroupDirectory& groups_;
+    QVariant group_, subgroup_;
+    StockRowNames names_;
+    bool known_ = false;
+};
 
 // The writers that take part in this pass. A pass that ends by an error abandons them
 // all, so none of them is left holding a half-made target.
@@ -99,6 +125,14 @@ public:
     }
     Targets(const Targets&) = delete;
     Targets& operator=(const Targets&) = delete;
+
+    bool anyShows(StockValue value) const
+    {
+        for (const RowWriter* writer : begun_)
+            if (writer->Shows(value))
+                return true;
+        return false;
+    }
 
     template <typename Call>
     void each(Call&& call)
@@ -170,9 +204,10 @@ PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
     query1.first();
 
     // The first headers are named after the first record; an empty result gives empty names.
+    RowNames rowNames(groups);
     QString groupName, subgroupName;
     if (count > 0) {
-        const StockRowNames first = NamesAt(query1, groups);
+        const StockRowNames first = rowNames.At(query1);
         groupName = first.groupName;
         subgroupName = first.subgroupName;
     }
@@ -208,12 +243,20 @@ PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
         groupItems = 0;
     };
 
+    // Each value formatted only when a target shows it.
+    const auto shown = [&targets](StockValue value) { return targets.anyShows(value); };
+    const bool showsListPrice = shown(StockValue::ListPrice), showsManufacturerPrice = shown(StockValue::ManufacturerPrice),
+               showsAveragePrice = shown(StockValue::AveragePrice), showsNorm = shown(StockValue::Norm),
+               showsQuantity = shown(StockValue::Quantity), showsWrittenOut = shown(StockValue::WrittenOut),
+               showsFreeBalance = shown(StockValue::FreeBalance);
+    const auto textOf = [](bool shows, double value) { return shows ? FormatThreeDecimals(value) : QString(); };
+
     ItemTexts item;
     for (int j = 0; j < count; ++j) {
         if (progress)
             progress(j, count);
 
-        const StockRowNames names = NamesAt(query1, groups);
+        const StockRowNames& names = rowNames.At(query1);
         // Breaks compare names: boundary subgroups of two groups that share a name run on
         // under the new group without a header of their own.
         if (names.groupName != groupName) {
@@ -241,13 +284,13 @@ PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
         item.number = TextAt(query1, FieldIN);
         item.name = TextAt(query1, FieldNAME);
         item.unit = names.unitName;
-        item.listPrice = FormatThreeDecimals(listPrice);
-        item.manufacturerPrice = FormatThreeDecimals(manufacturerPrice);
-        item.averagePrice = FormatThreeDecimals(averagePrice);
-        item.norm = FormatThreeDecimals(NumberAt(query1, FieldKOLNORM));
-        item.quantity = FormatThreeDecimals(quantity);
-        item.writtenOut = FormatThreeDecimals(writtenOut);
-        item.freeBalance = FormatThreeDecimals(freeBalance);
+        item.listPrice = textOf(showsListPrice, listPrice);
+        item.manufacturerPrice = textOf(showsManufacturerPrice, manufacturerPrice);
+        item.averagePrice = textOf(showsAveragePrice, averagePrice);
+        item.norm = showsNorm ? FormatThreeDecimals(NumberAt(query1, FieldKOLNORM)) : QString();
+        item.quantity = textOf(showsQuantity, quantity);
+        item.writtenOut = textOf(showsWrittenOut, writtenOut);
+        item.freeBalance = textOf(showsFreeBalance, freeBalance);
 
         subgroupSums += RunningSums{quantity, writtenOut, freeBalance, averagePrice, listPrice,
                                     manufacturerPrice};

@@ -1,6 +1,7 @@
 // tallomir-cli's commands as declarations: the parser, the usage errors and the help all
 // come from one list of options per command.
 
+#include "app/cli/CliOutput.h"
 #include "app/cli/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,29 @@ TEST(CommandLineTest, ColumnsAreCountedInRussian)
     EXPECT_EQ(ColumnsText(8), QStringLiteral("8 колонок"));
     EXPECT_EQ(ColumnsText(12), QStringLiteral("12 колонок"));
     EXPECT_EQ(ColumnsText(22), QStringLiteral("22 колонки"));
+}
+
+// A cell of show's output: the escapes, and every other character as Qt writes it in
+// UTF-8 (Cyrillic, other planes, a surrogate without its pair).
+TEST(TsvCell, EscapesAndUtf8AsQtWritesThem)
+{
+    const QString cells[] = {
+        QString(),
+        QStringLiteral("0Яблоко, «кг» №5"),
+        QStringLiteral("A\tB\nC\\D\rE"),
+        QStringLiteral("€ ü \u0800 \uFFFD"),
+        QString::fromUcs4(U"𝄞 и 𝄞\t"),
+        QString(QChar(0xD834)) + QStringLiteral("a\tб"),
+        QStringLiteral("б") + QChar(0xDD1E) + QChar(0xD834),
+    };
+    for (const QString& cell : cells) {
+        QString escaped = cell;
+        escaped.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'\t', QStringLiteral("\\t"))
+            .replace(u'\n', QStringLiteral("\\n"))
+            .replace(u'\r', QStringLiteral("\\r"));
+        QByteArray written("x");
+        AppendTsvCell(written, cell);
+        EXPECT_EQ(written, "x" + escaped.toUtf8()) << cell.toStdString();
+    }
 }

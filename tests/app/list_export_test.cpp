@@ -28,9 +28,12 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QProce
     process.start(program, args);
     const bool finished = process.waitForFinished(180000);
     const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
     EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << " " << args.join(u' ').toStdString() << ": "
-        << process.readAllStandardError().toStdString();
+        << program.toStdString() << " " << args.join(u' ').toStdString() << ": " << err.toStdString();
+    // poppler reads our PDF without a complaint.
+    if (program.startsWith(QStringLiteral("pdf")))
+        EXPECT_EQ(err, QByteArray()) << program.toStdString();
     return out;
 }
 
@@ -221,6 +224,15 @@ TEST_F(ListExportTest, PdfPagesHoldEveryRowInOrderWithHeaderAndPageNumbers)
                                                                        : QStringLiteral("595 x 842")))
             << which << info.toStdString();
 
+        // Both fonts embedded, with their Unicode map.
+        const QStringList fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {file})).split(u'\n');
+        for (const char* font : {"DejaVuSans ", "DejaVuSans-Bold "}) {
+            const auto line = std::find_if(fonts.begin(), fonts.end(),
+                                           [&](const QString& l) { return l.startsWith(QString::fromLatin1(font)); });
+            ASSERT_NE(line, fonts.end()) << font << fonts.join(u'\n').toStdString();
+            // embedded whole ("emb yes, sub no"), with a ToUnicode map ("uni yes")
+            EXPECT_TRUE(line->simplified().contains(QStringLiteral(" Identity-H yes no yes "))) << line->toStdString();
+        }
         QStringList pages = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {"-layout", file, "-"})).split(u'\f');
         ASSERT_EQ(pages.takeLast().trimmed(), QString());
         ASSERT_EQ(pages.size(), pageCount) << which;

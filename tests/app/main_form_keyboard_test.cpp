@@ -181,8 +181,8 @@ TEST_F(MainFormKeyboard, TabGoesFromTheGridThroughEveryControlAndBack)
 {
     // Tab visits the view group at its chosen button (the arrows move inside it).
     const QStringList order{"ComboBox1", "RadioButton1", "ShowHiddenCheckBox", "ShowZeroCheckBox", "RefreshBtn",
-                            "SearchBtn", "GroupBtn", "ExportBtn", "PrintBtn", "SetupBtn", "BitBtn2", "BitBtn1",
-                            "DataGrid"};
+                            "SearchBtn", "GroupBtn", "ExportBtn", "PrintBtn", "SetupBtn", "HelpBtn", "BitBtn2",
+                            "BitBtn1", "DataGrid"};
     QStringList seen;
     for (int i = 0; i < order.size(); ++i) {
         Press(Qt::Key_Tab);
@@ -216,7 +216,7 @@ TEST_F(MainFormKeyboard, AltAndALetterPressEachControlOfTheMainWindow)
         const char* control;
     } letters[] = {{u'О', "RefreshBtn"}, {u'И', "SearchBtn"},   {u'Г', "GroupBtn"},
                    {u'Э', "ExportBtn"},  {u'Н', "SetupBtn"},    {u'М', "BitBtn2"},
-                   {u'З', "BitBtn1"},    {u'П', "RadioButton1"}, {u'Р', "RadioButton2"},
+                   {u'В', "HelpBtn"},    {u'З', "BitBtn1"},    {u'П', "RadioButton1"}, {u'Р', "RadioButton2"},
                    {u'К', "ShowHiddenCheckBox"}, {u'Л', "ShowZeroCheckBox"}, {u'Ч', "PrintBtn"}};
     ShortcutCatcher catcher(form_->findChildren<QAbstractButton*>());
     for (const auto& l : letters) {

@@ -1,6 +1,6 @@
 // The README's walk-through as pictures: a new user with only the demo accounting tree
 // and no tallomir.cfg sets up a store in the settings window, hides a group, sees the
-// stock list, searches it and jumps to a group. Run under xvfb-run (scripts/screens.sh);
+// stock list, searches it, jumps to a group and looks at the list's print preview. Run under xvfb-run (scripts/screens.sh);
 // writes the PNGs into the directory given.
 
 #include "app/support/MainWindow.h"
@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
@@ -179,6 +180,18 @@ int main(int argc, char** argv)
     mainForm.GroupBtnClick();
     mainForm.activateWindow();
     Shot("setup-8-after-jump", {&mainForm});
+
+    // "Печать": the preview of the list as the grid shows it.
+    mainForm.ShowPrintPreview = [&](QPrintPreviewDialog& preview) {
+        preview.resize(900, 800);
+        preview.move(20, 20);
+        Later([&] {
+            Shot("print-preview", {&preview});
+            preview.reject();
+        });
+        preview.exec();
+    };
+    mainForm.PrintBtnClick();
     work.removeRecursively();
     return 0;
 }

@@ -103,6 +103,10 @@ TEST_F(WindowsAccess, EveryButtonHasItsLetterAndEveryControlAName)
     check(window_->windows().groupForm, "group tree");
     check(window_->windows().hiddenGroupsForm, "hidden groups");
     check(window_->windows().setupForm, "settings, the task table");
+    // The guide's window with its find field open.
+    THelpForm& help = window_->windows().helpForm;
+    help.openFind();
+    check(help, "help");
     // The task editor, and the letters of the whole window together: the bottom panel's
     // stay there, disabled, while the editor is open.
     TSetupForm& setup = window_->windows().setupForm;

@@ -73,6 +73,7 @@ TEST_F(UserHome, AWritableProgramDirectoryKeepsEverythingBesideTheProgram)
                                  places.templateDir, places.documentsDir})
         EXPECT_EQ(place, dir);
     EXPECT_EQ(places.defaultExportFile(), dir + QStringLiteral("остатки.xlsx"));
+    EXPECT_EQ(UserGuideFile(places), dir + QStringLiteral("guide/user-guide.md"));
     EXPECT_EQ(CreateUserDirectories(places), QString());
     EXPECT_FALSE(QDir(home_ + QStringLiteral("/.config")).exists());
 }
@@ -87,6 +88,8 @@ TEST_F(UserHome, AnInstalledProgramUsesTheUsersDirectoriesAndTheSharedTemplates)
     EXPECT_EQ(places.logDir, places.configDir);
     EXPECT_EQ(places.snapshotBase, home_ + QStringLiteral("/.cache/tallomir/"));
     EXPECT_EQ(places.templateDir, path(QStringLiteral("usr/share/tallomir/")));
+    // Where the package puts the user's guide and its pictures.
+    EXPECT_EQ(UserGuideFile(places), path(QStringLiteral("usr/share/tallomir/guide/user-guide.md")));
     // No Documents folder in an empty home: the home itself.
     EXPECT_EQ(places.documentsDir, home_ + u'/');
 }

@@ -10,7 +10,6 @@
 #include "common/FileName.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace tallomir::cli {
 
@@ -79,38 +78,11 @@ int Run(const QStringList& args)
 }
 
 } // namespace
-
-// Whether the command paints pages (an export to PDF), which takes Qt Gui for its fonts.
-bool PaintsPages(const QStringList& args)
-{
-    if (args.size() < 2 || args.at(1) != u"export")
-        return false;
-    const Command command = ExportCommand();
-    CommandArguments arguments;
-    return ParseCommandLine(command, args, arguments).isEmpty() && !arguments.help
-           && ExportFormatOf(arguments) == OutputFormat::Pdf;
-}
-
 } // namespace tallomir::cli
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     // The arguments as the bytes they are: a file name that is not UTF-8 stays that file.
-    const QStringList args = tallomir::ArgumentsOf(argc, argv);
-    if (!tallomir::cli::PaintsPages(args)) {
-        QCoreApplication app(argc, argv);
-        return tallomir::cli::Run(args);
-    }
-    // No window is ever shown: the offscreen platform gives the fonts without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Nor is the desktop's runtime folder ever used: Qt's note about its absence would
-    // only stand among the command's own messages.
-    static const QtMessageHandler qtHandler = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (!text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
-            qtHandler(type, context, text);
-    });
-    QGuiApplication app(argc, argv);
-    return tallomir::cli::Run(args);
+    return tallomir::cli::Run(tallomir::ArgumentsOf(argc, argv));
 }

@@ -30,15 +30,18 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
     if (!result.done())
         return ExitFailed;   // the message is on standard error already
 
-    QString text;
+    // The whole list in one buffer, written at once.
+    const int columns = ColumnCountOf(result.view);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(result.rows.size()) * 24 * columns);
     for (const auto& row : result.rows) {
-        for (int column = 0; column < ColumnCountOf(result.view); ++column) {
+        for (int column = 0; column < columns; ++column) {
             if (column > 0)
-                text += u'\t';
+                text += '\t';
             if (column < static_cast<int>(row.size()))
-                text += TsvCell(row[static_cast<std::size_t>(column)]);
+                AppendTsvCell(text, row[static_cast<std::size_t>(column)]);
         }
-        text += u'\n';
+        text += '\n';
     }
     Print(stdout, text);
     RemoveRetired(result.retiredCopies);

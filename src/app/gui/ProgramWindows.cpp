@@ -39,13 +39,14 @@ ProgramWindows::ProgramWindows(const ProgramWindowsContext& c)
       hiddenGroupsForm(HiddenGroupsFormContext{c.main.Places.snapshotBase, c.main.Places.templateDir, c.log, c.messages, c.messages,
                                                [this] { return session_.busy() || exportForm.isVisible(); }, {}},
                        &c.main),
+      helpForm(UserGuideFile(c.main.Places), &c.main),
       session_(c.session)
 {
 }
 
 MainFormWindows ProgramWindows::handles()
 {
-    return {&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm, &hiddenGroupsForm, &session_};
+    return {&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm, &hiddenGroupsForm, &session_, &helpForm};
 }
 
 } // namespace tallomir

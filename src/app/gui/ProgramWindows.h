@@ -4,6 +4,7 @@
 // gets them through attachWindows().
 
 #include "app/gui/TAboutForm.h"
+#include "app/gui/THelpForm.h"
 #include "config/gui/THiddenGroupsForm.h"
 #include "config/gui/TSetupForm.h"
 #include "dialogs/gui/TExcelForm.h"
@@ -45,6 +46,8 @@ public:
     TAboutForm aboutForm;
     TGroupForm groupForm;
     THiddenGroupsForm hiddenGroupsForm;
+    // Not one of the program's first windows: the guide, opened by F1 and "Справка".
+    THelpForm helpForm;
 
 private:
     ExportSession& session_;

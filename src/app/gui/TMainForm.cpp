@@ -3,6 +3,7 @@
 #include "common/EventLog.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TAboutForm.h"
+#include "app/gui/THelpForm.h"
 #include "common/gui/CentreOnScreen.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -180,6 +182,9 @@ void TMainForm::buildControls()
     SetupBtn = CommandButton(QStringLiteral("&Настройка"), QStyle::SP_FileDialogDetailedView, this);
     SetupBtn->setObjectName(QStringLiteral("SetupBtn"));
     SetupBtn->setToolTip(QStringLiteral("Настройка складов"));
+    HelpBtn = CommandButton(QStringLiteral("Спра&вка"), QStyle::SP_DialogHelpButton, this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setToolTip(QStringLiteral("Руководство пользователя (F1)"));
     BitBtn2 = CommandButton(QStringLiteral("О програ&мме..."), QStyle::SP_MessageBoxInformation, this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn1 = CommandButton(QStringLiteral("&Завершение работы"), QStyle::SP_DialogCloseButton, this);
@@ -250,6 +255,7 @@ void TMainForm::buildControls()
     for (QPushButton* button : {RefreshBtn, SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn})
         side->addWidget(button);
     side->addStretch(1);
+    side->addWidget(HelpBtn);
     side->addWidget(BitBtn2);
     side->addWidget(BitBtn1);
     auto* sidePanel = new QWidget(this);
@@ -284,7 +290,7 @@ void TMainForm::buildControls()
 
     // Tab: the selector, the view, the check boxes, every command, then the grid.
     QWidget* order[] = {ComboBox1, RadioButton1, RadioButton2, ShowHiddenCheckBox, ShowZeroCheckBox, RefreshBtn,
-                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, BitBtn2, BitBtn1, DataGrid};
+                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, HelpBtn, BitBtn2, BitBtn1, DataGrid};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -305,6 +311,10 @@ void TMainForm::connectHandlers()
     connect(ExportBtn, &QPushButton::clicked, this, command(&TMainForm::ExportBtnClick));
     connect(PrintBtn, &QPushButton::clicked, this, command(&TMainForm::PrintBtnClick));
     connect(SetupBtn, &QPushButton::clicked, this, command(&TMainForm::SetupBtnClick));
+    connect(HelpBtn, &QPushButton::clicked, this, command(&TMainForm::HelpBtnClick));
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName(QStringLiteral("HelpShortcut"));
+    connect(help, &QShortcut::activated, this, command(&TMainForm::HelpBtnClick));
     connect(BitBtn2, &QPushButton::clicked, this, command(&TMainForm::BitBtn2Click));
     connect(BitBtn1, &QPushButton::clicked, this, command(&TMainForm::BitBtn1Click));
     connect(Timer1, &QTimer::timeout, this, command(&TMainForm::Timer1Timer));
@@ -632,6 +642,12 @@ void TMainForm::BitBtn2Click()
     if (Windows.AboutForm)
         Windows.AboutForm->exec();
     FocusGrid();
+}
+
+void TMainForm::HelpBtnClick()
+{
+    if (Windows.HelpForm)
+        Windows.HelpForm->showGuide();
 }
 
 void TMainForm::ApplicationEvents1Minimize()

@@ -33,6 +33,7 @@ class TAboutForm;
 class TExcelForm;
 class TExportForm;
 class TGroupForm;
+class THelpForm;
 class THiddenGroupsForm;
 class TSearchForm;
 class TSetupForm;
@@ -50,6 +51,7 @@ struct MainFormWindows {
     // The stock list window's working parts (connection, queries, group directory, job)
     // that the refresh runs on; without it the refresh stops after its checks.
     ExportSession* Session = nullptr;
+    THelpForm* HelpForm = nullptr;
 };
 
 class TMainForm : public QWidget {
@@ -82,6 +84,8 @@ public:
     void SetupBtnClick();
     void BitBtn1Click();
     void BitBtn2Click();
+    // F1 and "Справка": the user's guide in its window beside this one.
+    void HelpBtnClick();
     void TrayIcon1Minimize();
     void TrayIcon1Restore();
     void TrayIcon1Click();
@@ -170,6 +174,7 @@ private:
     QPushButton* ExportBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
     QPushButton* SetupBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
     QPushButton* BitBtn2 = nullptr;          // about
     QPushButton* BitBtn1 = nullptr;          // exit
     StockGridModel* DataGridModel = nullptr;

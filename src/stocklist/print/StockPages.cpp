@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace tallomir {
 
@@ -46,80 +47,141 @@ int IndentSteps(std::optional<RowKind> kind)
     return 0;
 }
 
-QFont ListFont(double points, bool bold)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-// The width of texts of a few distinct characters (numbers, units, item numbers),
-// summed from each character's advance: a list of 50,000 rows is measured at once.
+// The width of texts of a few distinct characters (numbers, units, item numbers), summed
+// from each character's advance: a list of 50,000 rows is measured at once.
 class Advances {
 public:
-    explicit Advances(const QFontMetricsF& metrics) : metrics_(metrics) { latin_.fill(-1); }
+    Advances(PageCanvas& canvas, const PageFont& font) : canvas_(canvas), font_(font) { known_.fill(-1); }
 
     double of(const QString& text)
     {
         double width = 0;
         for (const QChar c : text) {
-            if (c.unicode() < latin_.size()) {
-                double& known = latin_[c.unicode()];
+            if (c.unicode() < known_.size()) {
+                double& known = known_[c.unicode()];
                 if (known < 0)
-                    known = metrics_.horizontalAdvance(c);
+                    known = canvas_.advance(QString(c), font_);
                 width += known;
             } else {
-                width += metrics_.horizontalAdvance(c);
+                width += canvas_.advance(QString(c), font_);
             }
         }
         return width;
     }
 
 private:
-    const QFontMetricsF& metrics_;
-    std::array<double, 0x500> latin_;   // Latin and Cyrillic
+    PageCanvas& canvas_;
+    PageFont font_;
+    std::array<double, 0x500> known_;   // Latin and Cyrillic
+};
+
+// A printer's or the preview's painter, in points.
+class PainterCanvas : public PageCanvas {
+public:
+    PainterCanvas(QPainter& painter, QPagedPaintDevice& device)
+        : painter_(painter), device_(device), scale_(device.logicalDpiY() / 72.0)
+    {
+    }
+
+    QSizeF size() const override { return QSizeF(device_.width() / scale_, device_.height() / scale_); }
+    double advance(const QString& text, const PageFont& font) override
+    {
+        return metrics(font).horizontalAdvance(text) / scale_;
+    }
+    double ascent(const PageFont& font) override { return metrics(font).ascent() / scale_; }
+    double descent(const PageFont& font) override { return metrics(font).descent() / scale_; }
+    void fillRect(const QRectF& rect, const QColor& colour) override
+    {
+        painter_.fillRect(QRectF(rect.topLeft() * scale_, rect.size() * scale_), colour);
+    }
+    void line(const QPointF& from, const QPointF& to) override
+    {
+        painter_.setPen(QPen(Qt::black, 0));
+        painter_.drawLine(from * scale_, to * scale_);
+    }
+    void text(const QPointF& at, const QString& text, const PageFont& font, const QColor& colour) override
+    {
+        painter_.setFont(fontOf(font));
+        painter_.setPen(colour);
+        painter_.drawText(at * scale_, text);
+    }
+    bool newPage() override { return device_.newPage(); }
+
+private:
+    QFont fontOf(const PageFont& font)
+    {
+        QFont face(QStringLiteral("DejaVu Sans"));
+        face.setStyleHint(QFont::SansSerif);
+        face.setPointSizeF(font.points);
+        face.setBold(font.bold);
+        return face;
+    }
+    const QFontMetricsF& metrics(const PageFont& font)
+    {
+        const auto key = std::make_pair(font.bold, font.points);
+        auto found = metrics_.find(key);
+        if (found == metrics_.end())
+            found = metrics_.emplace(key, QFontMetricsF(fontOf(font), &device_)).first;
+        return found->second;
+    }
+
+    QPainter& painter_;
+    QPagedPaintDevice& device_;
+    double scale_;   // device pixels per point
+    std::map<std::pair<bool, double>, QFontMetricsF> metrics_;
 };
 
 } // namespace
+
+QString PageCanvas::elided(const QString& text, const PageFont& font, double width)
+{
+    if (advance(text, font) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // The longest start that leaves room for the ellipsis: halving the length.
+    qsizetype fits = 0, above = text.size();
+    while (above - fits > 1) {
+        const qsizetype middle = (fits + above) / 2;
+        if (advance(text.left(middle) + ellipsis, font) <= width)
+            fits = middle;
+        else
+            above = middle;
+    }
+    return fits == 0 && advance(ellipsis, font) > width ? QString() : text.left(fits) + ellipsis;
+}
 
 QPageLayout::Orientation PageOrientationOf(ViewMode view)
 {
     return view == ViewMode::Extended ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-StockPages::StockPages(const StockListDocument& list, QPaintDevice& device)
-    : list_(list), dpi_(device.logicalDpiY()), width_(device.width()), height_(device.height())
+StockPages::StockPages(const StockListDocument& list, PageCanvas& canvas) : list_(list), canvas_(canvas)
 {
-    const auto points = [this](double value) { return value * dpi_ / 72.0; };
-    regular_ = ListFont(NormalPoints, false);
-    bold_ = ListFont(NormalPoints, true);
-    title_ = ListFont(TitlePoints, true);
-    small_ = ListFont(SmallPoints, false);
-    padding_ = points(2);
-    layColumns(device);
-    regular_.setPointSizeF(NormalPoints * scale_);
-    bold_.setPointSizeF(NormalPoints * scale_);
-    const QFontMetricsF metrics(bold_, &device);
-    rowHeight_ = std::ceil(metrics.height() * 1.3);
-    ascent_ = (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
-    indent_ = points(8) * scale_;
-    const QFontMetricsF title(title_, &device);
-    const QFontMetricsF small(small_, &device);
-    headerHeight_ = title.height() + small.height() * 1.2 + points(6);
-    footerHeight_ = small.height() + points(6);
-    paginate(height_);
+    width_ = canvas.size().width();
+    height_ = canvas.size().height();
+    regular_ = PageFont{false, NormalPoints};
+    bold_ = PageFont{true, NormalPoints};
+    title_ = PageFont{true, TitlePoints};
+    small_ = PageFont{false, SmallPoints};
+    padding_ = 2;
+    layColumns();
+    const double lineHeight = canvas.ascent(bold_) + canvas.descent(bold_);
+    rowHeight_ = std::ceil(lineHeight * 1.3 * 4) / 4;
+    baseline_ = (rowHeight_ - lineHeight) / 2 + canvas.ascent(bold_);
+    indent_ = 8 * bold_.points / NormalPoints;
+    const double title = canvas.ascent(title_) + canvas.descent(title_);
+    const double small = canvas.ascent(small_) + canvas.descent(small_);
+    headerHeight_ = title + small * 1.2 + 6;
+    footerHeight_ = small + 6;
+    paginate();
 }
 
-void StockPages::layColumns(QPaintDevice& device)
+void StockPages::layColumns()
 {
     const ColumnTable& table = ColumnTableOf(list_.view);
     columns_.assign(static_cast<std::size_t>(table.count()), Column{});
-    // Measured on the device the pages go to, so that what fits here fits there.
-    const QFontMetricsF metrics(bold_, &device);
-    const double pageWidth = width_;
-    Advances advances(metrics);
+    // Measured bold, as headers and totals are drawn: what fits there fits in any row.
+    Advances advances(canvas_, bold_);
     const int name = table.nameColumn();
     double others = 0;
     for (int column = 0; column < table.count(); ++column) {
@@ -129,18 +191,21 @@ void StockPages::layColumns(QPaintDevice& device)
         for (std::size_t row = 0; row < list_.rows.size(); ++row)
             widest = std::max(widest, advances.of(ShownCellText(table, list_.rows[row], static_cast<int>(row), column)));
         // A point more than the widest text: its characters' advances, summed, may round.
-        columns_[static_cast<std::size_t>(column)].width = widest + 2 * padding_ + dpi_ / 72.0;
+        columns_[static_cast<std::size_t>(column)].width = widest + 2 * padding_ + 1;
         others += columns_[static_cast<std::size_t>(column)].width;
     }
-    const double room = pageWidth * (1 - NameShare);
+    const double room = width_ * (1 - NameShare);
     if (others > room) {
-        scale_ = std::max(SmallestScale, room / others);
+        const double scale = std::max(SmallestScale, room / others);
         for (Column& column : columns_)
-            column.width *= scale_;
-        others *= scale_;
+            column.width *= scale;
+        others *= scale;
+        regular_.points *= scale;
+        bold_.points *= scale;
+        padding_ *= scale;
     }
     if (name >= 0)
-        columns_[static_cast<std::size_t>(name)].width = std::max(0.0, pageWidth - others);
+        columns_[static_cast<std::size_t>(name)].width = std::max(0.0, width_ - others);
     double left = 0;
     for (Column& column : columns_) {
         column.left = left;
@@ -148,11 +213,11 @@ void StockPages::layColumns(QPaintDevice& device)
     }
 }
 
-void StockPages::paginate(double pageHeight)
+void StockPages::paginate()
 {
     pages_.clear();
     const int rows = static_cast<int>(list_.rows.size());
-    const double room = pageHeight - headerHeight_ - footerHeight_ - rowHeight_;
+    const double room = height_ - headerHeight_ - footerHeight_ - rowHeight_;
     const int perPage = std::max(1, static_cast<int>(std::floor(room / rowHeight_)));
     const int name = ColumnTableOf(list_.view).nameColumn();
     const auto kindOf = [&](int row) {
@@ -172,7 +237,7 @@ void StockPages::paginate(double pageHeight)
     } while (first < rows);
 }
 
-void StockPages::paintRow(QPainter& painter, int gridRow, double top) const
+void StockPages::paintRow(int gridRow, double top)
 {
     const ColumnTable& table = ColumnTableOf(list_.view);
     const StockGridModel::Row& cells = list_.rows[static_cast<std::size_t>(gridRow)];
@@ -183,7 +248,7 @@ void StockPages::paintRow(QPainter& painter, int gridRow, double top) const
                                                                        : RowKindOf(cells[static_cast<std::size_t>(name)]);
     const bool banded = caption || (kind && *kind != RowKind::Item);
     if (banded)
-        painter.fillRect(QRectF(0, top, width_, rowHeight_), caption ? CaptionBand : RowBand);
+        canvas_.fillRect(QRectF(0, top, width_, rowHeight_), caption ? CaptionBand : RowBand);
     for (int column = 0; column < table.count(); ++column) {
         QString text = ShownCellText(table, cells, gridRow, column);
         if (text.isEmpty())
@@ -200,63 +265,64 @@ void StockPages::paintRow(QPainter& painter, int gridRow, double top) const
                 colour = ZeroText;
             }
         }
-        painter.setFont(bold ? bold_ : regular_);
-        painter.setPen(colour);
-        const QFontMetricsF metrics(painter.font(), painter.device());
+        const PageFont& font = bold ? bold_ : regular_;
         double left = place.left + padding_;
         double room = place.width - 2 * padding_;
         if (column == name && !caption) {
             left += IndentSteps(kind) * indent_;
             room -= IndentSteps(kind) * indent_;
         }
-        double width = metrics.horizontalAdvance(text);
+        double width = canvas_.advance(text, font);
         if (width > room) {
-            text = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, room));
-            width = metrics.horizontalAdvance(text);
+            text = canvas_.elided(text, font, std::max(0.0, room));
+            width = canvas_.advance(text, font);
         }
         double x = left;
         if (caption || entry.alignment == CellAlignment::Centred)
             x = left + std::max(0.0, (room - width) / 2);
         else if (entry.alignment == CellAlignment::Right)
             x = left + std::max(0.0, room - width);
-        painter.drawText(QPointF(x, top + ascent_), text);
+        canvas_.text(QPointF(x, top + baseline_), text, font, colour);
     }
 }
 
-void StockPages::paintPage(QPainter& painter, int page) const
+void StockPages::paintPage(int page)
 {
-    const QFontMetricsF title(title_, painter.device());
-    const QFontMetricsF small(small_, painter.device());
-    painter.setPen(Qt::black);
-    painter.setFont(title_);
-    painter.drawText(QPointF(0, title.ascent()), title.elidedText(list_.taskName, Qt::ElideRight, width_));
-    painter.setFont(small_);
-    const double second = title.height() + small.ascent();
+    const double titleAscent = canvas_.ascent(title_);
+    canvas_.text(QPointF(0, titleAscent), canvas_.elided(list_.taskName, title_, width_), title_, Qt::black);
+    const double second = titleAscent + canvas_.descent(title_) + canvas_.ascent(small_);
     const QString date = QStringLiteral("Остатки на ") + list_.balanceDate;
     const QString view = ViewCaption(list_.view);
-    painter.drawText(QPointF(0, second), date);
-    painter.drawText(QPointF(width_ - small.horizontalAdvance(view), second), view);
+    canvas_.text(QPointF(0, second), date, small_, Qt::black);
+    canvas_.text(QPointF(width_ - canvas_.advance(view, small_), second), view, small_, Qt::black);
 
     const auto [first, last] = rowsOn(page);
     double top = headerHeight_;
     if (!list_.rows.empty()) {
-        paintRow(painter, 0, top);
+        paintRow(0, top);
         top += rowHeight_;
     }
     for (int row = std::max(first, 1); row < last; ++row) {
-        paintRow(painter, row, top);
+        paintRow(row, top);
         top += rowHeight_;
     }
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawLine(QPointF(0, top), QPointF(width_, top));
+    canvas_.line(QPointF(0, top), QPointF(width_, top));
 
-    painter.setFont(small_);
-    painter.setPen(Qt::black);
-    const double footer = height_ - small.descent();
+    const double footer = height_ - canvas_.descent(small_);
     const QString refreshed = QStringLiteral("Обновлено ") + list_.refreshed.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     const QString number = QStringLiteral("Стр. %1 из %2").arg(page + 1).arg(pageCount());
-    painter.drawText(QPointF(0, footer), refreshed);
-    painter.drawText(QPointF(width_ - small.horizontalAdvance(number), footer), number);
+    canvas_.text(QPointF(0, footer), refreshed, small_, Qt::black);
+    canvas_.text(QPointF(width_ - canvas_.advance(number, small_), footer), number, small_, Qt::black);
+}
+
+bool StockPages::paintAll()
+{
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0 && !canvas_.newPage())
+            return false;
+        paintPage(page);
+    }
+    return true;
 }
 
 bool PrintStockList(QPagedPaintDevice& device, const StockListDocument& list)
@@ -264,13 +330,10 @@ bool PrintStockList(QPagedPaintDevice& device, const StockListDocument& list)
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    const StockPages pages(list, device);
-    for (int page = 0; page < pages.pageCount(); ++page) {
-        if (page > 0 && !device.newPage())
-            return false;
-        pages.paintPage(painter, page);
-    }
-    return painter.end();
+    PainterCanvas canvas(painter, device);
+    StockPages pages(list, canvas);
+    const bool painted = pages.paintAll();
+    return painter.end() && painted;
 }
 
 } // namespace tallomir

@@ -9,19 +9,17 @@
 // the numbers alone would not leave the names room the whole list gets a smaller font.
 // A group or subgroup header never stands last on a page: it goes over with its rows.
 //
-// Painting needs Qt Gui (a QGuiApplication; the offscreen platform will do).
+// The pages are laid out and painted on a PageCanvas: a printer's painter, or a PDF file.
 
 #include "stocklist/StockListDocument.h"
+#include "stocklist/print/PageCanvas.h"
 
-#include <QFont>
 #include <QPageLayout>
 #include <QString>
 #include <utility>
 #include <vector>
 
 class QPagedPaintDevice;
-class QPainter;
-class QPaintDevice;
 
 namespace tallomir {
 
@@ -30,36 +28,36 @@ QPageLayout::Orientation PageOrientationOf(ViewMode view);
 
 class StockPages {
 public:
-    // Lays `list` out on the pages of `device` (its paint area and resolution); the list
-    // must outlive the pages.
-    StockPages(const StockListDocument& list, QPaintDevice& device);
+    // Lays `list` out on the pages of `canvas`; the list must outlive the pages.
+    StockPages(const StockListDocument& list, PageCanvas& canvas);
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
     // The grid rows on page `page` (from 0): [first, last).
     std::pair<int, int> rowsOn(int page) const { return pages_[static_cast<std::size_t>(page)]; }
-    // Paints page `page` with a painter active on the device the pages were laid out for.
-    void paintPage(QPainter& painter, int page) const;
+    // Paints page `page` on the canvas the pages were laid out for.
+    void paintPage(int page);
+    // Every page, one after the other; false when the canvas could not start a page.
+    bool paintAll();
 
 private:
     struct Column {
         double left = 0;
         double width = 0;
     };
-    void layColumns(QPaintDevice& device);
-    void paginate(double pageHeight);
-    void paintRow(QPainter& painter, int gridRow, double top) const;
+    void layColumns();
+    void paginate();
+    void paintRow(int gridRow, double top);
 
     const StockListDocument& list_;
-    double dpi_ = 72;   // device pixels per inch
+    PageCanvas& canvas_;
     double width_ = 0;
     double height_ = 0;
-    double scale_ = 1;   // the list's font size as a part of the normal one
-    QFont regular_;
-    QFont bold_;
-    QFont title_;
-    QFont small_;
+    PageFont regular_;
+    PageFont bold_;
+    PageFont title_;
+    PageFont small_;
     double rowHeight_ = 0;
-    double ascent_ = 0;
+    double baseline_ = 0;   // from a row's top
     double padding_ = 0;
     double indent_ = 0;
     double headerHeight_ = 0;
@@ -68,8 +66,8 @@ private:
     std::vector<std::pair<int, int>> pages_;
 };
 
-// Prints `list` on `device` (a printer, or a PDF writer), page after page; false when the
-// device could not be painted on.
+// Prints `list` on `device` (a printer, or the print preview's) through a painter; false
+// when the device could not be painted on.
 bool PrintStockList(QPagedPaintDevice& device, const StockListDocument& list);
 
 } // namespace tallomir

@@ -1,42 +1,26 @@
 #include "stocklist/print/StockPdf.h"
 
-#include "common/Error.h"
+#include "stocklist/print/PdfCanvas.h"
 #include "stocklist/print/StockPages.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
 #include <QPageSize>
-#include <QPdfWriter>
 
 namespace tallomir {
 
 namespace {
 
-constexpr int PdfResolution = 600;   // device pixels per inch: placement to a twelfth of a point
-constexpr double MarginMillimetres = 10;
+constexpr double MarginPoints = 10 / 25.4 * 72;   // 10 mm
 
 } // namespace
 
 QByteArray StockPdf(const StockListDocument& list)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw Error(QStringLiteral("ОШИБКА! Файл PDF не может быть построен: программе недоступны шрифты (нет QGuiApplication)!"));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(PdfResolution);
-        writer.setCreator(QStringLiteral("Tallomir"));
-        writer.setTitle(list.taskName + QStringLiteral(": остатки на ") + list.balanceDate);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), PageOrientationOf(list.view),
-                                         QMarginsF(MarginMillimetres, MarginMillimetres, MarginMillimetres,
-                                                   MarginMillimetres),
-                                         QPageLayout::Millimeter));
-        if (!PrintStockList(writer, list))
-            throw Error(QStringLiteral("ОШИБКА! Файл PDF не построен: страницы не удалось нарисовать!"));
-    }
-    return bytes;
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const QSizeF page = PageOrientationOf(list.view) == QPageLayout::Landscape ? a4.transposed() : a4;
+    PdfCanvas canvas(page, MarginPoints, PdfFonts::DejaVuSans());
+    StockPages pages(list, canvas);
+    pages.paintAll();
+    return canvas.finish(list.taskName + QStringLiteral(": остатки на ") + list.balanceDate);
 }
 
 } // namespace tallomir

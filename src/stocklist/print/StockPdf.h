@@ -1,6 +1,7 @@
 #pragma once
 // The stock list as a PDF file: the pages of the print layout (StockPages) on A4, portrait
-// for the simple view and landscape for the extended one, made in memory.
+// for the simple view and landscape for the extended one, made in memory by our own PDF
+// writer (PdfCanvas) in DejaVu Sans; no display and no QGuiApplication needed.
 
 #include "stocklist/StockListDocument.h"
 
@@ -8,7 +9,7 @@
 
 namespace tallomir {
 
-// Throws Error when Qt cannot paint (no QGuiApplication).
+// Throws Error when a font file is missing or unreadable.
 QByteArray StockPdf(const StockListDocument& list);
 
 } // namespace tallomir
