@@ -2,6 +2,7 @@
 // What the refresh benchmarks share: the files a refresh copies, cp of them as the
 // yardstick, medians and the process's peak memory.
 
+#include "common/UserMessages.h"
 #include "source/WorkingTables.h"
 
 #include <QDate>
@@ -51,6 +52,12 @@ inline bool ParseBenchArgs(const QStringList& args, const QString& defaultTempla
     return true;
 }
 
+// The messages of a run on standard error.
+class QuietMessages : public UserMessages {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+};
+
 inline long PeakRssKib()
 {
     rusage usage{};
@@ -89,8 +96,9 @@ inline double CpSeconds(const QStringList& files, const QString& target)
 }
 
 // Rewrites the quantity KOLVS of one record of the balance table in place, as the
-// accounting program does when it posts a document: a new value each `run`.
-inline bool ChangeOneBalance(const QString& balanceFile, int run)
+// accounting program does when it posts a document: a new value each `run`. The record
+// is the middle one of the table, or of the records of store `store` when given.
+inline bool ChangeOneBalance(const QString& balanceFile, int run, int store = 0)
 {
     QFile file(balanceFile);
     if (!file.open(QIODevice::ReadWrite))
@@ -102,23 +110,42 @@ inline bool ChangeOneBalance(const QString& balanceFile, int run)
     const int headerLength = u16(8), recordLength = u16(10);
     const quint32 records = quint8(header[4]) | (quint8(header[5]) << 8) | (quint8(header[6]) << 16)
                             | (quint32(quint8(header[7])) << 24);
-    int offset = 1, length = 0;
-    for (int at = 32; at + 32 <= headerLength; at += 32) {
+    int offset = 1, length = 0, storeOffset = 0, storeLength = 0;
+    for (int at = 32, fieldOffset = 1; at + 32 <= headerLength; at += 32) {
         file.seek(at);
         const QByteArray descriptor = file.read(32);
         if (descriptor.isEmpty() || descriptor[0] == '\r')
             break;
         const int fieldLength = quint8(descriptor[16]);
-        if (QByteArray(descriptor.constData()).left(11) == "KOLVS") {
+        const QByteArray name = QByteArray(descriptor.constData()).left(11);
+        if (name == "KOLVS") {
+            offset = fieldOffset;
             length = fieldLength;
-            break;
+        } else if (name == "NP") {
+            storeOffset = fieldOffset;
+            storeLength = fieldLength;
         }
-        offset += fieldLength;
+        fieldOffset += fieldLength;
     }
     if (length == 0 || records == 0)
         return false;
+    quint32 record = records / 2;
+    if (store > 0) {
+        if (storeLength == 0)
+            return false;
+        // The store's records, the middle one of them.
+        std::vector<quint32> ofStore;
+        for (quint32 r = 0; r < records; ++r) {
+            file.seek(headerLength + qint64(r) * recordLength + storeOffset);
+            if (file.read(storeLength).trimmed().toInt() == store)
+                ofStore.push_back(r);
+        }
+        if (ofStore.empty())
+            return false;
+        record = ofStore[ofStore.size() / 2];
+    }
     const QByteArray value = QByteArray::number(1000 + run % 1000) + ".000";
-    file.seek(headerLength + qint64(records / 2) * recordLength + offset);
+    file.seek(headerLength + qint64(record) * recordLength + offset);
     if (file.write(value.rightJustified(length, ' ', true)) != length || !file.flush())
         return false;
     file.close();

@@ -33,11 +33,6 @@ using namespace tallomir::bench;
 
 namespace {
 
-class QuietMessages : public UserMessages {
-public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-};
-
 struct Bench {
     QString programDir, templateDir, work;
     int store = 1;

@@ -34,15 +34,6 @@
 using namespace tallomir;
 using namespace tallomir::bench;
 
-namespace {
-
-class QuietMessages : public UserMessages {
-public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

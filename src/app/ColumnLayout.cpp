@@ -54,10 +54,27 @@ std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const C
         return std::vector<int>(static_cast<std::size_t>(table.count()), 0);
     std::vector<int> widths;
     const int free = FreeWidth(layout, gridWidth);
+    int shared = 0;
     for (const StockColumn& column : table.columns) {
         const std::size_t c = widths.size();
         const int needed = c < layout.ContentWidths.size() ? layout.ContentWidths[c] : 0;
         widths.push_back(column.fixed ? layout.NumberColumnPixels() : std::max(ShareOf(free, column.gridShare), needed));
+        if (!column.fixed)
+            shared += widths.back();
+    }
+    // Numbers wider than their shares are made room for by the names first, whose column
+    // may cut a long name anyway: down to its caption and half its share, then the grid
+    // scrolls.
+    for (int c = 0; c < table.count() && shared > free; ++c) {
+        const StockColumn& column = table.at(c);
+        if (column.fixed || column.numeric || column.alignment != CellAlignment::ByRowKind)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(c);
+        const int caption = at < layout.ContentWidths.size() ? layout.ContentWidths[at] : 0;
+        const int least = std::max(caption, ShareOf(free, column.gridShare) / 2);
+        const int given = std::min(shared - free, std::max(0, widths[at] - least));
+        widths[at] -= given;
+        shared -= given;
     }
     return widths;
 }

@@ -48,7 +48,9 @@ int ShareOf(int freeWidth, float share);
 
 // Widths of the columns of `view`: the fixed column gets NumberColumnWidth (or the widest
 // number), the others their share of the free width in that view, or what they need to
-// show their texts whole (ContentWidths) when that is more.
+// show their texts whole (ContentWidths) when that is more. When those are more than the
+// free width, the name column gives up what it has above its caption and half its share;
+// beyond that the columns are wider than the grid, which scrolls.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view);
 // The same for the columns of `table`.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const ColumnTable& table);

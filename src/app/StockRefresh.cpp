@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/EventLog.h"
 #include "config/TaskRow.h"
 #include "common/UserMessages.h"
 #include "config/TaskTable.h"
@@ -12,6 +13,7 @@
 #include "source/StockQuery.h"
 #include "stocklist/ExportSession.h"
 #include "stocklist/GridRowWriter.h"
+#include "stocklist/PreviousList.h"
 
 #include <climits>
 #include <exception>
@@ -136,6 +138,7 @@ RefreshResult StockRefresh::RefreshBtnClick(const RefreshRequest& request, const
     result.retiredCopies.clear();
     result.rows.clear();
     result.groupTree.clear();
+    result.changes = {};
     context_.messages.showMessage(result.message);
     return result;
 }
@@ -147,6 +150,8 @@ void StockRefresh::run(Started& started, const RefreshRequest& request, const Re
                   result.retiredCopies, [&] {
                       SetGridPass(context_.session, started.task, request);
                       runPass(started.snapshotDir, hooks, result, progress);
+                      if (request.recordChanges)
+                          recordChanges(started, result);
                   });
 }
 
@@ -176,6 +181,34 @@ void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks
     result.groupTree = session.groups().tree();
     // The pass read only the tables of the key, which no one replaces while the lock is held.
     session.lastPass().remember(std::move(key), RememberedPass{outcome, result.rows, result.view, result.groupTree});
+}
+
+void StockRefresh::recordChanges(const Started& started, RefreshResult& result)
+{
+    ExportSession& session = context_.session;
+    BalanceList current = BalancesOf(result.rows, result.view, session.job().kinds());
+    current.taken = context_.now ? context_.now() : QDateTime::currentDateTime();
+    // The same directory and store with the same balance kind: otherwise every balance
+    // would seem to have moved.
+    current.source = started.task.accountingDir + u'\t' + started.task.store + u'\t'
+                     + QString::number(session.job().BalanceKind);
+    current.query = session.Query1.sql().join(u'\n');
+    if (const BalanceList* previous = session.previousLists().read(started.snapshotDir, result.view)) {
+        result.changes = CompareLists(*previous, current);
+        // The record holds this very list already: what changes a later list shows since
+        // its time are those since now, and nothing need be written.
+        if (result.changes.compared && result.changes.items.empty() && previous->query == current.query
+            && previous->items == current.items)
+            return;
+    }
+
+    QString reason;
+    if (!session.previousLists().write(started.snapshotDir, std::move(current), &reason, &result.previousList)) {
+        result.changesFailure = QStringLiteral("ОШИБКА! Не удалось записать список остатков для сравнения \"")
+                                + started.snapshotDir + PreviousListFileName(result.view) + QStringLiteral("\": ")
+                                + reason + u'!';
+        context_.log.WriteLog(result.changesFailure);
+    }
 }
 
 } // namespace tallomir

@@ -6,10 +6,12 @@
 
 #include "common/ViewMode.h"
 #include "source/GroupDirectory.h"
+#include "stocklist/ListChanges.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/StockListPass.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -36,6 +38,8 @@ struct RefreshContext {
     // How long a refresh or an export waits while another one (another process) has the
     // task's snapshot directory, before it gives up with a message.
     std::chrono::milliseconds lockWait = std::chrono::seconds(60);
+    // The time a list is taken at, for its record of changes; the current time when empty.
+    std::function<QDateTime()> now = {};
 };
 
 // The main window's state a refresh reads.
@@ -47,6 +51,9 @@ struct RefreshRequest {
     // A timer's tick: when another process is refreshing the same snapshot directory the
     // tick does nothing at all, as it does while this program's own refresh runs.
     bool skipWhenTaken = false;
+    // Compare the list with the previous one of the store and view (RefreshResult::changes)
+    // and make it the previous one: the window and tallomir-cli show --changes do.
+    bool recordChanges = false;
 };
 
 // The work of a refresh runs from the snapshot to the end of the pass and reports its
@@ -89,6 +96,14 @@ struct RefreshResult {
     // RemoveRetired once the list is shown (nothing in this refresh reads them). Empty
     // after a failure, which has freed them itself.
     std::vector<std::filesystem::path> retiredCopies;
+    // With RefreshRequest::recordChanges: what changed since the previous list of the
+    // store and view (nothing compared when there was none, or its record was not whole).
+    ListChanges changes;
+    // The list compared with, freed with the result rather than in the refresh.
+    BalanceList previousList;
+    // The record of this list could not be written (already in the log): the next refresh
+    // compares with the older one. The list itself is shown all the same.
+    QString changesFailure;
 
     bool done() const { return outcome == Outcome::Done; }
 };
@@ -126,6 +141,8 @@ private:
              const PassProgress& progress);
     void runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
                  const PassProgress& progress);
+    // Under the snapshot directory's lock, after the pass.
+    void recordChanges(const Started& started, RefreshResult& result);
 
     RefreshContext context_;
 };

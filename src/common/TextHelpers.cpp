@@ -119,4 +119,67 @@ QString FoldCase(const QString& text)
     return std::move(folded).toLower();
 }
 
+void AppendTsvCell(QByteArray& utf8, QStringView text)
+{
+    const qsizetype start = utf8.size();
+    // At most three bytes for each UTF-16 unit: an escape takes two, a pair of surrogates four.
+    utf8.resize(start + text.size() * 3);
+    char* p = utf8.data() + start;
+    const auto put = [&p](char32_t value) { *p++ = static_cast<char>(value); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        switch (c) {
+        case u'\t': put('\\'); put('t'); continue;
+        case u'\n': put('\\'); put('n'); continue;
+        case u'\r': put('\\'); put('r'); continue;
+        case u'\\': put('\\'); put('\\'); continue;
+        default: break;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            else
+                c = u'?';   // as QString::toUtf8 writes it
+        }
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    utf8.resize(p - utf8.constData());
+}
+
+std::optional<QString> TsvCellText(QStringView cell)
+{
+    QString text;
+    text.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] != u'\\') {
+            text += cell[i];
+            continue;
+        }
+        if (++i == cell.size())
+            return std::nullopt;
+        switch (cell[i].unicode()) {
+        case u't': text += u'\t'; break;
+        case u'n': text += u'\n'; break;
+        case u'r': text += u'\r'; break;
+        case u'\\': text += u'\\'; break;
+        default: return std::nullopt;
+        }
+    }
+    return text;
+}
+
 } // namespace tallomir

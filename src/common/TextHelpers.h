@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers shared by every part of the program.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -25,5 +26,12 @@ QString OemToAnsiText(QByteArrayView oemBytes);
 // Case folding for matching: Cyrillic capitals (Ё included) to small letters through
 // the two fixed 33-letter alphabets, then the whole text lower-cased.
 QString FoldCase(const QString& text);
+
+// A cell of linear TSV, appended in UTF-8: a tab or line break inside a name must not
+// split its row, so tab, line feed, carriage return and backslash are written \t, \n, \r
+// and \\. A surrogate without its pair is written "?", as QString::toUtf8 writes it.
+void AppendTsvCell(QByteArray& utf8, QStringView text);
+// The text of such a cell; nullopt when it holds a backslash that none of the four begins.
+std::optional<QString> TsvCellText(QStringView cell);
 
 } // namespace tallomir

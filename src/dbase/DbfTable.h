@@ -140,6 +140,9 @@ public:
         // making the value; false, nothing written, when that takes the value (then put
         // it). `whole`: the source field has no decimals.
         bool putNumberBytes(int field, QByteArrayView raw, bool whole);
+        // The same for a text field of a table of `codePage`: its bytes as they are when
+        // the writer's code page is the same and each byte comes back as itself.
+        bool putTextBytes(int field, QByteArrayView raw, CodePage codePage);
         void finishRecord();
         std::size_t bytes() const { return bytes_.size(); }
 

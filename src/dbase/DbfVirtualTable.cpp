@@ -35,17 +35,35 @@ struct Bound {
     EngineNumber value;
 };
 
-// The value of a numeric field exactly as the engine would get it from Column.
-struct NumberSink {
-    Affinity affinity;
-    bool isNull = false;
-    bool isText = false;   // not met (only numeric fields are bound), and then left to the engine
+// A field of the current record as the engine is handed it, decoded once however often
+// the engine asks (a condition and the select list name the same field) and whether the
+// scan's own test read it first.
+struct Decoded {
+    static constexpr std::size_t None = std::size_t(-1);
+    std::size_t record = None;   // the record it was decoded from
+    int type = SQLITE_NULL;      // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
     EngineNumber number;
+    std::string text;            // the decoder's buffer: the text lies here
+};
 
-    void Null() { isNull = true; }
-    void Integer(std::int64_t value) { number = StoredNumber(affinity, value); }
-    void Real(double value) { number = StoredNumber(affinity, value); }
-    void Text(const char*, int) { isText = true; }
+struct DecodedSink {
+    Decoded& into;
+    Affinity affinity;
+
+    void Null() { into.type = SQLITE_NULL; }
+    void Integer(std::int64_t value) { Number(StoredNumber(affinity, value)); }
+    void Real(double value) { Number(StoredNumber(affinity, value)); }
+    void Text(const char* text, int length)
+    {
+        if (text != into.text.data())
+            into.text.assign(text, std::size_t(length));
+        into.type = SQLITE_TEXT;
+    }
+    void Number(const EngineNumber& number)
+    {
+        into.number = number;
+        into.type = number.isInteger ? SQLITE_INTEGER : SQLITE_FLOAT;
+    }
 };
 
 // -1, 0 or 1 as the engine compares two numbers; nothing when that cannot be said
@@ -88,8 +106,21 @@ struct Cursor : sqlite3_vtab_cursor {
     std::size_t at = 0;
     std::size_t count = 0;
     const char* record = nullptr;
-    std::string buffer;
+    std::vector<Decoded> fields;   // by column
     std::vector<Bound> bounds;
+
+    // Field `column` of the current record; throws the table's Error for a damaged one.
+    const Decoded& Value(int column)
+    {
+        Decoded& value = fields[std::size_t(column)];
+        if (value.record != at) {
+            value.record = Decoded::None;
+            DecodedSink sink{value, (*affinities)[std::size_t(column)]};
+            decoding->Decode(at, record, column, value.text, sink);
+            value.record = at;
+        }
+        return value;
+    }
 
     // The first record from `record_` on that may meet the bounds. A record is passed
     // over only when its field's bytes give a value the condition certainly rejects (a
@@ -111,39 +142,21 @@ struct Cursor : sqlite3_vtab_cursor {
     bool MayMeet()
     {
         for (const Bound& bound : bounds) {
-            NumberSink value{(*affinities)[std::size_t(bound.column)], false, false, {}};
+            const Decoded* value = nullptr;
             try {
-                decoding->Decode(at, record, bound.column, buffer, value);
+                value = &Value(bound.column);
             } catch (const Error&) {
                 return true;   // the engine's own reading reports it
             }
-            if (value.isText)
-                continue;
-            if (value.isNull)
+            if (value->type == SQLITE_TEXT)
+                continue;      // not met: only numeric fields are bound; left to the engine
+            if (value->type == SQLITE_NULL)
                 return false;
-            const std::optional<int> order = Compare(value.number, bound.value);
+            const std::optional<int> order = Compare(value->number, bound.value);
             if (order && !Holds(bound.op, *order))
                 return false;
         }
         return true;
-    }
-};
-
-struct ResultSink {
-    sqlite3_context* context;
-    Affinity affinity;
-
-    void Null() { sqlite3_result_null(context); }
-    void Integer(std::int64_t value) { Result(StoredNumber(affinity, value)); }
-    void Real(double value) { Result(StoredNumber(affinity, value)); }
-    void Text(const char* text, int length) { sqlite3_result_text(context, text, length, SQLITE_TRANSIENT); }
-
-    void Result(const EngineNumber& number)
-    {
-        if (number.isInteger)
-            sqlite3_result_int64(context, number.integer);
-        else
-            sqlite3_result_double(context, number.real);
     }
 };
 
@@ -233,6 +246,7 @@ int Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** result)
         cursor->count = cursor->decoding->table.recordCount();
         cursor->affinities = &static_cast<Table*>(vtab)->affinities;
         cursor->owner = static_cast<Table*>(vtab)->owner;
+        cursor->fields.resize(cursor->decoding->table.fields().size());
         *result = cursor.release();
         return SQLITE_OK;
     } catch (const std::bad_alloc&) {
@@ -294,12 +308,18 @@ int Eof(sqlite3_vtab_cursor* cursor)
 int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column)
 {
     auto* c = static_cast<Cursor*>(cursor);
-    auto* table = static_cast<Table*>(c->pVtab);
-    ResultSink sink{context, table->affinities[std::size_t(column)]};
     try {
-        c->decoding->Decode(c->at, c->record, column, c->buffer, sink);
+        const Decoded& value = c->Value(column);
+        switch (value.type) {
+        case SQLITE_INTEGER: sqlite3_result_int64(context, value.number.integer); break;
+        case SQLITE_FLOAT: sqlite3_result_double(context, value.number.real); break;
+        case SQLITE_TEXT:
+            sqlite3_result_text(context, value.text.data(), int(value.text.size()), SQLITE_TRANSIENT);
+            break;
+        default: sqlite3_result_null(context); break;
+        }
     } catch (const Error& error) {
-        table->owner->Fail(error.text());
+        static_cast<Table*>(c->pVtab)->owner->Fail(error.text());
         sqlite3_result_error(context, error.text().toUtf8().constData(), -1);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);

@@ -213,6 +213,29 @@ const ByteOfCharacter& Utf8ToByte(CodePage codePage)
     return PerCodePage(codePage, build);
 }
 
+// The bytes of the code page that a text of it read by DbfTable and put into a text
+// field of the same code page comes back as: the others take the way through the text.
+const std::array<bool, 256>& SameByteAgain(CodePage codePage)
+{
+    auto build = [](CodePage page) {
+        std::array<bool, 256> same{};
+        const ByteOfCharacter& bytes = Utf8ToByte(page);
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte < 0x80) {
+                same[std::size_t(byte)] = true;
+                continue;
+            }
+            const char raw = char(byte);
+            const QString text = Decode(page, QByteArrayView(&raw, 1));
+            char back = 0;
+            same[std::size_t(byte)] = text.size() == 1 && !text[0].isSurrogate() && text[0].unicode() >= 0x80
+                                      && bytes.Find(text[0].unicode(), back) && back == raw;
+        }
+        return same;
+    };
+    return PerCodePage(codePage, build);
+}
+
 } // namespace
 
 struct DbfWriter::State {
@@ -573,6 +596,30 @@ void DbfWriter::Block::putReal(int field, double value)
         else
             state_->PutValue(out, f, value);
     });
+}
+
+bool DbfWriter::Block::putTextBytes(int field, QByteArrayView raw, CodePage codePage)
+{
+    if (!inRecord_ || field < 0 || std::size_t(field) >= state_->fields.size() || codePage != state_->codePage)
+        return false;
+    const NewField& f = state_->fields[std::size_t(field)];
+    if (f.type != 'C')
+        return false;
+    // As the reader gives the text (without trailing blanks and NULs), cut to the field
+    // and without the blanks the cut leaves at its end, as putText stores it.
+    while (!raw.isEmpty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.chop(1);
+    if (raw.size() > f.length)
+        raw.truncate(f.length);
+    while (!raw.isEmpty() && raw.back() == ' ')
+        raw.chop(1);
+    const std::array<bool, 256>& same = SameByteAgain(codePage);
+    for (const char byte : raw)
+        if (!same[static_cast<unsigned char>(byte)])
+            return false;
+    char* out = bytes_.data() + recordStart_ + std::size_t(state_->offsets[std::size_t(field)]);
+    std::memcpy(out, raw.data(), std::size_t(raw.size()));
+    return true;
 }
 
 bool DbfWriter::Block::putNumberBytes(int field, QByteArrayView raw, bool whole)

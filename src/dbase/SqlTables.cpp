@@ -233,27 +233,37 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
     std::string buffer;
     const int columns = int(picked.size());
     // A number from a number field goes over as digits where they tell the value exactly.
-    struct Digits {
-        bool number = false;
+    // A number from a number field goes over as its digits, a text into a text field as
+    // its bytes, where they tell the value exactly.
+    enum class Direct { No, Number, Text };
+    struct Bytes {
+        Direct direct = Direct::No;
         bool whole = false;
         int offset = 0;
         int length = 0;
     };
-    std::vector<Digits> digits(picked.size());
+    std::vector<Bytes> direct(picked.size());
+    const CodePage codePage = decoding.table.codePage();
     for (int i = 0; i < columns; ++i) {
         const DbfField& source = decoding.table.fields()[std::size_t(picked[std::size_t(i)])];
         const char type = fields[std::size_t(i)].type;
-        digits[std::size_t(i)] = {(source.type == 'N' || source.type == 'F') && (type == 'N' || type == 'F'),
-                                  decoding.kinds[std::size_t(picked[std::size_t(i)])] != ValueKind::Double,
-                                  source.offset, source.length};
+        Bytes& way = direct[std::size_t(i)];
+        if ((source.type == 'N' || source.type == 'F') && (type == 'N' || type == 'F'))
+            way.direct = Direct::Number;
+        else if (source.type == 'C' && type == 'C')
+            way.direct = Direct::Text;
+        way.whole = decoding.kinds[std::size_t(picked[std::size_t(i)])] != ValueKind::Double;
+        way.offset = source.offset;
+        way.length = source.length;
     }
     for (std::size_t record = first; record < end; ++record) {
         const char* bytes = decoding.Record(record);
         block.startRecord();
         for (int i = 0; i < columns; ++i) {
-            const Digits& number = digits[std::size_t(i)];
-            if (number.number
-                && block.putNumberBytes(i, QByteArrayView(bytes + number.offset, number.length), number.whole))
+            const Bytes& way = direct[std::size_t(i)];
+            const QByteArrayView raw(bytes + way.offset, way.length);
+            if ((way.direct == Direct::Number && block.putNumberBytes(i, raw, way.whole))
+                || (way.direct == Direct::Text && block.putTextBytes(i, raw, codePage)))
                 continue;
             put.column = i;
             const int from = picked[std::size_t(i)];

@@ -7,6 +7,7 @@
 #include "source/GroupDirectory.h"
 #include "stocklist/ExportJob.h"
 #include "stocklist/PassMemory.h"
+#include "stocklist/PreviousList.h"
 #include "stocklist/StockListPass.h"
 
 #include <QString>
@@ -53,6 +54,8 @@ public:
     const GroupDirectory& groups() const { return groups_; }
     // The last refresh's pass into the grid, for a refresh over the same inputs.
     PassMemory& lastPass() { return lastPass_; }
+    // The records of the lists the refreshes compare with (stores and views), as last seen.
+    PreviousListMemory& previousLists() { return previousLists_; }
 
     dbase::Database Database1;
     dbase::Query Query1{Database1};   // the stock list
@@ -63,6 +66,7 @@ private:
     GroupDirectory groups_;
     ExportJob job_;
     PassMemory lastPass_;
+    PreviousListMemory previousLists_;
     QString snapshotDir_;
     bool busy_ = false;
 };

@@ -53,6 +53,15 @@ const Case Cases[] = {
     {"show-extended-twice", {"show", "--dir", "@DIR@", "--extended", "--extended"}},
     {"show-last-store-wins", {"show", "--dir", "@DIR@", "--store", "3", "--store", "2"}},
     {"show-dir-with-slash", {"show", "--dir", "@DIR@/"}},
+    // No balance moves between these runs: each prints the caption row alone, the first
+    // for want of a previous list, the others finding nothing changed.
+    {"show-changes-first", {"show", "--dir", "@DIR@", "--changes"}},
+    {"show-changes-again", {"show", "--changes", "--dir", "@DIR@"}},
+    {"show-changes-store-2-extended", {"show", "--dir", "@DIR@", "--store", "2", "--extended", "--changes"}},
+    {"show-changes-zero-rows-too", {"show", "--dir", "@DIR@", "--changes", "--show-zero"}},
+    {"show-changes-twice", {"show", "--dir", "@DIR@", "--changes", "--changes"}},
+    {"show-changes-with-a-value", {"show", "--dir", "@DIR@", "--changes=1"}},
+    {"show-changes-store-4-of-3", {"show", "--dir", "@DIR@", "--store", "4", "--changes"}},
     {"show-extended-and-simple", {"show", "--extended", "--simple"}},
     {"show-simple-and-extended", {"show", "--dir", "@DIR@", "--simple", "--extended"}},
     {"show-store-0", {"show", "--store", "0"}},

@@ -73,7 +73,7 @@ TEST(ColumnLayoutTest, EachViewIsLaidOutByItsColumnTable)
 }
 
 // A column whose widest text needs more than its share gets that much; the shares are
-// the least a column gets, and the columns may then be wider than the grid together.
+// the least a number column gets, and the columns may then be wider than the grid together.
 TEST(ColumnLayoutTest, AColumnIsNeverNarrowerThanItsTexts)
 {
     ColumnLayout layout = Filled();
@@ -83,6 +83,25 @@ TEST(ColumnLayoutTest, AColumnIsNeverNarrowerThanItsTexts)
     // Widths of another view's columns than those laid out: the missing ones take their shares.
     layout.ContentWidths = {0, 300};
     EXPECT_EQ(ColumnWidths(layout, 470, FourColumns()), (std::vector<int>{45, 300, 60, 60}));
+}
+
+// Numbers wider than their shares take their room from the names, down to the names'
+// caption and half their share; past that the grid scrolls.
+TEST(ColumnLayoutTest, TheNamesMakeRoomForTheNumbersFirst)
+{
+    ColumnLayout layout = Filled();
+    ColumnTable table = FourColumns();
+    table.columns[1].alignment = CellAlignment::ByRowKind;
+    table.columns[2].numeric = table.columns[3].numeric = true;
+    layout.ContentWidths = {0, 100, 95, 10};
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 245, 95, 60}));   // F = 400: 34 over
+    layout.ContentWidths = {0, 100, 200, 200};
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 139, 200, 200}));  // half of 279
+    layout.ContentWidths = {0, 150, 200, 200};
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 150, 200, 200}));  // the caption
+    // Room enough: every column its share.
+    layout.ContentWidths = {0, 100, 50, 50};
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 279, 60, 60}));
 }
 
 TEST(ColumnLayoutTest, UnfilledTablesGiveNoWidths)

@@ -21,6 +21,7 @@
 #include "config/Configuration.h"
 #include "source/SourceSnapshot.h"
 #include "source/WorkingTables.h"
+#include "stocklist/PreviousList.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -669,6 +670,64 @@ TEST_F(WritePaths, TheSnapshotsRecords)
                                              return false;
                                      return true;
                                  }));
+}
+
+// The record of the list the next refresh compares with: after a failure it is the old
+// record or the new one, whole, never a mixture that would mark the wrong rows; the list
+// and its changes are shown all the same, and the failure is told (in the log) with the
+// file and the cause.
+TEST_F(WritePaths, TheRecordOfTheListForTheNextComparison)
+{
+    const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    const QString record = snapshot + PreviousListFileName(ViewMode::Simple);
+    auto last = std::make_shared<RefreshResult>();
+    const auto refresh = [this, last] {
+        RefreshRequest request{0, true, ViewMode::Simple, false};
+        request.recordChanges = true;
+        *last = StockRefresh(context()).RefreshBtnClick(request);
+        RemoveRetired(last->retiredCopies);
+        const bool recorded = last->done() && last->changesFailure.isEmpty();
+        return Outcome{recorded, last->done() ? last->changesFailure : last->message};
+    };
+    ASSERT_TRUE(refresh().ok);
+    const QByteArray before = FileBytes(record);
+    TinyTree changed = tree_;
+    for (StockRow& row : changed.rows)
+        row.kolvs += 1;
+    ASSERT_TRUE(WriteTinyTreeWrittenAt(chain.accountingDir, changed, TreeMonth, QDateTime::currentDateTime().addSecs(-60)));
+    ASSERT_TRUE(refresh().ok);
+    const int changes = last->changes.count();
+    EXPECT_GT(changes, 3);
+    const std::optional<BalanceList> expected = DecodePreviousList(FileBytes(record));
+    ASSERT_TRUE(expected);
+
+    WritePath path;
+    path.name = "record of the list for the next comparison";
+    path.plan.counts = FileAndItsTemporaries(Canonical(snapshot) + '/' + QFileInfo(record).fileName().toStdString());
+    path.reset = [record, before] { WriteBytes(record, before); };
+    path.run = [this, refresh] {
+        chain.log.clear();
+        return refresh();
+    };
+    path.check = [=, this](const Outcome& run, int error) -> std::string {
+        const QByteArray now = FileBytes(record);
+        const std::optional<BalanceList> read = DecodePreviousList(now);
+        const bool isOld = now == before;
+        const bool isNew = !isOld && read && read->items == expected->items;
+        if (run.ok && !isNew)
+            return "told done, and the record is not the new one";
+        if (!isOld && !isNew)
+            return "the record is neither the old one nor the new one";
+        if (!last->done() || last->changes.count() != changes)
+            return "the list and its changes were not shown as without a failure";
+        for (const QString& entry : Entries(snapshot))
+            if (entry.startsWith(QStringLiteral(".previous")))
+                return "left in the snapshot directory: " + Text(entry);
+        if (!run.ok && !chain.log.lines().join(u'\n').contains(run.message))
+            return "the failure is not in the log: " + Text(run.message);
+        return NamesFileAndCause(run, {record}, error);
+    };
+    InjectEveryCall(path);
 }
 
 // A store of twenty thousand items: the copies are big enough to be kept aside for later

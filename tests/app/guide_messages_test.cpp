@@ -66,6 +66,15 @@ const struct {
     {"stocklist/print/StockPages.cpp", "Остатки на "},
     {"stocklist/print/StockPages.cpp", "Обновлено "},                      // and its foot
     {"stocklist/print/StockPages.cpp", "Стр. %1 из %2"},
+    {"stocklist/ListChanges.cpp", "не было в списке"},   // a changed row's tool tip
+    {"stocklist/ListChanges.cpp", "было "},
+    {"stocklist/ListChanges.cpp", "стало "},
+    {"stocklist/ListChanges.cpp", "нет в списке"},
+    {"stocklist/ListChanges.cpp", "Предыдущего списка нет"},   // the line under the grid
+    {"stocklist/ListChanges.cpp", "Изменений нет"},
+    {"stocklist/ListChanges.cpp", "Изменилось позиций: "},
+    {"stocklist/ListChanges.cpp", "с "},
+    {"stocklist/ChangesModel.cpp", "нет в списке"},   // a balance the changes window has not
 };
 
 bool IsMessage(const SourceText& text)

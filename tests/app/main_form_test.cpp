@@ -483,9 +483,13 @@ TEST_F(MainFormTest, SimpleViewFromExtendedWithoutQuery)
                       c.balance ? extendedCell(*c.balance, row) : QString());
         }
         EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
-        EXPECT_EQ(Child<QTableView>(*form_, "DataGrid")->columnWidth(simple.nameColumn()),
-                  ShareOf(FreeWidth(form_->Layout, Child<QTableView>(*form_, "DataGrid")->width()),
-                          simple.at(simple.nameColumn()).gridShare));
+        // Laid out again for the simple view's columns.
+        const QTableView& view = *Child<QTableView>(*form_, "DataGrid");
+        const std::vector<int> widths = ColumnWidths(form_->Layout, view.width(), ViewMode::Simple);
+        for (int column = 0; column < simple.count(); ++column)
+            EXPECT_EQ(view.columnWidth(column), widths[std::size_t(column)]) << column;
+        EXPECT_GE(widths[std::size_t(simple.nameColumn())],
+                  ShareOf(FreeWidth(form_->Layout, view.width()), simple.at(simple.nameColumn()).gridShare) / 2);
     }
 }
 

@@ -3,8 +3,8 @@
 #include "dbase/SqlDatabase.h"
 
 #include <QDir>
-#include <QFile>
 #include <cstring>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -797,6 +797,55 @@ TEST_F(Sql, StreamedNumbersAreWrittenAsTheEngineWouldWriteTheirValues)
             ordinary.replace(QStringLiteral("INSERT INTO target (A, B, C, D) "), QStringLiteral("INSERT INTO target "));
             EXPECT_EQ(streamed, ordinary) << "«" << form.toStdString() << "» into " << fields[0].type << fields[0].length
                                           << ',' << fields[0].decimals;
+        }
+    }
+}
+
+// Texts of a streamed INSERT ... SELECT go over as their bytes where each comes back as
+// itself: every byte of both code pages, blanks and NULs at the end and inside, texts
+// longer than the field; the same file (or message) as the engine's way.
+TEST_F(Sql, StreamedTextsAreWrittenAsTheEngineWouldWriteThem)
+{
+    std::vector<QByteArray> texts{"", "abc", "ab  cd  ", QByteArray("ab\0\0", 4), QByteArray("a\0b ", 4),
+                                  "      x", "\xE0\xAF\xAB\xAE\xAA\xAE ", QByteArray(40, ' ')};
+    for (int from = 1; from < 256; from += 32) {
+        QByteArray all;
+        for (int byte = from; byte < from + 32 && byte < 256; ++byte)
+            all += char(byte);
+        texts.push_back(all);
+    }
+    const int width = 40;
+    for (const char driver : {char(0x26), char(0xC9)}) {
+        QByteArray table(32, '\0');
+        table[0] = 0x03;
+        table[4] = char(texts.size());
+        table[8] = char(32 + 32 + 1);
+        table[10] = char(1 + width);
+        table[29] = driver;
+        QByteArray descriptor(32, '\0');
+        descriptor.replace(0, 4, "TEXT");
+        descriptor[11] = 'C';
+        descriptor[16] = char(width);
+        table += descriptor + '\x0D';
+        for (const QByteArray& text : texts)
+            table += ' ' + text + QByteArray(width - text.size(), ' ');
+        table += '\x1A';
+        WriteBytes(scratch_.file("texts.dbf"), table);
+        for (const auto& [length, page] : {std::pair{6, CodePage::Cp866}, std::pair{40, CodePage::Cp866},
+                                           std::pair{40, CodePage::Cp1251}}) {
+            const std::vector<NewField> fields{{"T", 'C', length, 0}, {"U", 'C', 10, 0}};
+            const std::filesystem::path target = scratch_.file("target.dbf");
+            DbfWriter(target, fields, page).commit();
+            const QString streamed =
+                OutcomeOf([&] { Run(query_, QStringLiteral("INSERT INTO target SELECT TEXT, TEXT FROM texts"), false); },
+                          target);
+            DbfWriter(target, fields, page).commit();
+            QString ordinary = OutcomeOf(
+                [&] { Run(query_, QStringLiteral("INSERT INTO target (T, U) SELECT TEXT, TEXT FROM texts"), false); },
+                target);
+            ordinary.replace(QStringLiteral("INSERT INTO target (T, U) "), QStringLiteral("INSERT INTO target "));
+            EXPECT_EQ(streamed, ordinary) << "driver " << int(quint8(driver)) << ", width " << length << ", into "
+                                          << (page == CodePage::Cp866 ? "866" : "1251");
         }
     }
 }

@@ -1,12 +1,11 @@
 #pragma once
 // What tallomir-cli writes: UTF-8 on standard output and standard error, the program's
-// messages on standard error, and the cells of a list as linear TSV.
+// messages on standard error; the cells of a list as linear TSV (AppendTsvCell, common).
 
+#include "common/TextHelpers.h"
 #include "common/UserMessages.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringView>
 #include <cstdio>
 
 namespace tallomir::cli {
@@ -24,10 +23,5 @@ class StderrMessages : public UserMessages {
 public:
     void showMessage(const QString& text) override { PrintLine(stderr, text); }
 };
-
-// A cell of linear TSV, appended in UTF-8: a tab or line break inside a name must not
-// split its row, so tab, line feed, carriage return and backslash are written \t, \n, \r
-// and \\.
-void AppendTsvCell(QByteArray& utf8, QStringView text);
 
 } // namespace tallomir::cli

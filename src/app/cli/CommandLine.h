@@ -32,6 +32,7 @@ struct CommandArguments {
     std::optional<ViewMode> view;   // --extended, --simple
     bool showHidden = false;
     bool showZero = false;
+    bool changes = false;           // show --changes: the changes since the previous list
     QString file;                   // export: the file named on the command line
     std::optional<OutputFormat> format;   // export --format
 };

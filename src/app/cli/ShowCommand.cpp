@@ -5,6 +5,7 @@
 #include "app/cli/Commands.h"
 #include "source/FileCopy.h"
 #include "stocklist/ExportSession.h"
+#include "stocklist/ListChanges.h"
 #include "stocklist/StockColumns.h"
 
 namespace tallomir::cli {
@@ -25,26 +26,43 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
     request.view = list.view;
     request.showHidden = list.showHidden;
     request.showZero = list.showZero;
+    request.recordChanges = arguments.changes;
 
     const RefreshResult result = refresh.RefreshBtnClick(request);
     if (!result.done())
         return ExitFailed;   // the message is on standard error already
+    RemoveRetired(result.retiredCopies);
+    // The changes are told only once this list is the previous one: a run that could not
+    // record it would tell the same changes again next time.
+    if (arguments.changes && !result.changesFailure.isEmpty()) {
+        environment.messages.showMessage(result.changesFailure);
+        return ExitFailed;
+    }
 
     // The whole list in one buffer, written at once.
-    const int columns = ColumnCountOf(result.view);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(result.rows.size()) * 24 * columns);
-    for (const auto& row : result.rows) {
+    const auto printRow = [&text](int columns, const auto& cellOf) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)
                 text += '\t';
-            if (column < static_cast<int>(row.size()))
-                AppendTsvCell(text, row[static_cast<std::size_t>(column)]);
+            AppendTsvCell(text, cellOf(column));
         }
         text += '\n';
+    };
+    if (arguments.changes) {
+        printRow(ChangeColumnCount, [](int column) { return ChangeCaption(ChangeColumn(column)); });
+        for (const ItemChange& change : result.changes.items)
+            printRow(ChangeColumnCount, [&change](int column) { return ChangeCell(change, ChangeColumn(column)); });
+    } else {
+        const int columns = ColumnCountOf(result.view);
+        text.reserve(static_cast<qsizetype>(result.rows.size()) * 24 * columns);
+        for (const auto& row : result.rows)
+            printRow(columns, [&row](int column) {
+                return column < static_cast<int>(row.size()) ? QStringView(row[static_cast<std::size_t>(column)])
+                                                             : QStringView();
+            });
     }
     Print(stdout, text);
-    RemoveRetired(result.retiredCopies);
     return ExitOk;
 }
 
@@ -73,6 +91,18 @@ Command ShowCommand()
         StoreOption(),
     };
     AddListViewOptions(show.options);
+    show.options.push_back(CommandOption{
+        QCommandLineOption(QStringLiteral("changes"),
+                           QStringLiteral("вместо списка вывести изменения с предыдущего списка этого\n"
+                                          "склада в этом режиме (его ведут и программа, и эта команда):\n"
+                                          "номер, наименование, единица, было, стало, разница; товар,\n"
+                                          "которого не было в списке, без \"было\", выбывший - без\n"
+                                          "\"стало\"; этот список становится предыдущим")),
+        [](const QString&, CommandArguments& into) {
+            into.changes = true;
+            return QString();
+        },
+        {}});
     show.footer = ListViewFooter();
     show.run = RunShow;
     return show;
