@@ -236,6 +236,24 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 
+    // Sources and templates old enough to be kept from the next run on: every run after it
+    // keeps the working tables (or converts again after a failure, before the next counted
+    // run), so each makes the same calls on the snapshot folder, which a conversion's
+    // record flushes.
+    void AgeSourcesAndTemplates()
+    {
+        QStringList old;
+        for (QDirIterator it(chain.accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            old << it.next();
+        old << chain.programDir + QLatin1StringView(StockTemplateName)
+            << chain.programDir + QLatin1StringView(UnitTemplateName);
+        for (const QString& file : old) {
+            QFile source(file);
+            ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(source.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+    }
+
     RefreshContext context()
     {
         return RefreshContext{chain.programDir, chain.programDir, tasks, chain.log, chain.messages,
@@ -473,18 +491,7 @@ TEST_F(WritePaths, ABigWorkbookExtendedWithACopyAsItsBackup)
 TEST_F(WritePaths, AWorkbookShownToTheUser)
 {
     const QString snapshot = SnapshotDirOf(chain.programDir, 0);
-    // Sources and templates old enough to be kept from the first run on: every run after it
-    // keeps the working tables (or converts again after a failure, before the next counted
-    // run), so each makes the same calls on the folder.
-    QStringList old;
-    for (QDirIterator it(chain.accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-        old << it.next();
-    old << chain.programDir + QLatin1StringView(StockTemplateName) << chain.programDir + QLatin1StringView(UnitTemplateName);
-    for (const QString& file : old) {
-        QFile source(file);
-        ASSERT_TRUE(source.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(source.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    }
+    AgeSourcesAndTemplates();
     QString shown;
     ASSERT_TRUE(exportShown(&shown).ok);
     ASSERT_FALSE(shown.isEmpty());
@@ -695,6 +702,7 @@ TEST_F(WritePaths, TheRecordOfTheListForTheNextComparison)
     for (StockRow& row : changed.rows)
         row.kolvs += 1;
     ASSERT_TRUE(WriteTinyTreeWrittenAt(chain.accountingDir, changed, TreeMonth, QDateTime::currentDateTime().addSecs(-60)));
+    AgeSourcesAndTemplates();
     ASSERT_TRUE(refresh().ok);
     const int changes = last->changes.count();
     EXPECT_GT(changes, 3);
