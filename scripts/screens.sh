@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Retakes the README's pictures of setting up a store (docs/setup-*.png) and of the print
-# preview (docs/print-preview.png) under a virtual display with a window manager (openbox:
+# preview (docs/print-preview*.png) under a virtual display with a window manager (openbox:
 # the windows get their frames and title bars as on a desktop), from a demo accounting
 # tree made on the spot.
 set -euo pipefail

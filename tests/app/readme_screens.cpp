@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QScreen>
@@ -181,16 +182,21 @@ int main(int argc, char** argv)
     mainForm.activateWindow();
     Shot("setup-8-after-jump", {&mainForm});
 
-    // "Печать": the preview of the list as the grid shows it.
+    // "Печать": the preview of the list as the grid shows it, in each view.
+    const char* shot = "print-preview";
     mainForm.ShowPrintPreview = [&](QPrintPreviewDialog& preview) {
         preview.resize(900, 800);
         preview.move(20, 20);
         Later([&] {
-            Shot("print-preview", {&preview});
+            Shot(shot, {&preview});
             preview.reject();
         });
         preview.exec();
     };
+    mainForm.PrintBtnClick();
+    Child<QRadioButton>(mainForm, "RadioButton2")->click();
+    Settle();
+    shot = "print-preview-extended";
     mainForm.PrintBtnClick();
     work.removeRecursively();
     return 0;

@@ -118,7 +118,10 @@ TExcelForm::TExcelForm(const ExcelFormContext& context, QWidget* parent)
     for (auto [option, field, chooser] : {std::tuple{CsvRadioButton, EditCsvFile, CsvFileBtn},
                                           std::tuple{PdfRadioButton, EditPdfFile, PdfFileBtn}}) {
         grid->addWidget(option, row++, 0, 1, 4);
-        grid->addWidget(field, row, 1, 1, 2);
+        // The option's own letter leads there; the label only lines the field up with
+        // those above (the field has its name for a screen reader).
+        grid->addWidget(new QLabel(QStringLiteral("Файл:"), group), row, 1);
+        grid->addWidget(field, row, 2);
         grid->addWidget(chooser, row++, 3);
     }
 
