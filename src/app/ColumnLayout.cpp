@@ -63,15 +63,15 @@ std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const C
             shared += widths.back();
     }
     // Numbers wider than their shares are made room for by the names first, whose column
-    // may cut a long name anyway: down to its caption and half its share, then the grid
-    // scrolls.
+    // may cut a long name anyway: down to its caption and the beginning of a name (never
+    // below its share for that), then the grid scrolls.
     for (int c = 0; c < table.count() && shared > free; ++c) {
         const StockColumn& column = table.at(c);
         if (column.fixed || column.numeric || column.alignment != CellAlignment::ByRowKind)
             continue;
         const std::size_t at = static_cast<std::size_t>(c);
         const int caption = at < layout.ContentWidths.size() ? layout.ContentWidths[at] : 0;
-        const int least = std::max(caption, ShareOf(free, column.gridShare) / 2);
+        const int least = std::max(caption, std::min(ShareOf(free, column.gridShare), layout.NameLeastWidth));
         const int given = std::min(shared - free, std::max(0, widths[at] - least));
         widths[at] -= given;
         shared -= given;

@@ -28,6 +28,9 @@ struct ColumnLayout {
     // is measured). A column is never narrower: a grid too narrow for its columns
     // scrolls instead of cutting a number.
     std::vector<int> ContentWidths;
+    // The least the name column keeps of its share when it makes room for numbers (the
+    // beginning of a name; 0 before a grid is measured).
+    int NameLeastWidth = 0;
 
     void FillLayoutTables();
 
@@ -49,8 +52,9 @@ int ShareOf(int freeWidth, float share);
 // Widths of the columns of `view`: the fixed column gets NumberColumnWidth (or the widest
 // number), the others their share of the free width in that view, or what they need to
 // show their texts whole (ContentWidths) when that is more. When those are more than the
-// free width, the name column gives up what it has above its caption and half its share;
-// beyond that the columns are wider than the grid, which scrolls.
+// free width, the name column gives up what it has above its caption and NameLeastWidth
+// (or its share, when that is less); beyond that the columns are wider than the grid,
+// which scrolls.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, ViewMode view);
 // The same for the columns of `table`.
 std::vector<int> ColumnWidths(const ColumnLayout& layout, int gridWidth, const ColumnTable& table);

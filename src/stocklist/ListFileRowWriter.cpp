@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/FileName.h"
 #include "common/ReplaceFile.h"
+#include "stocklist/WorkbookBackup.h"
 
 #include <QFileInfo>
 
@@ -58,6 +59,9 @@ void ListFileRowWriter::finish()
     list_.rows = grid_.takeRows();
     const QByteArray bytes = render_(list_);
     list_.rows.clear();
+    // What an export killed while it wrote this file left beside it; a live one holds its
+    // temporary locked and keeps it.
+    RemoveStaleTemporaries(path_);
     ReplacingFile file(path_);
     if (file.open() && file.write(bytes.constData(), bytes.size()) && file.commit())
         return;

@@ -49,8 +49,9 @@ void RemoveLeftoverBackup(const QString& workbook) noexcept;
 
 // Removes the temporaries a killed export of `workbook` left beside it (".<name>.XXXXXX"
 // of the workbook and of its backup): ordinary files of this user, last written more
-// than `age` ago, that no one holds locked. Nothing else is touched. Only while the
-// workbook's lock is held. Returns how many went.
+// than `age` ago, that no one holds locked. Nothing else is touched. A workbook's only
+// while its lock is held; a CSV or PDF file's (written in one piece, without such a lock)
+// just before it is written. Returns how many went.
 int RemoveStaleTemporaries(const QString& workbook, std::chrono::seconds age = std::chrono::seconds(60)) noexcept;
 
 } // namespace tallomir

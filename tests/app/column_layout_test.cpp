@@ -86,19 +86,24 @@ TEST(ColumnLayoutTest, AColumnIsNeverNarrowerThanItsTexts)
 }
 
 // Numbers wider than their shares take their room from the names, down to the names'
-// caption and half their share; past that the grid scrolls.
+// caption and the beginning of a name (their share, when that is less); past that the
+// grid scrolls.
 TEST(ColumnLayoutTest, TheNamesMakeRoomForTheNumbersFirst)
 {
     ColumnLayout layout = Filled();
+    layout.NameLeastWidth = 120;
     ColumnTable table = FourColumns();
     table.columns[1].alignment = CellAlignment::ByRowKind;
     table.columns[2].numeric = table.columns[3].numeric = true;
     layout.ContentWidths = {0, 100, 95, 10};
     EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 245, 95, 60}));   // F = 400: 34 over
     layout.ContentWidths = {0, 100, 200, 200};
-    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 139, 200, 200}));  // half of 279
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 120, 200, 200}));  // the beginning of a name
     layout.ContentWidths = {0, 150, 200, 200};
     EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 150, 200, 200}));  // the caption
+    // A share below the beginning of a name stays whole.
+    layout.NameLeastWidth = 300;
+    EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 279, 200, 200}));
     // Room enough: every column its share.
     layout.ContentWidths = {0, 100, 50, 50};
     EXPECT_EQ(ColumnWidths(layout, 470, table), (std::vector<int>{45, 279, 60, 60}));

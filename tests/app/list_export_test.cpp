@@ -299,7 +299,7 @@ TEST_F(ListExportTest, PdfPagesHoldEveryRowInOrderWithHeaderAndPageNumbers)
     }
 }
 
-TEST_F(ListExportTest, FormatComesFromTheOptionOrTheExtensionAndAFailedWriteKeepsTheOldFile)
+TEST_F(ListExportTest, FormatFromTheOptionOrTheExtensionTheLeftoversOfAKilledExportAndErrors)
 {
     // --format wins over the name; without it the extension decides.
     const QString named = demo.temp.path() + QStringLiteral("/list.txt");
@@ -320,6 +320,20 @@ TEST_F(ListExportTest, FormatComesFromTheOptionOrTheExtensionAndAFailedWriteKeep
     EXPECT_TRUE(byTask.out.trimmed().endsWith(QStringLiteral(".csv"))) << byTask.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(byTask.out.trimmed()));
     EXPECT_FALSE(workbook.endsWith(QStringLiteral(".csv")));
+
+    // What an export killed midway left beside the file goes with the next export; a
+    // temporary that someone may still be writing (a young one) stays.
+    const QString killed = demo.temp.path() + QStringLiteral("/.list.txt.Ab12Cd");
+    const QString writing = demo.temp.path() + QStringLiteral("/.list.txt.Ef34Gh");
+    for (const QString& leftover : {killed, writing}) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a list");
+    }
+    ASSERT_TRUE(SetAge(killed, 600));
+    ASSERT_EQ(exportTo(named, {"--format", "csv"}), named);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(writing));
 
     // A folder that is a file: the message names the file and the cause.
     const QString notFolder = demo.temp.path() + QStringLiteral("/not-a-folder");

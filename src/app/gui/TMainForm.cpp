@@ -527,6 +527,7 @@ void TMainForm::FormResize()
     if (contentWidthsStale_) {
         // Measured once for new contents, a view or a font, not at every resize.
         Layout.ContentWidths = StockColumnTextWidths(*DataGridModel, DataGrid->font());
+        Layout.NameLeastWidth = StockNameLeastWidth(DataGrid->font());
         const int fixed = ColumnTableOf(DataGridModel->view()).itemNumberColumn();
         Layout.NumberTextWidth = fixed >= 0 ? Layout.ContentWidths[std::size_t(fixed)] : 0;
         contentWidthsStale_ = false;

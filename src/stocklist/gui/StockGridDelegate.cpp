@@ -166,6 +166,12 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
     return widths;
 }
 
+int StockNameLeastWidth(const QFont& font)
+{
+    constexpr int characters = 20;
+    return KindIndent(RowKind::Item) + characters * QFontMetrics(font).averageCharWidth() + StockCellMargins;
+}
+
 const StockGridIcons& StockGridIcons::instance()
 {
     static const StockGridIcons icons{FolderIcon(QColor(240, 200, 60), false),

@@ -65,6 +65,10 @@ QString ShownNumberText(const QString& text, int cellWidth, const QFontMetrics& 
 // caption, and every cell but the names of the name column.
 std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont& font);
 
+// What of the name column stays when it makes room for numbers: an item's indent and the
+// first 20 average characters of its name in `font`, margins included.
+int StockNameLeastWidth(const QFont& font);
+
 void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& palette, QFont font,
                     const QStyle* style, const QWidget* widget);
 
