@@ -35,7 +35,7 @@ const QSet<QString> NotMessageContexts{
     "setWindowTitle", "setAccessibleName", "setToolTip", "setText", "QLabel", "QPushButton", "QRadioButton",
     "QCheckBox", "QGroupBox", "QAction", "CommandButton", "DialogButton", "BuddyLabel", "GiveAltShortcut",
     "MakeHeadingLabel", "FileField", "ChooserButton", "ChoiceGroup", "drawText", "chooseFile", "chooseDirectory",
-    "setHorizontalHeaderLabels", "critical", "MessageCaption", "QuestionCaption", "NotChosen", "units",
+    "setHorizontalHeaderLabels", "addItem", "critical", "MessageCaption", "QuestionCaption", "NotChosen", "units",
     // the columns of the grid and the worksheet, the settings' choices and captions
     "Shows", "Captions", "PriceChoices", "BalanceChoices",
     // the list's own texts and the names a workbook is given
@@ -75,6 +75,8 @@ const struct {
     {"stocklist/ListChanges.cpp", "Изменилось позиций: "},
     {"stocklist/ListChanges.cpp", "с "},
     {"stocklist/ChangesModel.cpp", "нет в списке"},   // a balance the changes window has not
+    {"stocklist/gui/TChangesForm.cpp", "упак."},   // samples its columns' widths are measured by
+    {"stocklist/gui/TChangesForm.cpp", "нет в списке"},
 };
 
 bool IsMessage(const SourceText& text)

@@ -36,10 +36,16 @@ namespace {
 std::filesystem::path Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Last-write time `secondsAgo` in the past, to the nanosecond given.
+// Gives `path` the last-write (and last-access) time `seconds` since the epoch.
+void SetTime(const QString& path, std::time_t seconds, long nanoseconds = 0)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 void Age(const QString& path, int secondsAgo, long nanoseconds = 0)
 {
-    const struct timespec times[2] = {{time(nullptr) - secondsAgo, nanoseconds}, {time(nullptr) - secondsAgo, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    SetTime(path, time(nullptr) - secondsAgo, nanoseconds);
 }
 
 QStringList Entries(const QString& dir)
@@ -196,10 +202,12 @@ TEST_F(Office, ASourceRewrittenWithTheSameSizeAndAnOldTimeIsNotTakenForTheSame)
     const QString source = accounting + u"dbf_ck/ost_0326.dbf"_s;
     const QString target = snapshot + u"ost.dbf"_s;
     const QByteArray before = QByteArray(4096, 'o'), after = QByteArray(4096, 'n');
+    // Each rewrite's time its own, an hour and more ago, whatever the clock does meanwhile.
+    const std::time_t hourAgo = time(nullptr) - 3600;
     int rewrites = 0;
     const auto rewrite = [&] {
         Write(source, after);   // in place: the same inode and size
-        Age(source, 3600 + rewrites, 987654321);
+        SetTime(source, hourAgo - rewrites, 987654321);
         ++rewrites;
     };
     ASSERT_EQ(IdentityOfFile(Native(source)).size, before.size());

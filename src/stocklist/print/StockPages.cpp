@@ -286,15 +286,27 @@ void StockPages::paintRow(int gridRow, double top)
     }
 }
 
+void StockPages::paintLeftAndRight(double baseline, const QString& left, const QString& right, bool leftFirst)
+{
+    // The one that comes first (the balance date, the page's number) is whole where it can
+    // be; the other takes what is left of the line.
+    const QString& first = leftFirst ? left : right;
+    const QString shownFirst = canvas_.elided(first, small_, width_);
+    const double firstWidth = canvas_.advance(shownFirst, small_);
+    const double room = width_ - firstWidth - 2 * SmallPoints;
+    const QString shownOther = room > 0 ? canvas_.elided(leftFirst ? right : left, small_, room) : QString();
+    const QString& shownLeft = leftFirst ? shownFirst : shownOther;
+    const QString& shownRight = leftFirst ? shownOther : shownFirst;
+    canvas_.text(QPointF(0, baseline), shownLeft, small_, Qt::black);
+    canvas_.text(QPointF(width_ - canvas_.advance(shownRight, small_), baseline), shownRight, small_, Qt::black);
+}
+
 void StockPages::paintPage(int page)
 {
     const double titleAscent = canvas_.ascent(title_);
     canvas_.text(QPointF(0, titleAscent), canvas_.elided(list_.taskName, title_, width_), title_, Qt::black);
     const double second = titleAscent + canvas_.descent(title_) + canvas_.ascent(small_);
-    const QString date = QStringLiteral("Остатки на ") + list_.balanceDate;
-    const QString view = ViewCaption(list_.view);
-    canvas_.text(QPointF(0, second), date, small_, Qt::black);
-    canvas_.text(QPointF(width_ - canvas_.advance(view, small_), second), view, small_, Qt::black);
+    paintLeftAndRight(second, QStringLiteral("Остатки на ") + list_.balanceDate, ViewCaption(list_.view), true);
 
     const auto [first, last] = rowsOn(page);
     double top = headerHeight_;
@@ -309,10 +321,9 @@ void StockPages::paintPage(int page)
     canvas_.line(QPointF(0, top), QPointF(width_, top));
 
     const double footer = height_ - canvas_.descent(small_);
-    const QString refreshed = QStringLiteral("Обновлено ") + list_.refreshed.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    const QString number = QStringLiteral("Стр. %1 из %2").arg(page + 1).arg(pageCount());
-    canvas_.text(QPointF(0, footer), refreshed, small_, Qt::black);
-    canvas_.text(QPointF(width_ - canvas_.advance(number, small_), footer), number, small_, Qt::black);
+    paintLeftAndRight(footer,
+                      QStringLiteral("Обновлено ") + list_.refreshed.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                      QStringLiteral("Стр. %1 из %2").arg(page + 1).arg(pageCount()), false);
 }
 
 bool StockPages::paintAll()

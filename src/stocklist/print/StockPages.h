@@ -47,6 +47,8 @@ private:
     void layColumns();
     void paginate();
     void paintRow(int gridRow, double top);
+    // Two texts of a header or footer line, one at each end; the one of `leftFirst` is cut last.
+    void paintLeftAndRight(double baseline, const QString& left, const QString& right, bool leftFirst);
 
     const StockListDocument& list_;
     PageCanvas& canvas_;
