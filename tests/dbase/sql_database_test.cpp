@@ -655,16 +655,18 @@ TEST_F(Sql, BigSourceIsCopiedInOrderAndItsDamageNamed)
     Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT NN, ED FROM big"), false);
     const DbfTable written = DbfTable::Open(scratch_.file("alx_edizm.dbf"));
     ASSERT_EQ(written.recordCount(), std::size_t(records));
-    for (const int i : {0, 8191, 8192, 32767, 32768, 49999}) {
-        EXPECT_EQ(written.value(std::size_t(i), 0), DbfValue(double(records - i))) << i;
-        EXPECT_EQ(written.value(std::size_t(i), 1), DbfValue(QStringLiteral("е%1").arg(i % 1000))) << i;
+    for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(written.value(std::size_t(i), 0), DbfValue(double(records - i))) << i;
+        ASSERT_EQ(written.value(std::size_t(i), 1), DbfValue(QStringLiteral("е%1").arg(i % 1000))) << i;
     }
 
-    // Record 40001 (0-based 40000) and a later one damaged: the first is named.
+    // Record 40001 (0-based 40000) and later ones damaged, one of them in the last block,
+    // decoded while the blocks before it are written: the first is named.
     QByteArray bytes = ReadBytes(scratch_.file("big.dbf"));
     const int headerLength = 32 + 2 * 32 + 1, recordLength = 17;
     bytes.replace(headerLength + 40000 * recordLength + 1, 10, "    12-3  ");
     bytes.replace(headerLength + 45000 * recordLength + 1, 10, "    45-6  ");
+    bytes.replace(headerLength + 49999 * recordLength + 1, 10, "    49-9  ");
     WriteBytes(scratch_.file("big.dbf"), bytes);
     DbfWriter(scratch_.file("alx_edizm.dbf"), UnitTemplate).commit();
     const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
