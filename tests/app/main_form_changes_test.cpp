@@ -22,6 +22,8 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,14 @@ TEST_F(MainFormChangesTest, AChangedBalanceIsMarkedCountedAndListed)
     const QModelIndex plain = grid().index(gridRowOf(QStringLiteral("A002")) - 1, balance);
     EXPECT_GT(greenIn(view.visualRect(marked)), 4);
     EXPECT_EQ(greenIn(view.visualRect(plain)), 0);
+
+    // The row's tool tip, over any of its cells.
+    const QModelIndex name = grid().index(marked.row(), ColumnTableOf(grid().view()).nameColumn());
+    const QPoint at = view.visualRect(name).center();
+    QHelpEvent tip(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("было 9,000 — стало 14,000"));
+    QToolTip::hideText();
 
     // The window lists it; Ctrl+C copies it with the captions; Escape closes the window.
     inChangesWindow(
