@@ -414,6 +414,18 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
     }
 }
 
+void SqlTables::TrustNumbers(const QString& name)
+{
+    const std::map<QString, std::filesystem::path> files = DbfFiles();
+    const auto file = files.find(name.toLower());
+    if (file == files.end())
+        return;
+    Table trusted;
+    trusted.file = file->second;
+    Remember(trusted);
+    written_[trusted.file] = {trusted.size, trusted.modified};
+}
+
 QString SqlTables::Loaded(const QString& name) const
 {
     const QString key = name.toLower();
@@ -637,40 +649,72 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         for (const DbfField& field : dbf.fields())
             sourceAffinities.push_back(AffinityOf(field));
         DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
-        // Several cores decode a round of consecutive blocks at once; the blocks are written
-        // in file order, so the file is the same as from one core, and a round's blocks are
-        // all the memory it takes.
-        constexpr std::size_t BlockRecords = 8192;
+        // Several cores decode a round of consecutive blocks while the round before is
+        // written; the blocks are written in file order, so the file is the same as from
+        // one core, and two rounds' blocks are all the memory it takes.
+        constexpr std::size_t BlockRecords = 4096;
         const std::size_t records = dbf.recordCount();
         const std::size_t threads =
             records < 2 * BlockRecords ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-        std::vector<DbfWriter::Block> blocks(threads, DbfWriter::Block(writer));
-        std::vector<std::exception_ptr> failures(threads);
-        std::vector<char> decoded(threads);
-        for (std::size_t round = 0; round < records; round += threads * BlockRecords) {
-            const auto work = [&](std::size_t i) {
-                const std::size_t first = std::min(records, round + i * BlockRecords);
-                const std::size_t end = std::min(records, first + BlockRecords);
-                try {
-                    decoded[i] = DecodeInto(blocks[i], decoding, first, end, picked, sourceAffinities, fields,
-                                            affinities);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            };
+        const std::size_t roundRecords = threads * BlockRecords;
+        struct Round {
+            std::vector<DbfWriter::Block> blocks;
+            std::vector<std::exception_ptr> failures;
+            std::vector<char> decoded;
             std::vector<std::thread> helpers;
-            for (std::size_t i = 1; i < threads; ++i)
-                helpers.emplace_back(work, i);
-            work(0);
-            for (std::thread& helper : helpers)
-                helper.join();
+
+            void Join()
+            {
+                for (std::thread& helper : helpers)
+                    helper.join();
+                helpers.clear();
+            }
+        };
+        Round rounds[2];
+        // Whatever ends the statement, no helper is left decoding into these blocks.
+        struct JoinAll {
+            Round* rounds;
+            ~JoinAll()
+            {
+                rounds[0].Join();
+                rounds[1].Join();
+            }
+        } joinAll{rounds};
+        for (Round& round : rounds) {
+            round.blocks.assign(threads, DbfWriter::Block(writer));
+            round.failures.resize(threads);
+            round.decoded.resize(threads);
+        }
+        const auto decode = [&](Round& round, std::size_t at) {
+            for (std::size_t i = 0; i < threads; ++i) {
+                round.failures[i] = nullptr;
+                round.decoded[i] = 0;
+                round.helpers.emplace_back([&, at, i, target = &round] {
+                    const std::size_t first = std::min(records, at + i * BlockRecords);
+                    const std::size_t end = std::min(records, first + BlockRecords);
+                    try {
+                        target->decoded[i] = DecodeInto(target->blocks[i], decoding, first, end, picked,
+                                                        sourceAffinities, fields, affinities);
+                    } catch (...) {
+                        target->failures[i] = std::current_exception();
+                    }
+                });
+            }
+        };
+        if (records > 0)
+            decode(rounds[0], 0);
+        for (std::size_t at = 0, number = 0; at < records; at += roundRecords, ++number) {
+            Round& round = rounds[number % 2];
+            round.Join();
+            if (at + roundRecords < records)
+                decode(rounds[(number + 1) % 2], at + roundRecords);
             // The first block in file order that stopped says how the statement ends.
             for (std::size_t i = 0; i < threads; ++i) {
-                if (failures[i])
-                    std::rethrow_exception(failures[i]);
-                if (!decoded[i])
+                if (round.failures[i])
+                    std::rethrow_exception(round.failures[i]);
+                if (!round.decoded[i])
                     return false;
-                writer.append(blocks[i]);
+                writer.append(round.blocks[i]);
             }
         }
         writer.commit();

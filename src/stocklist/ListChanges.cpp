@@ -172,6 +172,24 @@ QString ChangeCell(const ItemChange& change, ChangeColumn column)
     return {};
 }
 
+QString SinceText(const QDateTime& since, const QDateTime& now)
+{
+    const QDateTime local = since.toLocalTime();
+    const QString format = local.date() == now.toLocalTime().date() ? QStringLiteral("HH:mm")
+                                                                    : QStringLiteral("dd.MM.yyyy HH:mm");
+    return QStringLiteral("с ") + local.toString(format);
+}
+
+QString ChangesLineText(const ListChanges& changes, const QDateTime& now)
+{
+    if (!changes.compared)
+        return QStringLiteral("Предыдущего списка нет");
+    if (changes.items.empty())
+        return QStringLiteral("Изменений нет");
+    return QStringLiteral("Изменилось позиций: ") + QString::number(changes.count()) + u' '
+           + SinceText(changes.since, now);
+}
+
 QString ChangeTip(const ItemChange& change)
 {
     const QString before = change.kind == ChangeKind::New ? QStringLiteral("не было в списке")

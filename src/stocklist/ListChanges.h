@@ -96,6 +96,13 @@ QString ChangeCaption(ChangeColumn column);
 // does not have).
 QString ChangeCell(const ItemChange& change, ChangeColumn column);
 
+// The line under the grid: "Изменилось позиций: 3 с 17:45" (the previous list's time, with
+// its date when it is not of the day of `now`), "Изменений нет", or "Предыдущего списка нет"
+// when there was none to compare with.
+QString ChangesLineText(const ListChanges& changes, const QDateTime& now);
+// "с 17:45", "с 02.01.2027 17:45": since the previous list, as the line and the window say it.
+QString SinceText(const QDateTime& since, const QDateTime& now);
+
 // "было 410,000 — стало 398,000", "не было в списке — стало 5,000", "было 7,000 — нет в списке".
 QString ChangeTip(const ItemChange& change);
 

@@ -125,6 +125,15 @@ protected:
     }
 
     QTableView& grid() { return *Child<QTableView>(*form_, "DataGrid"); }
+    // A second list of the store: "Изменения…" under the grid has a previous one to show
+    // the changes since; the window active again, the grid with the focus.
+    void secondList()
+    {
+        Child<QPushButton>(*form_, "RefreshBtn")->click();
+        ASSERT_TRUE(WaitFor([this] { return Child<QPushButton>(*form_, "ChangesBtn")->isEnabled(); }));
+        ASSERT_TRUE(Activate(*form_)) << FocusName().toStdString();
+        ASSERT_TRUE(WaitFor([this] { return grid().hasFocus(); })) << FocusName().toStdString();
+    }
     QComboBox& selector() { return *Child<QComboBox>(*form_, "ComboBox1"); }
     TSetupForm& setup() { return window_->windows().setupForm; }
 
@@ -179,8 +188,10 @@ protected:
 
 TEST_F(MainFormKeyboard, TabGoesFromTheGridThroughEveryControlAndBack)
 {
+    // A second list: "Изменения…" under the grid has a previous one to compare with.
+    secondList();
     // Tab visits the view group at its chosen button (the arrows move inside it).
-    const QStringList order{"ComboBox1", "RadioButton1", "ShowHiddenCheckBox", "ShowZeroCheckBox", "RefreshBtn",
+    const QStringList order{"ChangesBtn", "ComboBox1", "RadioButton1", "ShowHiddenCheckBox", "ShowZeroCheckBox", "RefreshBtn",
                             "SearchBtn", "GroupBtn", "ExportBtn", "PrintBtn", "SetupBtn", "HelpBtn", "BitBtn2",
                             "BitBtn1", "DataGrid"};
     QStringList seen;
@@ -206,18 +217,19 @@ TEST_F(MainFormKeyboard, TabGoesFromTheGridThroughEveryControlAndBack)
     Press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_GT(grid().currentIndex().row(), row);
     Press(Qt::Key_Tab);
-    EXPECT_EQ(FocusName(), QStringLiteral("ComboBox1"));
+    EXPECT_EQ(FocusName(), QStringLiteral("ChangesBtn"));
 }
 
 TEST_F(MainFormKeyboard, AltAndALetterPressEachControlOfTheMainWindow)
 {
+    secondList();   // "Изменения…" takes its letter once enabled
     const struct {
         QChar letter;
         const char* control;
     } letters[] = {{u'О', "RefreshBtn"}, {u'И', "SearchBtn"},   {u'Г', "GroupBtn"},
                    {u'Э', "ExportBtn"},  {u'Н', "SetupBtn"},    {u'М', "BitBtn2"},
                    {u'В', "HelpBtn"},    {u'З', "BitBtn1"},    {u'П', "RadioButton1"}, {u'Р', "RadioButton2"},
-                   {u'К', "ShowHiddenCheckBox"}, {u'Л', "ShowZeroCheckBox"}, {u'Ч', "PrintBtn"}};
+                   {u'К', "ShowHiddenCheckBox"}, {u'Л', "ShowZeroCheckBox"}, {u'Ч', "PrintBtn"}, {u'Е', "ChangesBtn"}};
     ShortcutCatcher catcher(form_->findChildren<QAbstractButton*>());
     for (const auto& l : letters) {
         catcher.pressed.clear();

@@ -3,6 +3,8 @@
 #include "dbase/SqlDatabase.h"
 
 #include <QDir>
+#include <cstring>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -653,16 +655,18 @@ TEST_F(Sql, BigSourceIsCopiedInOrderAndItsDamageNamed)
     Run(query_, QStringLiteral("INSERT INTO alx_edizm SELECT NN, ED FROM big"), false);
     const DbfTable written = DbfTable::Open(scratch_.file("alx_edizm.dbf"));
     ASSERT_EQ(written.recordCount(), std::size_t(records));
-    for (const int i : {0, 8191, 8192, 32767, 32768, 49999}) {
-        EXPECT_EQ(written.value(std::size_t(i), 0), DbfValue(double(records - i))) << i;
-        EXPECT_EQ(written.value(std::size_t(i), 1), DbfValue(QStringLiteral("е%1").arg(i % 1000))) << i;
+    for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(written.value(std::size_t(i), 0), DbfValue(double(records - i))) << i;
+        ASSERT_EQ(written.value(std::size_t(i), 1), DbfValue(QStringLiteral("е%1").arg(i % 1000))) << i;
     }
 
-    // Record 40001 (0-based 40000) and a later one damaged: the first is named.
+    // Record 40001 (0-based 40000) and later ones damaged, one of them in the last block,
+    // decoded while the blocks before it are written: the first is named.
     QByteArray bytes = ReadBytes(scratch_.file("big.dbf"));
     const int headerLength = 32 + 2 * 32 + 1, recordLength = 17;
     bytes.replace(headerLength + 40000 * recordLength + 1, 10, "    12-3  ");
     bytes.replace(headerLength + 45000 * recordLength + 1, 10, "    45-6  ");
+    bytes.replace(headerLength + 49999 * recordLength + 1, 10, "    49-9  ");
     WriteBytes(scratch_.file("big.dbf"), bytes);
     DbfWriter(scratch_.file("alx_edizm.dbf"), UnitTemplate).commit();
     const QByteArray before = ReadBytes(scratch_.file("alx_edizm.dbf"));
@@ -845,5 +849,90 @@ TEST_F(Sql, StreamedTextsAreWrittenAsTheEngineWouldWriteThem)
             EXPECT_EQ(streamed, ordinary) << "driver " << int(quint8(driver)) << ", width " << length << ", into "
                                           << (page == CodePage::Cp866 ? "866" : "1251");
         }
+    }
+}
+
+namespace {
+
+// The pages of mapped files the process holds, in kB.
+long MappedFileKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// A dBASE III table of `records` records of 200 bytes: NAME C(189), QTY N(10,0) holding
+// the record's number; every thousandth record deleted.
+QByteArray NumberedTable(int records)
+{
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    const auto put16 = [&](int at, int value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char(value >> 8);
+    };
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records >> (8 * i)) & 0xFF);
+    put16(8, 32 + 2 * 32 + 1);
+    put16(10, 200);
+    const auto field = [&](const char* name, char type, int length) {
+        QByteArray descriptor(32, '\0');
+        descriptor.replace(0, int(std::strlen(name)), name);
+        descriptor[11] = type;
+        descriptor[16] = char(length);
+        bytes += descriptor;
+    };
+    field("NAME", 'C', 189);
+    field("QTY", 'N', 10);
+    bytes += '\r';
+    bytes.reserve(bytes.size() + qsizetype(records) * 200 + 1);
+    const QByteArray name = QByteArray("item").leftJustified(189, ' ');
+    for (int record = 0; record < records; ++record) {
+        bytes += record % 1000 == 0 ? '*' : ' ';
+        bytes += name;
+        bytes += QByteArray::number(record).rightJustified(10, ' ');
+    }
+    bytes += '\x1a';
+    return bytes;
+}
+
+} // namespace
+
+TEST(MappedTable, AScanHoldsAWindowOfTheFileAndReadsEveryRecordAgainAfterIt)
+{
+    ScratchDir scratch;
+    constexpr int Records = 320000;   // 64 MB
+    WriteBytes(scratch.file("big.dbf"), NumberedTable(Records));
+    qint64 count = 0, sum = 0;
+    for (int record = 0; record < Records; ++record)
+        if (record % 1000 != 0) {
+            ++count;
+            sum += record;
+        }
+
+    Database database;
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/'};
+    database.setTablesMapped(true);
+    database.connect();
+    const long before = MappedFileKb();
+    ASSERT_GE(before, 0);
+    for (int scan = 0; scan < 2; ++scan) {
+        Query query(database);
+        query.sql() << QStringLiteral("SELECT COUNT(*), SUM(QTY), MIN(QTY), MAX(QTY) FROM big WHERE QTY >= 0");
+        query.open();
+        EXPECT_EQ(query.field(0).toLongLong(), count) << "scan " << scan;
+        EXPECT_EQ(query.field(1).toLongLong(), sum) << "scan " << scan;
+        EXPECT_EQ(query.field(2).toLongLong(), 1) << "scan " << scan;
+        EXPECT_EQ(query.field(3).toLongLong(), Records - 1) << "scan " << scan;
+        // The table is still open, the pages the scan passed have left memory.
+        EXPECT_LT(MappedFileKb() - before, 32 * 1024) << "scan " << scan;
     }
 }

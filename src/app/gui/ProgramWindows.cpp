@@ -40,13 +40,15 @@ ProgramWindows::ProgramWindows(const ProgramWindowsContext& c)
                                                [this] { return session_.busy() || exportForm.isVisible(); }, {}},
                        &c.main),
       helpForm(UserGuideFile(c.main.Places), &c.main),
+      changesForm(&c.main),
       session_(c.session)
 {
 }
 
 MainFormWindows ProgramWindows::handles()
 {
-    return {&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm, &hiddenGroupsForm, &session_, &helpForm};
+    return {&exportForm, &setupForm, &searchForm, &excelForm, &aboutForm, &groupForm, &hiddenGroupsForm, &session_, &helpForm,
+            &changesForm};
 }
 
 } // namespace tallomir

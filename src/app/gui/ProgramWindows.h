@@ -10,6 +10,7 @@
 #include "dialogs/gui/TExcelForm.h"
 #include "dialogs/gui/TGroupForm.h"
 #include "dialogs/gui/TSearchForm.h"
+#include "stocklist/gui/TChangesForm.h"
 #include "stocklist/gui/TExportForm.h"
 
 #include <QString>
@@ -48,6 +49,8 @@ public:
     THiddenGroupsForm hiddenGroupsForm;
     // Not one of the program's first windows: the guide, opened by F1 and "Справка".
     THelpForm helpForm;
+    // The changes since the previous list of the store on screen: "Изменения…", Ctrl+I.
+    TChangesForm changesForm;
 
 private:
     ExportSession& session_;

@@ -11,6 +11,7 @@
 #include "config/gui/TSetupForm.h"
 #include "config/TaskRow.h"
 #include "config/TaskTable.h"
+#include "stocklist/ChangeMarks.h"
 #include "stocklist/gui/StockGridDelegate.h"
 #include "stocklist/GridRowWriter.h"
 #include "stocklist/StockGridModel.h"
@@ -276,7 +277,11 @@ void TMainForm::buildControls()
     body->setContentsMargins(8, 8, 8, 8);
     body->setSpacing(8);
     body->addWidget(sideArea);
-    body->addWidget(DataGrid, 1);
+    auto* gridColumn = new QVBoxLayout;
+    gridColumn->setSpacing(4);
+    gridColumn->addWidget(DataGrid, 1);
+    gridColumn->addLayout(buildChangesLine());
+    body->addLayout(gridColumn, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -290,7 +295,8 @@ void TMainForm::buildControls()
 
     // Tab: the selector, the view, the check boxes, every command, then the grid.
     QWidget* order[] = {ComboBox1, RadioButton1, RadioButton2, ShowHiddenCheckBox, ShowZeroCheckBox, RefreshBtn,
-                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, HelpBtn, BitBtn2, BitBtn1, DataGrid};
+                        SearchBtn, GroupBtn, ExportBtn, PrintBtn, SetupBtn, HelpBtn, BitBtn2, BitBtn1, DataGrid,
+                        ChangesBtn};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -6,15 +6,19 @@
 #include "common/ProgramPlaces.h"
 
 #include <QDateTime>
+#include "stocklist/ListChanges.h"
+
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QPrintPreviewDialog;
 class QPushButton;
 class QRadioButton;
@@ -25,11 +29,13 @@ namespace tallomir {
 
 class EventLog;
 class ExportSession;
+class GridChangeMarks;
 class MessageBoxes;
 class StockGridDelegate;
 class StockGridModel;
 class TaskTable;
 class TAboutForm;
+class TChangesForm;
 class TExcelForm;
 class TExportForm;
 class TGroupForm;
@@ -52,6 +58,7 @@ struct MainFormWindows {
     // that the refresh runs on; without it the refresh stops after its checks.
     ExportSession* Session = nullptr;
     THelpForm* HelpForm = nullptr;
+    TChangesForm* ChangesForm = nullptr;   // the changes since the previous list
 };
 
 class TMainForm : public QWidget {
@@ -115,6 +122,11 @@ public:
     // Ctrl+C and the grid's "Копировать": the selected rows as tab-separated text.
     void CopySelectedRows();
     const StockGridModel& GridRows() const;
+    // The changes since the previous list (TMainFormChanges.cpp): "Изменения…", Ctrl+I or a
+    // click on the line under the grid opens the changes window.
+    void ChangesBtnClick();
+    const ListChanges& ShownChanges() const;
+    const GridChangeMarks& GridMarks() const;
     // The settings window deleted a task: the selector is emptied, and with the last task
     // gone the grid has nothing left to show.
     void SetupTaskDeleted();
@@ -180,12 +192,20 @@ private:
     StockGridModel* DataGridModel = nullptr;
     QTableView* DataGrid = nullptr;
     StockGridDelegate* DataGridDelegate = nullptr;
+    std::unique_ptr<GridChangeMarks> DataGridMarks;
+    QLabel* ChangesLine = nullptr;           // "Изменилось позиций: 3 с 17:45"
+    QPushButton* ChangesBtn = nullptr;       // "Изменения…"
     QTimer* Timer1 = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
 
 
     void buildControls();
     void buildGridCopy();
+    // The line under the grid with "Изменения…"; the marks of the grid.
+    QLayout* buildChangesLine();
+    // What a refresh found changed: the marks, the line; cleared when the grid is hidden.
+    void showListChanges(const ListChanges& changes);
+    void clearListChanges();
     void buildGridPrint();
     // "Печать" is there while a store's list is on screen.
     void UpdatePrintBtn();
@@ -216,6 +236,7 @@ private:
     QString shownBalanceDate_;     // "dd.mm.yyyy" of those rows
     QDateTime shownRefreshed_;     // when their refresh ran
     bool tickMissed_ = false;      // a timer tick came while the settings window was open
+    ListChanges shownChanges_;     // since the previous list of the store and view on screen
     bool contentWidthsStale_ = true;   // the grid's texts or font changed since they were measured
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/gui/TMainForm.h"
 
+#include "common/gui/CopyKey.h"
 #include "config/TaskTable.h"
 #include "dialogs/GridSearch.h"
 #include "dialogs/gui/TGroupForm.h"
@@ -13,36 +14,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 namespace tallomir {
-
-namespace {
-
-// The grid takes Ctrl+C for itself (it would copy the current cell as it is stored):
-// the key is caught before it gets there.
-class CopyKeyFilter : public QObject {
-public:
-    CopyKeyFilter(QObject* parent, std::function<void()> copy) : QObject(parent), copy_(std::move(copy)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-            copy_();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> copy_;
-};
-
-} // namespace
 
 void TMainForm::buildGridCopy()
 {
@@ -54,7 +30,7 @@ void TMainForm::buildGridCopy()
     connect(copy, &QAction::triggered, this, copyRows);
     DataGrid->addAction(copy);
     DataGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DataGrid->installEventFilter(new CopyKeyFilter(DataGrid, copyRows));
+    CatchCopyKey(DataGrid, copyRows);
 }
 
 void TMainForm::SearchBtnClick()

@@ -65,9 +65,10 @@ bool TMainForm::refresh(bool timerTick, bool focusGrid)
         if (!Windows.ExportForm->runInBackground(work, &error))
             throw Error(error);
     };
-    const RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(),
-                                 RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
-                                 ShowZeroCheckBox->isChecked(), timerTick};
+    RefreshRequest request{CurrentStoreIndex, ShowHiddenCheckBox->isChecked(),
+                           RadioButton1->isChecked() ? ViewMode::Simple : ViewMode::Extended,
+                           ShowZeroCheckBox->isChecked(), timerTick};
+    request.recordChanges = true;
     RefreshResult result = refresh.RefreshBtnClick(request, hooks);
 
     if (!result.timerInterval && result.outcome == RefreshResult::Outcome::Failed) {
@@ -76,10 +77,14 @@ bool TMainForm::refresh(bool timerTick, bool focusGrid)
         Timer1->stop();
     }
     // A failure has been reported and left the grid hidden; nothing half-built reached it.
-    if (!result.done())
+    if (!result.done()) {
+        if (result.outcome == RefreshResult::Outcome::Failed)
+            clearListChanges();
         return false;
+    }
 
     replaceGridRows(std::move(result.rows), result.view);
+    showListChanges(result.changes);
     Label2->setText(result.balanceLabel);
     DataGrid->show();
     shownStoreIndex_ = request.currentStoreIndex;

@@ -1,11 +1,15 @@
 #include "stocklist/gui/StockGridDelegate.h"
 
+#include "stocklist/ChangeMarks.h"
 #include "stocklist/StockGridModel.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -90,6 +94,41 @@ private:
     QFontMetrics exactMetrics_;
     std::array<float, 0x500> cached_{};   // Latin and Cyrillic
 };
+
+// The mark of a change in the free space left of a number that ends at `textLeft`: an
+// arrow up (green) or down (red), or a blue dot for an item new in the list; as high as
+// a digit of the cell's font. Nothing where it would not fit beside the number.
+void PaintChangeMark(QPainter& painter, const GridMark& mark, const QRect& cell, int textLeft, const QFont& font,
+                     bool selected, const QPalette& palette)
+{
+    const QFontMetrics metrics(font);
+    const int size = std::max(5, metrics.ascent() * 2 / 3);
+    const int right = textLeft - std::max(2, size / 3);
+    const int left = right - size;
+    if (left < cell.left() + 2)
+        return;
+    const int top = cell.top() + 2 + metrics.ascent() - size;
+    QColor colour = mark.mark == ChangeMark::Up     ? QColor(0, 140, 0)
+                    : mark.mark == ChangeMark::Down ? QColor(210, 0, 0)
+                                                    : QColor(0, 90, 210);
+    if (selected)
+        colour = palette.color(QPalette::HighlightedText);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QRectF box(left, top, size, size);
+    if (mark.mark == ChangeMark::New) {
+        painter.drawEllipse(box.adjusted(size / 6.0, size / 6.0, -size / 6.0, -size / 6.0));
+    } else {
+        const bool up = mark.mark == ChangeMark::Up;
+        const QPointF tip(box.center().x(), up ? box.top() : box.bottom());
+        const QPointF baseLeft(box.left(), up ? box.bottom() : box.top());
+        const QPointF baseRight(box.right(), up ? box.bottom() : box.top());
+        painter.drawPolygon(QPolygonF{tip, baseLeft, baseRight});
+    }
+    painter.restore();
+}
 
 } // namespace
 
@@ -248,12 +287,14 @@ void PaintStockCell(QPainter& painter, const StockCell& cell, const QPalette& pa
         const QString shown = cell.numeric && cell.gridRow != 0 ? ShownNumberText(X, R - L, QFontMetrics(font)) : X;
         const int A = R - L - 5;
         const int w = widthOf(shown);
+        int x = R - w - 5;
         if (w >= A)
-            draw(L + 2, T + 2, shown, colour);
+            x = L + 2;
         else if (cell.gridRow == 0 || cell.alignment == CellAlignment::Centred)
-            draw(L + 2 + (A - w) / 2, T + 2, shown, colour);
-        else
-            draw(R - w - 5, T + 2, shown, colour);
+            x = L + 2 + (A - w) / 2;
+        draw(x, T + 2, shown, colour);
+        if (cell.mark)
+            PaintChangeMark(painter, *cell.mark, cell.rect, x, font, cell.selected, palette);
     }
 
     if (cell.fixed) {
@@ -290,8 +331,22 @@ void StockGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     cell.rect = option.rect;
     cell.selected = !cell.fixed && option.state.testFlag(QStyle::State_Selected);
     cell.focused = !cell.fixed && option.state.testFlag(QStyle::State_HasFocus);
+    if (marks_ && index.column() == marks_->markColumn(model_))
+        cell.mark = marks_->markOf(model_, cell.gridRow);
     const QWidget* widget = option.widget;
     PaintStockCell(*painter, cell, option.palette, option.font, widget ? widget->style() : nullptr, widget);
+}
+
+bool StockGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && marks_ && index.isValid()) {
+        if (const GridMark* mark = marks_->markOf(model_, StockGridModel::gridRow(index))) {
+            QToolTip::showText(event->globalPos(), mark->tip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 StockGridHeader::StockGridHeader(const StockGridModel& model, QWidget* parent)

@@ -16,6 +16,8 @@ class QFontMetrics;
 
 namespace tallomir {
 
+class GridChangeMarks;
+struct GridMark;
 class StockGridModel;
 
 // One cell as the painter needs it. Rectangle edges as the grid gives them: R and B
@@ -30,6 +32,8 @@ struct StockCell {
     bool fixed = false;       // caption row or the fixed column
     bool selected = false;
     bool focused = false;
+    // The change since the previous list drawn beside the number; none for most cells.
+    const GridMark* mark = nullptr;
 };
 
 // The two row icons (group, subgroup), 16 x 16, drawn once.
@@ -77,9 +81,15 @@ class StockGridDelegate : public QStyledItemDelegate {
 public:
     explicit StockGridDelegate(const StockGridModel& model, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The marks of the rows that changed since the previous list; none when null.
+    void setMarks(const GridChangeMarks* marks) { marks_ = marks; }
+    // A marked row tells its change ("было 410,000 — стало 398,000") in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     const StockGridModel& model_;
+    const GridChangeMarks* marks_ = nullptr;
 };
 
 // The caption row: fixed cells, bold, centred, raised frames.

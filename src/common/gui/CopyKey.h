@@ -1,0 +1,15 @@
+#pragma once
+// Ctrl+C on a table view that copies what the window means by its rows. The view takes
+// the key for itself (it would copy the current cell as it is stored): the key is caught
+// before it gets there.
+
+#include <functional>
+
+class QWidget;
+
+namespace tallomir {
+
+// From now on Ctrl+C on `view` runs `copy` instead.
+void CatchCopyKey(QWidget* view, std::function<void()> copy);
+
+} // namespace tallomir
