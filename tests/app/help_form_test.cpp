@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QUrl>
+#include <QAbstractTextDocumentLayout>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -108,7 +109,7 @@ TEST_F(HelpForm, F1OpensTheGuideWithItsPicturesAndCtrlFFindsAWord)
             EXPECT_GT(image.width(), 500) << image.name().toStdString();
             EXPECT_LE(image.width(), text().viewport()->width()) << image.name().toStdString();
         }
-    EXPECT_GE(pictures, 11);
+    EXPECT_GE(pictures, 13);
     EXPECT_EQ(text().horizontalScrollBar()->maximum(), 0) << "the guide is wider than its window";
 
     Press(Qt::Key_F, Qt::ControlModifier);
@@ -184,17 +185,27 @@ TEST_F(HelpForm, EveryLinkOfTheGuideLeadsToAHeadingOfIt)
            && (heading.blockFormat().headingLevel() == 0 || heading.text() != QStringLiteral("Сообщения программы")))
         heading = heading.next();
     ASSERT_TRUE(heading.isValid());
+    // Every line of text is laid out where it is drawn, however the pictures changed.
+    const auto expectLaidOut = [&](const char* when) {
+        int blank = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (!block.text().trimmed().isEmpty() && document.documentLayout()->blockBoundingRect(block).height() <= 0)
+                ++blank;
+        EXPECT_EQ(blank, 0) << when;
+    };
     const auto expectAtTop = [&](const char* when) {
         const QRect shown = text().cursorRect(QTextCursor(heading));
         EXPECT_GE(shown.top(), 0) << when;
         EXPECT_LT(shown.top(), text().viewport()->height() / 4) << when;
     };
     expectAtTop("after the click");
+    expectLaidOut("after the click");
 
     // A narrower window makes the pictures above smaller; the heading stays in view.
     help().resize(help().width() - 250, help().height());
     WaitFor([] { return false; });   // two seconds for the window system and the deferred fit
     expectAtTop("after the window was narrowed");
+    expectLaidOut("after the window was narrowed");
 }
 
 } // namespace

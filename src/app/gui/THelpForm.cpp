@@ -192,6 +192,7 @@ void THelpForm::fitImages()
     QTextDocument& document = *GuideText->document();
     const qreal room = std::max(120.0, GuideText->viewport()->width() - 2 * document.documentMargin() - 8);
     fitting_ = true;
+    bool changed = false;
     QTextCursor cursor(&document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -213,8 +214,14 @@ void THelpForm::fitImages()
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(image);
+            changed = true;
         }
     }
+    // A changed format lays out only its own block again; the blocks after it, moved
+    // down or up, would keep their old places (and paint nothing where they were not
+    // laid out yet) until the whole text is laid out anew.
+    if (changed)
+        document.markContentsDirty(0, document.characterCount());
     // What the reader saw at the top stays there, however the lines and pictures above it
     // changed with the width.
     if (topPosition_ > 0) {
