@@ -40,12 +40,16 @@ BIG_TREE = '/work/shared/bench/big_tree.py'
 PYTHON = '/usr/bin/python3'
 
 
+LAST_CPU = [0.0]   # user + system seconds of the last run()
+
+
 def run(cmd, out=subprocess.DEVNULL, env=None):
-    """Runs `cmd`; returns (wall seconds, peak RSS in KiB, its standard output if asked)."""
+    """Runs `cmd`; returns (wall seconds, peak RSS in KiB); its CPU seconds go to LAST_CPU."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.PIPE, env=env)
     _, status, usage = os.wait4(proc.pid, 0)
     seconds = time.perf_counter() - start
+    LAST_CPU[0] = usage.ru_utime + usage.ru_stime
     proc.returncode = os.waitstatus_to_exitcode(status)
     errors = proc.stderr.read().decode(errors='replace')
     if proc.returncode != 0:
@@ -166,11 +170,13 @@ def measure_round(tree, build, program, results, python_seconds, with_window):
     with open(output, 'wb') as out:
         seconds, rss = run(show, out)
     note('show after a posting', (seconds / cp, seconds))
+    note('  CPU, seconds (after a posting)', (LAST_CPU[0], LAST_CPU[0]))
     note('peak memory, x the balance table', (rss / 1024 / balance_mib, rss / 1024))
     cp = tree.cp(program)
     with open(output, 'wb') as out:
         seconds, _ = run(show, out)
     note('show unchanged, new process', (seconds / cp, seconds))
+    note('  CPU, seconds (unchanged)', (LAST_CPU[0], LAST_CPU[0]))
 
     if python_seconds is not None:
         book = os.path.join(tree.root, 'book-%s.xlsx' % build.label)
@@ -221,6 +227,8 @@ def range_text(values, row):
     median = measured[len(measured) // 2]
     low, high = min(ratios), max(ratios)
     span = '%.2f' % low if abs(high - low) < 0.005 else '%.2f-%.2f' % (low, high)
+    if 'CPU' in row:
+        return '%.3f-%.3f s' % (low, high)
     return '%s (%s)' % (span, ('%.0f MiB' % median) if 'memory' in row else '%.3f s' % median)
 
 

@@ -1,7 +1,10 @@
 #pragma once
 // A dBASE table the SQL engine reads in place, straight from the file's bytes held in
 // memory: nothing is copied before a statement runs, and each value is decoded as the
-// engine asks for it, exactly as a table copied into the engine would hold it.
+// engine asks for it, exactly as a table copied into the engine would hold it. The
+// engine's comparisons of a numeric field with a value (a store's "NP=3") are handed to
+// the scan, which passes over the records whose bytes certainly fail them; the engine
+// still tests every record it is handed.
 
 #include "dbase/DbfTable.h"
 

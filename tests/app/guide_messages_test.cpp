@@ -1,11 +1,11 @@
-// The user's guide lists every message the program can show, so that its tables cannot
-// fall behind: each Russian text of the sources (but the captions of windows and
-// controls, the list's own texts, the command line's help and the log's lines) is found
-// in a cell of a table under the guide's heading "Сообщения программы", read as the help
-// window renders it: a message in the first column, or a variant of one named beside it
-// ("так же: …"); a %1 of the program's text stands for any text there (the guide writes
-// "…"). A message added without its row fails here, and so does a row whose message the
-// program no longer has.
+// The user's guide lists every message the program can show or log, so that its tables
+// cannot fall behind: each Russian text of the sources (but the captions of windows and
+// controls, the list's own texts and the command line's help) is found in a cell of a
+// table under the guide's heading "Сообщения программы", read as the help window renders
+// it: a message in the first column, or a variant of one named beside it ("так же: …");
+// a %1 of the program's text stands for any text there (the guide writes "…"). A message
+// added without its row fails here, and so does a row whose message the program no
+// longer has.
 
 #include "app/support/SourceTexts.h"
 
@@ -27,9 +27,9 @@ const QString GuideFile = QStringLiteral(TALLOMIR_SOURCE_DIR "/docs/user-guide.m
 const QString MessagesHeading = QStringLiteral("Сообщения программы");
 
 // Calls and names whose Russian texts are captions, labels, tool tips, the names a screen
-// reader reads, the grid's and the worksheet's captions, the command line's help, log
-// lines or words compared with the configuration's values: shown or written, but no
-// message.
+// reader reads, the grid's and the worksheet's captions, the command line's help or words
+// compared with the configuration's values: shown or written, but no message. The event
+// log's lines are messages too: the guide tells the clerk to read the log.
 const QSet<QString> NotMessageContexts{
     // windows and controls
     "setWindowTitle", "setAccessibleName", "setToolTip", "setText", "QLabel", "QPushButton", "QRadioButton",
@@ -43,8 +43,8 @@ const QSet<QString> NotMessageContexts{
     // the command line's help
     "summary", "description", "footer", "DirOption", "ViewOption", "SwitchOption", "QCommandLineOption",
     "CommandPositional", "UsagePrefix", "help", "word",
-    // the event log, and comparisons
-    "WriteLog", "if", "compare"};
+    // comparisons
+    "if", "compare"};
 
 // Single texts of that kind that stand where messages are made too.
 const struct {
