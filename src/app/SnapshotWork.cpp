@@ -95,6 +95,8 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         Disconnect disconnectAtEnd(session);
         Report(progress, ConversionStarts);
         session.connectTo(snapshotDir);
+        for (const QString& table : copy.trustedTables)
+            session.Database1.trustNumbers(table);
         if (!copy.unchanged) {
             // A table copied anew: the last pass cannot be the one of these tables, and
             // its rows would only add to the conversion's peak of memory.

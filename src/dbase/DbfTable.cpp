@@ -21,10 +21,13 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace tallomir::dbase {
@@ -280,6 +283,11 @@ struct DbfTable::Data {
     qsizetype headerLength = 0;
     qsizetype recordLength = 0;
     std::vector<std::uint32_t> live;   // physical record numbers of live records
+    // Of a mapped table: the bytes before `released` have left the process's memory; the
+    // next release comes when a reader passes live record `nextRelease`.
+    mutable std::mutex releasing;
+    mutable qsizetype released = 0;
+    mutable std::atomic<std::size_t> nextRelease{0};
 };
 
 namespace {
@@ -373,10 +381,8 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
     const qint64 size = input->size();
     if (read == TableRead::Map && size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
         if (uchar* mapped = input->map(0, size)) {
-            DbfTable table =
-                Parse(file, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
-            std::const_pointer_cast<Data>(table.d_)->mapping = std::move(input);
-            return table;
+            return Build(file, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)),
+                         std::move(input));
         }
     }
     // Read here rather than through Qt, whose texts of a failed read are English.
@@ -390,9 +396,15 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
 
 DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes)
 {
+    return Build(file, std::move(fileBytes), nullptr);
+}
+
+DbfTable DbfTable::Build(const std::filesystem::path& file, QByteArray fileBytes, std::shared_ptr<QFile> mapping)
+{
     auto data = std::make_shared<Data>();
     data->path = file;
     data->bytes = std::move(fileBytes);
+    data->mapping = std::move(mapping);
     const qsizetype size = data->bytes.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data->bytes.constData());
     if (size < HeaderSize)
@@ -446,7 +458,12 @@ DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes
                                     .arg(promised));
         if (flag != '*')
             data->live.push_back(std::uint32_t(record));
+        // A mapped file's pages go again as soon as their flags are read: the readers
+        // bring back what they read, a window at a time (passing).
+        if (data->mapping && (record & 65535) == 65535)
+            ReleaseMapped(*data, data->headerLength + (record + 1) * data->recordLength);
     }
+    data->released = 0;
 
     DbfTable table;
     table.d_ = std::move(data);
@@ -473,6 +490,43 @@ std::size_t DbfTable::physicalRecord(std::size_t record) const
     if (record >= d_->live.size())
         throw DbfError(QStringLiteral("ОШИБКА! В таблице %1 нет записи %2.").arg(TablePathText(d_->path)).arg(record + 1));
     return d_->live[record];
+}
+
+// The pages of a mapped table's bytes before `until` (those not released yet) leave the
+// process's memory. The mapping is the file's and only read: the pages come back from it.
+void DbfTable::ReleaseMapped(const Data& data, qsizetype until)
+{
+    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    until = until / page * page;
+    if (until <= data.released)
+        return;
+    ::madvise(const_cast<char*>(data.bytes.constData()) + data.released, std::size_t(until - data.released),
+              MADV_DONTNEED);
+    data.released = until;
+}
+
+void DbfTable::passing(std::size_t record) const
+{
+    const Data& data = *d_;
+    if (!data.mapping)
+        return;
+    // What a reader may still want behind it: the blocks other threads decode at the same
+    // time lie within a few megabytes of each other.
+    constexpr qsizetype Behind = qsizetype(16) << 20;
+    const std::size_t behind = std::size_t(std::max<qsizetype>(1, Behind / data.recordLength));
+    // Between two releases; a reader far behind the last one begins a pass of its own.
+    const auto between = [&](std::size_t next) { return record < next && record + 2 * behind >= next; };
+    if (between(data.nextRelease.load(std::memory_order_relaxed)))
+        return;
+    const std::lock_guard<std::mutex> locked(data.releasing);
+    const std::size_t next = data.nextRelease.load(std::memory_order_relaxed);
+    if (between(next) || record >= data.live.size())
+        return;
+    if (record < next)
+        data.released = 0;   // the pass brings the pages back as it reads them
+    data.nextRelease.store(record + behind / 2, std::memory_order_relaxed);
+    if (record >= behind)
+        ReleaseMapped(data, data.headerLength + qsizetype(data.live[record - behind]) * data.recordLength);
 }
 
 QByteArrayView DbfTable::raw(std::size_t record, int field) const

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+class QFile;
+
 namespace tallomir::dbase {
 
 // Every fault of a table: the text names the file and what is wrong (and the record and
@@ -72,8 +74,17 @@ public:
     // The record's number in the file (0-based, deleted records counted), as messages give it.
     std::size_t physicalRecord(std::size_t record) const;
 
+    // For a reader going through the records in file order (a scan, a conversion): on a
+    // mapped table, the pages of the records some megabytes behind `record` leave the
+    // process's memory as it passes them, so a scan holds a window of the file rather
+    // than all of it; the file keeps them and a later read brings them back. Nothing for a
+    // table read into memory. Safe from several threads.
+    void passing(std::size_t record) const;
+
 private:
     struct Data;
+    static DbfTable Build(const std::filesystem::path& file, QByteArray bytes, std::shared_ptr<QFile> mapping);
+    static void ReleaseMapped(const Data& data, qsizetype until);
     std::shared_ptr<const Data> d_;
 };
 

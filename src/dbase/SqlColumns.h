@@ -59,6 +59,9 @@ struct FieldDecoding {
     // The bytes of live record `record`: its fields lie at their offsets from here.
     const char* Record(std::size_t record) const
     {
+        // Readers go through the records in order: what lies far behind leaves memory.
+        if ((record & 4095) == 0)
+            table.passing(record);
         return table.raw(record, 0).data() - table.fields()[0].offset;
     }
 

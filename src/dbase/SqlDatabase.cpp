@@ -375,6 +375,13 @@ void Database::setTablesMapped(bool mapped)
     d_->read = mapped ? TableRead::Map : TableRead::Copy;
 }
 
+void Database::trustNumbers(const QString& table)
+{
+    if (!d_->tables)
+        throw SqlError(NotConnected());
+    d_->tables->TrustNumbers(table);
+}
+
 std::uint64_t Database::recordsHandedInPlace() const
 {
     return d_->tables ? d_->tables->RecordsHandedInPlace() : 0;

@@ -414,6 +414,18 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
     }
 }
 
+void SqlTables::TrustNumbers(const QString& name)
+{
+    const std::map<QString, std::filesystem::path> files = DbfFiles();
+    const auto file = files.find(name.toLower());
+    if (file == files.end())
+        return;
+    Table trusted;
+    trusted.file = file->second;
+    Remember(trusted);
+    written_[trusted.file] = {trusted.size, trusted.modified};
+}
+
 QString SqlTables::Loaded(const QString& name) const
 {
     const QString key = name.toLower();

@@ -10,7 +10,10 @@
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 
+#include <QCryptographicHash>
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <dirent.h>
 #include <map>
@@ -122,6 +125,11 @@ constexpr const char* TargetNames[] = {"ost.dbf", "sc_pdr.dbf", "mc_gr.dbf", "mc
                                        "ck_nspr.dbf", "alx_ost.dbf", "alx_edizm.dbf"};
 constexpr const char* WorkingTableNames[] = {"alx_ost.dbf", "alx_edizm.dbf"};
 
+bool IsWorkingTable(const char* name)
+{
+    return std::strcmp(name, WorkingTableNames[0]) == 0 || std::strcmp(name, WorkingTableNames[1]) == 0;
+}
+
 struct Copy {
     QString source;
     QString target;   // name in the snapshot directory
@@ -167,17 +175,32 @@ QString FailureLine(const Copy& copy, const CopyReport& report, const QString& s
     }
 }
 
-// What was copied last time, one line per table:
-// target, source, device, inode, size, time (ns) of the source, then of the copy.
+// What was copied last time, one line per table: target, source, device, inode, size,
+// time (ns) of the source, then of the copy, then "synced" or "written". The record ends
+// with a line that holds the hash of all before it: a record cut short or garbled (by a
+// power loss, say) is no record.
 struct Recorded {
     QString source;
     FileIdentity sourceIdentity;
     FileIdentity copyIdentity;
+    // The copy's bytes and identity reached the disk before a record that says so was
+    // written: whatever happened since, a file of that identity holds them. A copy that is
+    // only written may have lost its bytes in a power loss and kept its identity.
+    bool synced = false;
     bool operator==(const Recorded&) const = default;
 };
 using Records = std::map<QString, Recorded>;
 
 QString SourcesFile(const QString& snapshotDir) { return Join(snapshotDir, QLatin1StringView(SnapshotSourcesFileName)); }
+
+constexpr QLatin1StringView SyncedMark("synced");
+constexpr QLatin1StringView WrittenMark("written");
+constexpr QLatin1StringView EndMark("end\t");
+
+QByteArray RecordHash(QByteArrayView lines)
+{
+    return QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex();
+}
 
 QString IdentityText(const FileIdentity& id)
 {
@@ -198,38 +221,63 @@ Records ReadRecords(const QString& snapshotDir)
 {
     Records records;
     QByteArray bytes;
-    if (!ReadRegularFile(NativePath(SourcesFile(snapshotDir)), &bytes))
+    if (!ReadRegularFile(NativePath(SourcesFile(snapshotDir)), &bytes) || !bytes.endsWith('\n'))
         return records;
-    const QString text = QString::fromUtf8(bytes);
+    const qsizetype endLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    const QByteArrayView lines = QByteArrayView(bytes).first(endLine);
+    if (bytes.sliced(endLine) != QByteArray(EndMark.data()) + RecordHash(lines) + '\n')
+        return records;
+    const QString text = QString::fromUtf8(lines);
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const QList<QStringView> parts = line.split(u'\t');
         Recorded entry;
-        if (parts.size() != 10 || !ParseIdentity(parts, 2, entry.sourceIdentity)
+        if (parts.size() != 11 || !ParseIdentity(parts, 2, entry.sourceIdentity)
             || !ParseIdentity(parts, 6, entry.copyIdentity))
             continue;
         entry.source = parts[1].toString();
+        entry.synced = parts[10] == SyncedMark;
         records[parts[0].toString()] = entry;
     }
     return records;
 }
 
-// A record that cannot be written only costs a full copy next time. It is not synced to
-// the disk: after a power loss a record that is lost or garbled means a full copy, and
-// one that outlived the tables it describes is found out by their identities, or by the
-// reader, after which the refresh forgets the working tables (ForgetWorkingTables).
+// A record that cannot be written only costs a full copy next time. One written without
+// waiting for the disk (`sync` None) may be lost or garbled by a power loss: then it is
+// no record, or an older one whose identities the files no longer have. Only a record
+// written to disk after its copies (NoteWorkingTablesWritten) marks them synced.
 // Returns "" or the log line that tells the record was not written.
-QString WriteRecords(const QString& snapshotDir, const Records& records)
+QString WriteRecords(const QString& snapshotDir, const Records& records, FileSync sync = FileSync::None)
 {
     QString text;
     for (const auto& [target, entry] : records)
         text += target + u'\t' + entry.source + u'\t' + IdentityText(entry.sourceIdentity) + u'\t'
-                + IdentityText(entry.copyIdentity) + u'\n';
+                + IdentityText(entry.copyIdentity) + u'\t' + (entry.synced ? SyncedMark : WrittenMark) + u'\n';
+    QByteArray bytes = text.toUtf8();
+    bytes += QByteArray(EndMark.data()) + RecordHash(bytes) + '\n';
     QString reason;
-    if (ReplaceFile(SourcesFile(snapshotDir), text.toUtf8(), &reason, FileSync::None))
+    if (ReplaceFile(SourcesFile(snapshotDir), bytes, &reason, sync))
         return {};
     return QStringLiteral("ВНИМАНИЕ! Не удалось записать файл %1 (%2). Следующее обновление скопирует и "
                           "преобразует таблицы заново.")
         .arg(SourcesFile(snapshotDir), reason);
+}
+
+// Flushes the file `path` to disk, bytes and identity; `identity` gets what it is.
+// Returns "" or the cause.
+QString SyncToDisk(const std::filesystem::path& path, FileIdentity& identity)
+{
+    struct stat status {};
+    int error = 0;
+    QString why;
+    const int fd = OpenRegularFile(path, &status, &error, &why);
+    if (fd < 0)
+        return why;
+    identity = IdentityOf(status);
+    if (::fsync(fd) != 0)
+        why = SystemErrorText(errno);
+    if (::close(fd) != 0 && why.isEmpty())
+        why = SystemErrorText(errno);
+    return why;
 }
 
 void LogIfFailed(EventLog& log, const QString& line)
@@ -248,14 +296,14 @@ bool OldEnough(const FileIdentity& id)
     return id.modifiedNs < now - 2'000'000'000LL;
 }
 
-bool Keepable(const Copy& copy, const Records& records, const QString& snapshotDir, FileIdentity& sourceNow)
+bool Keepable(const Copy& copy, const Records& records, const QString& snapshotDir)
 {
     const auto found = records.find(copy.target);
-    sourceNow = IdentityOfFile(NativePath(copy.source));
+    const FileIdentity sourceNow = IdentityOfFile(NativePath(copy.source));
     if (found == records.end() || sourceNow.size < 0)
         return false;
     const Recorded& entry = found->second;
-    return entry.source == copy.source && entry.sourceIdentity == sourceNow && OldEnough(sourceNow)
+    return entry.synced && entry.source == copy.source && entry.sourceIdentity == sourceNow && OldEnough(sourceNow)
            && IdentityOfFile(NativePath(Join(snapshotDir, copy.target))) == entry.copyIdentity;
 }
 
@@ -276,11 +324,13 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     bool allKept = reuse;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const Copy& copy = copies[i];
-        FileIdentity sourceNow;
-        const bool sourcesKept = i < SourceCount || allKept;
+        // The working tables go together: one kept beside a fresh template of the other
+        // would have the conversion add its rows to the kept ones.
+        if (i == SourceCount && allKept)
+            allKept = Keepable(copies[i], records, snapshotDir) && Keepable(copies[i + 1], records, snapshotDir);
         if (progress && i > 0)
             progress(int(i), int(copies.size()));
-        if (reuse && sourcesKept && Keepable(copy, records, snapshotDir, sourceNow)) {
+        if (reuse && (i < SourceCount ? Keepable(copy, records, snapshotDir) : allKept)) {
             result.tables.push_back({copy.target, true, i < SourceCount ? copy.source : QString()});
             continue;
         }
@@ -318,6 +368,9 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         LogIfFailed(log, WriteRecords(snapshotDir, records));
     result.copied = true;
     result.unchanged = allKept;
+    if (allKept)
+        for (const char* name : WorkingTableNames)
+            result.trustedTables << QString::fromLatin1(name).chopped(4);
     return result;
 }
 
@@ -368,13 +421,29 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
 
 QString NoteWorkingTablesWritten(const QString& snapshotDir)
 {
+    // Every copy and working table the record names goes to disk first, then the record
+    // that says so: a power loss before the record is on disk leaves an older record (or
+    // none), whose identities the new files do not have.
     Records records = ReadRecords(snapshotDir);
-    for (const char* name : WorkingTableNames) {
+    QString unsynced;
+    for (const char* name : TargetNames) {
         const auto found = records.find(QString::fromLatin1(name));
-        if (found != records.end())
-            found->second.copyIdentity = IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))));
+        if (found == records.end())
+            continue;
+        Recorded& entry = found->second;
+        const QString file = Join(snapshotDir, QString::fromLatin1(name));
+        FileIdentity now;
+        const QString why = SyncToDisk(NativePath(file), now);
+        if (IsWorkingTable(name))
+            entry.copyIdentity = now;
+        entry.synced = why.isEmpty() && now == entry.copyIdentity;
+        if (!why.isEmpty() && unsynced.isEmpty())
+            unsynced = QStringLiteral("ВНИМАНИЕ! Не удалось сохранить на диске файл %1 (%2). Следующее обновление "
+                                      "скопирует и преобразует таблицы заново.")
+                           .arg(file, why);
     }
-    return WriteRecords(snapshotDir, records);
+    const QString unrecorded = WriteRecords(snapshotDir, records, FileSync::ToDisk);
+    return unrecorded.isEmpty() ? unsynced : unrecorded;
 }
 
 QString ForgetWorkingTables(const QString& snapshotDir)

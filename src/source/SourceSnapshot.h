@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct SnapshotCopy {
     // Every table is the one of the last copy and the working tables are still those the
     // last conversion wrote (see NoteWorkingTablesWritten): the conversion may be skipped.
     bool unchanged = false;
+    // With `unchanged`: the working tables as the SQL layer names them ("alx_ost", ...),
+    // whose numbers need no check (dbase::Database::trustNumbers): this program wrote
+    // them, they reached the disk before the record that says so, and they still have the
+    // identities recorded then.
+    QStringList trustedTables;
     std::vector<SnapshotTable> tables;   // in the order of copying, up to the one that failed
     // Second names of the big copies this one replaced (RetireForLater): their space is
     // freed by RemoveRetired once the list is shown; a later copy removes what is left.
@@ -66,8 +72,10 @@ struct SnapshotCopy {
 // the nanosecond, device and inode) is the one recorded at its last copy when that copy is
 // still intact in the snapshot directory. A last-write time of the last two seconds (or
 // one in the future) proves nothing on shares with coarse timestamps: such a file is
-// copied. The two templates are kept only when all five sources are, and the working
-// tables are those recorded by NoteWorkingTablesWritten. Also removes temporaries a killed
+// copied. Only copies a record written to disk marks as synced are kept (a copy only
+// written may have lost its bytes in a power loss and kept its identity). The two
+// templates are kept only when all five sources are, and the working tables are those
+// recorded by NoteWorkingTablesWritten. Also removes temporaries a killed
 // copy left behind. The caller holds the directory's SnapshotLock. `progress` hears
 // (tables done, 7) after each table.
 SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString& snapshotDir,
@@ -77,9 +85,11 @@ SnapshotCopy CopySourceTablesReusing(const QString& accountingDir, const QString
 
 // Records the working tables "alx_ost.dbf" and "alx_edizm.dbf" of `snapshotDir` as the
 // conversion has just written them, so that the next CopySourceTablesReusing over
-// unchanged sources keeps them. Call it after a conversion that succeeded, under the lock.
-// Returns "" or, when the record could not be written, the log line that says so (the
-// next refresh then converts again).
+// unchanged sources keeps them, in this process or another: the copies and working tables
+// are flushed to disk, then the record that marks them synced. Call it after a conversion
+// that succeeded, under the lock. Returns "" or, when a file could not be flushed or the
+// record could not be written, the log line that says so (the next refresh then copies
+// and converts again).
 QString NoteWorkingTablesWritten(const QString& snapshotDir);
 
 // Makes the next CopySourceTablesReusing copy the templates again and so the conversion

@@ -23,6 +23,7 @@
 #include "source/WorkingTables.h"
 #include "stocklist/PreviousList.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -233,6 +234,24 @@ protected:
     {
         FillSampleTask(tasks, chain.accountingDir);
         ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    // Sources and templates old enough to be kept from the next run on: every run after it
+    // keeps the working tables (or converts again after a failure, before the next counted
+    // run), so each makes the same calls on the snapshot folder, which a conversion's
+    // record flushes.
+    void AgeSourcesAndTemplates()
+    {
+        QStringList old;
+        for (QDirIterator it(chain.accountingDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            old << it.next();
+        old << chain.programDir + QLatin1StringView(StockTemplateName)
+            << chain.programDir + QLatin1StringView(UnitTemplateName);
+        for (const QString& file : old) {
+            QFile source(file);
+            ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(source.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
     }
 
     RefreshContext context()
@@ -473,6 +492,7 @@ TEST_F(WritePaths, ABigWorkbookExtendedWithACopyAsItsBackup)
 TEST_F(WritePaths, AWorkbookShownToTheUser)
 {
     const QString snapshot = SnapshotDirOf(chain.programDir, 0);
+    AgeSourcesAndTemplates();
     QString shown;
     ASSERT_TRUE(exportShown(&shown).ok);
     ASSERT_FALSE(shown.isEmpty());
@@ -642,15 +662,19 @@ TEST_F(WritePaths, TheWorkingTables)
 TEST_F(WritePaths, TheSnapshotsRecords)
 {
     // Device and inode numbers of fresh copies differ from run to run: whole records are
-    // lines of ten fields, every one ended.
+    // lines of eleven fields, every one ended, and the line with the hash of them.
     InjectEveryCall(snapshotPath("snapshot records", {QLatin1StringView(SnapshotSourcesFileName)},
                                  [](const QString&, const QByteArray& now, const QByteArray& before, const QByteArray&) {
                                      if (now == before)
                                          return true;
-                                     if (now.isEmpty() || !now.endsWith('\n'))
+                                     const qsizetype end = now.lastIndexOf("end\t");
+                                     if (end < 0 || !now.endsWith('\n'))
                                          return false;
-                                     for (const QByteArray& line : now.chopped(1).split('\n'))
-                                         if (line.count('\t') != 9)
+                                     const QByteArray lines = now.left(end);
+                                     if (now.sliced(end) != "end\t" + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex() + '\n')
+                                         return false;
+                                     for (const QByteArray& line : lines.chopped(1).split('\n'))
+                                         if (line.count('\t') != 10)
                                              return false;
                                      return true;
                                  }));
@@ -679,6 +703,7 @@ TEST_F(WritePaths, TheRecordOfTheListForTheNextComparison)
     for (StockRow& row : changed.rows)
         row.kolvs += 1;
     ASSERT_TRUE(WriteTinyTreeWrittenAt(chain.accountingDir, changed, TreeMonth, QDateTime::currentDateTime().addSecs(-60)));
+    AgeSourcesAndTemplates();
     ASSERT_TRUE(refresh().ok);
     const int changes = last->changes.count();
     EXPECT_GT(changes, 3);

@@ -3,6 +3,8 @@
 #include "dbase/SqlDatabase.h"
 
 #include <QDir>
+#include <cstring>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -847,5 +849,90 @@ TEST_F(Sql, StreamedTextsAreWrittenAsTheEngineWouldWriteThem)
             EXPECT_EQ(streamed, ordinary) << "driver " << int(quint8(driver)) << ", width " << length << ", into "
                                           << (page == CodePage::Cp866 ? "866" : "1251");
         }
+    }
+}
+
+namespace {
+
+// The pages of mapped files the process holds, in kB.
+long MappedFileKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// A dBASE III table of `records` records of 200 bytes: NAME C(189), QTY N(10,0) holding
+// the record's number; every thousandth record deleted.
+QByteArray NumberedTable(int records)
+{
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    const auto put16 = [&](int at, int value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char(value >> 8);
+    };
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records >> (8 * i)) & 0xFF);
+    put16(8, 32 + 2 * 32 + 1);
+    put16(10, 200);
+    const auto field = [&](const char* name, char type, int length) {
+        QByteArray descriptor(32, '\0');
+        descriptor.replace(0, int(std::strlen(name)), name);
+        descriptor[11] = type;
+        descriptor[16] = char(length);
+        bytes += descriptor;
+    };
+    field("NAME", 'C', 189);
+    field("QTY", 'N', 10);
+    bytes += '\r';
+    bytes.reserve(bytes.size() + qsizetype(records) * 200 + 1);
+    const QByteArray name = QByteArray("item").leftJustified(189, ' ');
+    for (int record = 0; record < records; ++record) {
+        bytes += record % 1000 == 0 ? '*' : ' ';
+        bytes += name;
+        bytes += QByteArray::number(record).rightJustified(10, ' ');
+    }
+    bytes += '\x1a';
+    return bytes;
+}
+
+} // namespace
+
+TEST(MappedTable, AScanHoldsAWindowOfTheFileAndReadsEveryRecordAgainAfterIt)
+{
+    ScratchDir scratch;
+    constexpr int Records = 320000;   // 64 MB
+    WriteBytes(scratch.file("big.dbf"), NumberedTable(Records));
+    qint64 count = 0, sum = 0;
+    for (int record = 0; record < Records; ++record)
+        if (record % 1000 != 0) {
+            ++count;
+            sum += record;
+        }
+
+    Database database;
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/'};
+    database.setTablesMapped(true);
+    database.connect();
+    const long before = MappedFileKb();
+    ASSERT_GE(before, 0);
+    for (int scan = 0; scan < 2; ++scan) {
+        Query query(database);
+        query.sql() << QStringLiteral("SELECT COUNT(*), SUM(QTY), MIN(QTY), MAX(QTY) FROM big WHERE QTY >= 0");
+        query.open();
+        EXPECT_EQ(query.field(0).toLongLong(), count) << "scan " << scan;
+        EXPECT_EQ(query.field(1).toLongLong(), sum) << "scan " << scan;
+        EXPECT_EQ(query.field(2).toLongLong(), 1) << "scan " << scan;
+        EXPECT_EQ(query.field(3).toLongLong(), Records - 1) << "scan " << scan;
+        // The table is still open, the pages the scan passed have left memory.
+        EXPECT_LT(MappedFileKb() - before, 32 * 1024) << "scan " << scan;
     }
 }

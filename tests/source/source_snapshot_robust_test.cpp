@@ -12,6 +12,7 @@
 #include "source/QtPrinting.h"
 #include "SnapshotFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -396,19 +397,22 @@ TEST_F(Office, UnchangedSourcesAreKeptAndTheWorkingTablesOnceRecorded)
     EXPECT_EQ(Kept(first), QStringList());
     ASSERT_EQ(first.tables.size(), 7u);
 
-    // The templates were copied, but no conversion has written them: copied again.
+    // No conversion has followed: nothing says the copies reached the disk (a power loss
+    // may have emptied them and kept their identities), and no working table is made.
     SnapshotCopy second = reuse();
     ASSERT_TRUE(second.copied);
-    EXPECT_EQ(Kept(second), sources);
+    EXPECT_EQ(Kept(second), QStringList());
     EXPECT_FALSE(second.unchanged);
+    EXPECT_TRUE(second.trustedTables.isEmpty());
 
     Write(snapshot + u"alx_ost.dbf"_s, "converted stock rows");
     Write(snapshot + u"alx_edizm.dbf"_s, "converted units");
-    NoteWorkingTablesWritten(snapshot);
+    EXPECT_EQ(NoteWorkingTablesWritten(snapshot), QString());
     SnapshotCopy third = reuse();
     EXPECT_TRUE(third.copied);
     EXPECT_TRUE(third.unchanged);
     EXPECT_EQ(Kept(third).size(), 7);
+    EXPECT_EQ(third.trustedTables, QStringList({u"alx_ost"_s, u"alx_edizm"_s}));
     EXPECT_EQ(Read(snapshot + u"alx_ost.dbf"_s), "converted stock rows");
 
     // One posted document: the same size, a later time.
@@ -422,6 +426,45 @@ TEST_F(Office, UnchangedSourcesAreKeptAndTheWorkingTablesOnceRecorded)
     EXPECT_EQ(Read(snapshot + u"ost.dbf"_s), QByteArray(4096, 'n'));
     EXPECT_EQ(Read(snapshot + u"alx_ost.dbf"_s), "stock template");
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(Office, OnlyAWholeRecordOfFilesOnDiskKeepsThem)
+{
+    const QString record = snapshot + QLatin1StringView(SnapshotSourcesFileName);
+    const auto converted = [&] {
+        EXPECT_TRUE(reuse().copied);
+        Write(snapshot + u"alx_ost.dbf"_s, "converted stock rows");
+        Write(snapshot + u"alx_edizm.dbf"_s, "converted units");
+        EXPECT_EQ(NoteWorkingTablesWritten(snapshot), QString());
+        return Read(record);
+    };
+    const QByteArray whole = converted();
+    ASSERT_TRUE(reuse().unchanged);
+
+    // What a power loss may leave of a record not yet on disk, and a record whose lines
+    // say their files were only written: all of it is copied and converted again.
+    QByteArray zeroed = whole;
+    zeroed.replace(zeroed.size() / 2, 16, QByteArray(16, '\0'));
+    QByteArray lines = whole.left(whole.lastIndexOf("end\t"));
+    lines.replace("\tsynced\n", "\twritten\n");
+    const QByteArray written =
+        lines + "end\t" + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex() + '\n';
+    const std::vector<std::pair<const char*, QByteArray>> spoilt = {
+        {"cut in its last line", whole.chopped(2)},
+        {"cut after its first line", whole.left(whole.indexOf('\n') + 1)},
+        {"zeroed in the middle", zeroed},
+        {"of files only written", written},
+        {"empty", QByteArray()},
+    };
+    for (const auto& [what, bytes] : spoilt) {
+        converted();
+        Write(record, bytes);
+        const SnapshotCopy copy = reuse();
+        EXPECT_TRUE(copy.copied) << what;
+        EXPECT_FALSE(copy.unchanged) << what;
+        EXPECT_EQ(Kept(copy), QStringList()) << what;
+        EXPECT_TRUE(copy.trustedTables.isEmpty()) << what;
+    }
 }
 
 TEST_F(Office, ASourceOrCopyThatMayHaveChangedIsCopiedAgain)

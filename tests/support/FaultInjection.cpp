@@ -27,6 +27,8 @@ struct State {
 };
 
 std::atomic<bool> armed{false};
+// Set while the plan's observer runs: its own calls go straight through.
+thread_local bool observing = false;
 
 State& Shared()
 {
@@ -87,6 +89,8 @@ std::string AbsolutePath(const char* path, int dirfd = AT_FDCWD)
 int Decide(FaultCall call, const std::string& path, const std::string& other = {})
 {
     State& state = Shared();
+    if (observing)
+        return 0;
     std::lock_guard<std::mutex> locked(state.mutex);
     if (!armed.load() || !state.plan.counts)
         return 0;
@@ -102,7 +106,7 @@ int Decide(FaultCall call, const std::string& path, const std::string& other = {
 
 int OnDescriptor(int fd, FaultCall call)
 {
-    if (!armed.load(std::memory_order_acquire))
+    if (!armed.load(std::memory_order_acquire) || observing)
         return 0;
     std::string path;
     return Countable(fd, call, path) ? Decide(call, path) : 0;
@@ -110,11 +114,47 @@ int OnDescriptor(int fd, FaultCall call)
 
 int LinkError()
 {
-    if (!armed.load(std::memory_order_acquire))
+    if (!armed.load(std::memory_order_acquire) || observing)
         return 0;
     State& state = Shared();
     std::lock_guard<std::mutex> locked(state.mutex);
     return state.plan.linkError;
+}
+
+// Hands `event` to the plan's observer when its file counts.
+void Observe(const FileEvent& event)
+{
+    if (!armed.load(std::memory_order_acquire) || observing)
+        return;
+    std::function<void(const FileEvent&)> observe;
+    {
+        State& state = Shared();
+        std::lock_guard<std::mutex> locked(state.mutex);
+        if (!state.plan.observe || !state.plan.counts
+            || !(state.plan.counts(event.path) || (!event.other.empty() && state.plan.counts(event.other))))
+            return;
+        observe = state.plan.observe;
+    }
+    observing = true;
+    observe(event);
+    observing = false;
+}
+
+// A flush of the descriptor's file or folder, for the observer.
+void ObserveSync(int fd)
+{
+    if (!armed.load(std::memory_order_acquire) || observing)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return;
+    Observe({FaultCall::Sync, PathOf(fd), {}, S_ISDIR(info.st_mode)});
+}
+
+void ObserveNames(FaultCall call, const std::string& from, const std::string& to)
+{
+    if (armed.load(std::memory_order_acquire) && !observing)
+        Observe({call, from, to, false});
 }
 
 bool IsTemporaryOf(std::string_view candidate, std::string_view name)
@@ -317,6 +357,7 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
 int fsync(int fd)
 {
     static const auto next = Next<int (*)(int)>("fsync");
+    ObserveSync(fd);
     if (const int error = OnDescriptor(fd, FaultCall::Sync)) {
         errno = error;
         return -1;
@@ -327,6 +368,7 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     static const auto next = Next<int (*)(int)>("fdatasync");
+    ObserveSync(fd);
     if (const int error = OnDescriptor(fd, FaultCall::Sync)) {
         errno = error;
         return -1;
@@ -350,6 +392,7 @@ int close(int fd)
 int rename(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    ObserveNames(FaultCall::Rename, AbsolutePath(from), AbsolutePath(to));
     if (armed.load(std::memory_order_acquire))
         if (const int error = Decide(FaultCall::Rename, AbsolutePath(from), AbsolutePath(to))) {
             errno = error;
@@ -361,6 +404,7 @@ int rename(const char* from, const char* to)
 int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    ObserveNames(FaultCall::Rename, AbsolutePath(from, fromDir), AbsolutePath(to, toDir));
     if (armed.load(std::memory_order_acquire))
         if (const int error = Decide(FaultCall::Rename, AbsolutePath(from, fromDir), AbsolutePath(to, toDir))) {
             errno = error;
@@ -372,6 +416,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
 {
     static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    ObserveNames(FaultCall::Rename, AbsolutePath(from, fromDir), AbsolutePath(to, toDir));
     if (armed.load(std::memory_order_acquire))
         if (const int error = Decide(FaultCall::Rename, AbsolutePath(from, fromDir), AbsolutePath(to, toDir))) {
             errno = error;
@@ -383,6 +428,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 int link(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("link");
+    ObserveNames(FaultCall::Link, AbsolutePath(from), AbsolutePath(to));
     if (const int error = LinkError()) {
         errno = error;
         return -1;
@@ -398,6 +444,7 @@ int link(const char* from, const char* to)
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    ObserveNames(FaultCall::Link, AbsolutePath(from, fromDir), AbsolutePath(to, toDir));
     if (const int error = LinkError()) {
         errno = error;
         return -1;

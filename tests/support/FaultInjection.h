@@ -19,6 +19,15 @@ namespace tallomir::testing {
 enum class FaultCall { Write, Sync, Close, Rename, Link };
 const char* FaultCallName(FaultCall call);
 
+// A call that decides what the disk holds after a power loss, as a power-loss test
+// replays it: a flush of a file or a folder, a rename, a link.
+struct FileEvent {
+    FaultCall call = FaultCall::Sync;   // Sync, Rename or Link
+    std::string path;                   // the file or folder; the first name of a rename or link
+    std::string other;                  // the second name of a rename or link
+    bool folder = false;                // a Sync of a folder
+};
+
 struct FaultPlan {
     // Which calls count: those whose file (the descriptor's, or either name of a rename
     // or link) this says yes to. Descriptors count only when they are written files or
@@ -29,6 +38,10 @@ struct FaultPlan {
     int error = 0;
     // Every link fails with this, uncounted (a file system without hard links); 0: none.
     int linkError = 0;
+    // Hears every flush (of a file opened in any way, or a folder), rename and link whose
+    // file `counts` says yes to, on the calling thread, before the call is made. What it
+    // does itself goes through unseen and uncounted.
+    std::function<void(const FileEvent&)> observe;
 };
 
 // Arms the plan for the whole process until destroyed; one at a time.
