@@ -122,7 +122,7 @@ int main(int argc, char** argv)
 
     const auto share = [](double with, double plain) { return 100.0 * (with - plain) / plain; };
     const double pp = Median(postedPlain), pw = Median(postedWith), sp = Median(samePlain), sw = Median(sameWith);
-    std::printf("grid rows of store %d:                %zu (changes found at a posting: %d)\n", args.store, rows,
+    std::printf("grid rows of task %d:                 %zu (changes found at a posting: %d)\n", args.store, rows,
                 changed);
     std::printf("refresh after a posting, plain:       %.3f s (median of %d)\n", pp, args.repeat);
     std::printf("  the same with the changes:          %.3f s = %.3f x plain (%+.1f %%)\n", pw, pw / pp, share(pw, pp));

@@ -21,8 +21,14 @@ interleaved round by round so both see the same machine):
                                [--trees demo,big,huge]
 
 BUILD is a build directory (bin/ under it); --before is optional (a build of an older
-commit in a directory of its own). The machine may be shared: the rows give the range of
-the rounds' ratios, min-max, and the median time.
+commit in a directory of its own), made for instance so:
+
+    git archive 532af32 | tar -x -C /tmp/before
+    cmake -S /tmp/before -B /tmp/before/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOMIR_BUILD_TESTS=OFF
+    cmake --build /tmp/before/build -j6
+
+The machine may be shared: the rows give the range of the rounds' ratios, min-max, and the
+median time; the CPU seconds of the show runs are the steadier comparison under load.
 """
 import argparse
 import configparser

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the README's pictures of setting up a store (docs/setup-*.png), of the print
-# preview (docs/print-preview*.png) and of the changes since the previous list
+# preview (docs/print-preview*.png), of the user's guide in its window
+# (docs/help-window.png) and of the changes since the previous list
 # (docs/changes-*.png) under a virtual display with a window manager (openbox:
 # the windows get their frames and title bars as on a desktop), from a demo accounting
 # tree made on the spot.

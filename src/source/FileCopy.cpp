@@ -59,16 +59,16 @@ bool SameVersion(const FileIdentity& a, const FileIdentity& b, bool compareInode
            && (!compareInodes || (a.device == b.device && a.inode == b.inode));
 }
 
-// The kernel stamps writes with a clock that advances a few milliseconds at a time: a
-// file last written within that tick may be written again without its time changing, so
-// a copy of it proves nothing. (A share whose clock runs ahead of ours shows times in the
-// future; those are taken as they are rather than refused for ever.)
+// A file last written within the clock's tick may be written again without its time
+// changing, so a copy of it proves nothing. (A share whose clock runs ahead of ours shows
+// times in the future; those are taken as they are rather than refused for ever.)
 bool WrittenThisTick(const FileIdentity& id)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    return id.modifiedNs <= nowNs && nowNs - id.modifiedNs < 25'000'000;
+    return id.modifiedNs <= nowNs
+           && nowNs - id.modifiedNs < std::chrono::nanoseconds(YoungFileWindow).count();
 }
 
 // One attempt; Changing when the source is not the same file after the copy as before.

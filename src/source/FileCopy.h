@@ -43,6 +43,13 @@ struct CopyReport {
     bool ok() const { return failure == CopyFailure::None; }
 };
 
+// A file last written less than this long ago is not copied yet: the kernel stamps writes
+// with a clock that advances a few milliseconds at a time, so a write within that tick
+// may leave the time as it was. (A file that stands still longer than this halfway
+// through another program's rewrite looks like a finished version: no look at the file
+// tells the two apart.)
+inline constexpr std::chrono::milliseconds YoungFileWindow{25};
+
 struct CopyAttempts {
     int attempts = 4;
     std::chrono::milliseconds pause{150};

@@ -1,6 +1,7 @@
 // The README's walk-through as pictures: a new user with only the demo accounting tree
 // and no tallomir.cfg sets up a store in the settings window, hides a group, sees the
-// stock list, searches it, jumps to a group and looks at the list's print preview. Run under xvfb-run (scripts/screens.sh);
+// stock list, searches it, jumps to a group, looks at the list's print preview and opens
+// the user's guide. Run under xvfb-run (scripts/screens.sh);
 // writes the PNGs into the directory given.
 
 #include "app/support/MainWindow.h"
@@ -198,6 +199,19 @@ int main(int argc, char** argv)
     Settle();
     shot = "print-preview-extended";
     mainForm.PrintBtnClick();
+
+    // F1: the user's guide as the build tree holds it beside the program, a word found.
+    THelpForm& help = windows.helpForm;
+    help.setGuideFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/guide/user-guide.md"));
+    help.resize(900, 640);
+    help.move(20, 20);
+    help.showGuide();
+    Settle();
+    help.openFind();
+    Child<QLineEdit>(help, "FindEdit")->setText(QStringLiteral("нулевые"));
+    help.findNext();
+    Shot("help-window", {&help});
+    help.close();
     work.removeRecursively();
     return 0;
 }

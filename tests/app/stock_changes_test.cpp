@@ -130,10 +130,17 @@ TEST_F(ChangesTest, AChangeToOneBalanceIsExactlyThatItemWithItsBeforeAndAfter)
     EXPECT_EQ(change.item.gridRow, GridRowOf(second.rows, QStringLiteral("A001")));
 
     // Nothing moved since: no changes, from the list of ten minutes ago.
+    clock = Evening.addSecs(1200);
     const RefreshResult third = refresh();
     EXPECT_TRUE(third.changes.compared);
     EXPECT_EQ(third.changes.since, Evening.addSecs(600));
     EXPECT_TRUE(third.changes.items.empty());
+    // That list is the record's already, which is left as it is: the changes since its
+    // time are none, whatever the clock says now.
+    const QDateTime recorded = QFileInfo(recordFile()).lastModified();
+    clock = Evening.addSecs(1800);
+    EXPECT_EQ(refresh().changes.since, Evening.addSecs(600));
+    EXPECT_EQ(QFileInfo(recordFile()).lastModified(), recorded);
 }
 
 TEST_F(ChangesTest, APlainRefreshNeitherComparesNorRecords)

@@ -16,11 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,29 +154,62 @@ TEST_F(Office, AFifoInPlaceOfTheBalanceTableFailsTheSnapshotWithItsCause)
 
 // --- a table written while it is copied ------------------------------------------------
 
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The accounting program rewrites the table in place, in pieces, again and again. Every
-// copy holds the old version or the new one whole, or the copy is refused: never a mixture.
+// copy holds the old version or the new one whole, or the copy is refused: never a mixture
+// that the copy could have seen. One it cannot see is a file that stands still halfway
+// through a rewrite: a writer held up between two pieces (by the scheduler, or in the
+// kernel by the disk's journal or the writeback of dirty pages) for longer than the copy
+// distrusts a young file leaves a mixture that looks like a finished version, its time and
+// size unchanged while it is read. So the writer times each of its writes, and a mixture
+// passes only where the writer was held up that long at the very pieces where its two
+// versions meet; anything else is a fault of the copy.
 TEST_F(Office, ASourceRewrittenDuringTheCopyGivesOneVersionOrTheMessage)
 {
     const QString source = accounting + u"dbf_ck/ost_0326.dbf"_s;
     constexpr int Size = 4 << 20;
     constexpr int Piece = 64 << 10;
-    Write(source, QByteArray(Size, 'a'));
+    constexpr int Pieces = Size / Piece;
+    // Every 32-bit word of version v holds v: a copy shows the version of each word.
+    const auto version = [](std::uint32_t v, int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int at = 0; at < size; at += 4)
+            std::memcpy(bytes.data() + at, &v, 4);
+        return bytes;
+    };
+    Write(source, version(0, Size));
+    // When each write of each version began and ended (steady clock, ns); filled by the
+    // writer alone, read once it has stopped.
+    struct Timed {
+        std::int64_t began = 0, ended = 0;
+    };
+    std::vector<std::vector<Timed>> writes(1);   // version 0: written above, long before any copy
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY);
-        const QByteArray pieces[2] = {QByteArray(Piece, 'a'), QByteArray(Piece, 'b')};
-        for (int version = 1; !stop; ++version) {
-            for (int at = 0; at < Size && !stop; at += Piece) {
-                (void)::pwrite(fd, pieces[version % 2].constData(), Piece, at);
-                if (at % (16 * Piece) == 0)
+        for (std::uint32_t v = 1; !stop; ++v) {
+            const QByteArray piece = version(v, Piece);
+            writes.emplace_back(Pieces);
+            for (int i = 0; i < Pieces && !stop; ++i) {
+                writes[v][i].began = SteadyNs();
+                (void)::pwrite(fd, piece.constData(), Piece, off_t(i) * Piece);
+                writes[v][i].ended = SteadyNs();
+                if (i % 16 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(version % 3 == 0 ? 60 : 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(v % 3 == 0 ? 60 : 2));
         }
         ::close(fd);
     });
-    int whole = 0, refused = 0;
+    // Each copy taken, as the lowest and highest version of each piece.
+    using Versions = std::array<std::pair<std::uint32_t, std::uint32_t>, Pieces>;
+    std::vector<Versions> copies;
+    int refused = 0;
     for (int i = 0; i < 30; ++i) {
         const CopyReport report = CopyFileConsistently(Native(source), Native(snapshot + u"ost.dbf"_s),
                                                        CopyAttempts{.attempts = 2, .pause = std::chrono::milliseconds(5), .afterReading = {}});
@@ -183,14 +220,62 @@ TEST_F(Office, ASourceRewrittenDuringTheCopyGivesOneVersionOrTheMessage)
         }
         const QByteArray copied = Read(snapshot + u"ost.dbf"_s);
         ASSERT_EQ(copied.size(), Size);
-        const bool allA = copied.count('a') == Size;
-        const bool allB = copied.count('b') == Size;
-        EXPECT_TRUE(allA || allB) << "a mixture: " << copied.count('a') << " of 'a', " << copied.count('b') << " of 'b'";
-        ++whole;
+        Versions& pieces = copies.emplace_back();
+        for (int p = 0; p < Pieces; ++p) {
+            std::uint32_t low = UINT32_MAX, high = 0;
+            for (int at = p * Piece; at < (p + 1) * Piece; at += 4) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, copied.constData() + at, 4);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            pieces[p] = {low, high};
+        }
     }
     stop = true;
     writer.join();
-    EXPECT_EQ(whole + refused, 30);
+
+    // A time stamped on a write may be up to one tick of the kernel's clock (10 ms at the
+    // most) older than the write.
+    constexpr std::int64_t HeldUpNs = std::chrono::nanoseconds(YoungFileWindow - std::chrono::milliseconds(10)).count();
+    int standingStill = 0;
+    std::int64_t shortestHoldNs = INT64_MAX;
+    for (const Versions& pieces : copies) {
+        const std::uint32_t newer = pieces[0].second;
+        const auto isNewer = [&](const auto& p) { return p.first == newer && p.second == newer; };
+        if (std::all_of(pieces.begin(), pieces.end(), isNewer))
+            continue;   // one version whole
+        // What a rewrite halted at piece k leaves: pieces before k new, after k old, and k
+        // either old or partly written.
+        const int k = int(std::find_if_not(pieces.begin(), pieces.end(), isNewer) - pieces.begin());
+        const std::uint32_t older = newer - 1;
+        const bool halted = newer >= 1 && newer < writes.size() && pieces[k].first == older && pieces[k].second <= newer
+                            && std::all_of(pieces.begin() + k + 1, pieces.end(), [&](const auto& p) {
+                                   return p.first == older && p.second == older;
+                               });
+        // The writes from the one before piece k to the one after it: one of them was the
+        // last the copy saw stamped, the next had not stamped the file until the copy ended.
+        const std::vector<Timed>& times = writes[std::min<std::size_t>(newer, writes.size() - 1)];
+        const std::int64_t from = times[std::max(k - 1, 0)].began;
+        const Timed* next = k + 1 < Pieces ? &times[k + 1] : newer + 1 < writes.size() ? &writes[newer + 1][0] : nullptr;
+        const std::int64_t heldUpNs = next == nullptr || next->ended == 0 ? INT64_MAX : next->ended - from;
+        QString seen;
+        for (const auto& [low, high] : pieces)
+            seen += low == high ? QString::number(low) + u' ' : u"%1-%2 "_s.arg(low).arg(high);
+        const bool stoodStill = halted && heldUpNs >= HeldUpNs;
+        EXPECT_TRUE(stoodStill) << "a mixture the copy could have seen: versions by piece " << seen.toStdString()
+                                << "; the writer took " << (heldUpNs == INT64_MAX ? -1 : heldUpNs / 1000)
+                                << " us over pieces " << std::max(k - 1, 0) << " to " << k + 1 << " of version "
+                                << newer;
+        standingStill += stoodStill;
+        if (stoodStill)
+            shortestHoldNs = std::min(shortestHoldNs, heldUpNs);
+    }
+    if (standingStill > 0)
+        std::cout << standingStill << " of " << copies.size()
+                  << " copies took the file as it stood still halfway through a rewrite, the writer held up "
+                  << (shortestHoldNs == INT64_MAX ? std::string("until it stopped") : std::to_string(shortestHoldNs / 1'000'000) + " ms or more") << "\n";
+    EXPECT_EQ(int(copies.size()) + refused, 30);
     EXPECT_EQ(Entries(snapshot).filter(u".ost.dbf."_s), QStringList()) << "no temporary is left";
 }
 
