@@ -283,6 +283,9 @@ struct DbfTable::Data {
     qsizetype headerLength = 0;
     qsizetype recordLength = 0;
     std::vector<std::uint32_t> live;   // physical record numbers of live records
+    std::size_t allLive = 0;           // with RecordFlags::AllLive: the count, `live` empty
+    std::size_t records() const { return live.empty() ? allLive : live.size(); }
+    std::size_t physical(std::size_t record) const { return live.empty() ? record : live[record]; }
     // Of a mapped table: the bytes before `released` have left the process's memory; the
     // next release comes when a reader passes live record `nextRelease`.
     mutable std::mutex releasing;
@@ -364,7 +367,7 @@ void LayOut(const std::filesystem::path& file, std::vector<DbfField>& fields, qs
 
 } // namespace
 
-DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
+DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read, RecordFlags flags)
 {
     int error = 0;
     QString why;
@@ -382,7 +385,7 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
     if (read == TableRead::Map && size > 0 && size <= std::numeric_limits<qsizetype>::max()) {
         if (uchar* mapped = input->map(0, size)) {
             return Build(file, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)),
-                         std::move(input));
+                         std::move(input), flags);
         }
     }
     // Read here rather than through Qt, whose texts of a failed read are English.
@@ -391,7 +394,7 @@ DbfTable DbfTable::Open(const std::filesystem::path& file, TableRead read)
         bytes.reserve(qsizetype(size));
     if (const int code = ReadToEnd(fd, &bytes); code != 0)
         throw DbfError(QStringLiteral("ОШИБКА! Таблица %1 не читается: %2.").arg(TablePathText(file), SystemErrorText(code)));
-    return Parse(file, std::move(bytes));
+    return Build(file, std::move(bytes), nullptr, flags);
 }
 
 DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes)
@@ -399,7 +402,8 @@ DbfTable DbfTable::Parse(const std::filesystem::path& file, QByteArray fileBytes
     return Build(file, std::move(fileBytes), nullptr);
 }
 
-DbfTable DbfTable::Build(const std::filesystem::path& file, QByteArray fileBytes, std::shared_ptr<QFile> mapping)
+DbfTable DbfTable::Build(const std::filesystem::path& file, QByteArray fileBytes, std::shared_ptr<QFile> mapping,
+                         RecordFlags flags)
 {
     auto data = std::make_shared<Data>();
     data->path = file;
@@ -447,6 +451,12 @@ DbfTable DbfTable::Build(const std::filesystem::path& file, QByteArray fileBytes
                                 .arg(size)
                                 .arg(data->recordLength));
     const qsizetype count = promised;
+    if (flags == RecordFlags::AllLive && count > 0) {
+        data->allLive = std::size_t(count);
+        DbfTable table;
+        table.d_ = std::move(data);
+        return table;
+    }
     data->live.reserve(std::size_t(count));
     for (qsizetype record = 0; record < count; ++record) {
         const unsigned char flag = bytes[data->headerLength + record * data->recordLength];
@@ -475,7 +485,7 @@ std::uint8_t DbfTable::version() const { return d_->version; }
 CodePage DbfTable::codePage() const { return d_->codePage; }
 QDate DbfTable::lastUpdate() const { return d_->lastUpdate; }
 const std::vector<DbfField>& DbfTable::fields() const { return d_->fields; }
-std::size_t DbfTable::recordCount() const { return d_->live.size(); }
+std::size_t DbfTable::recordCount() const { return d_->records(); }
 
 int DbfTable::fieldIndex(QStringView name) const
 {
@@ -487,9 +497,9 @@ int DbfTable::fieldIndex(QStringView name) const
 
 std::size_t DbfTable::physicalRecord(std::size_t record) const
 {
-    if (record >= d_->live.size())
+    if (record >= d_->records())
         throw DbfError(QStringLiteral("ОШИБКА! В таблице %1 нет записи %2.").arg(TablePathText(d_->path)).arg(record + 1));
-    return d_->live[record];
+    return d_->physical(record);
 }
 
 // The pages of a mapped table's bytes before `until` (those not released yet) leave the
@@ -520,13 +530,13 @@ void DbfTable::passing(std::size_t record) const
         return;
     const std::lock_guard<std::mutex> locked(data.releasing);
     const std::size_t next = data.nextRelease.load(std::memory_order_relaxed);
-    if (between(next) || record >= data.live.size())
+    if (between(next) || record >= data.records())
         return;
     if (record < next)
         data.released = 0;   // the pass brings the pages back as it reads them
     data.nextRelease.store(record + behind / 2, std::memory_order_relaxed);
     if (record >= behind)
-        ReleaseMapped(data, data.headerLength + qsizetype(data.live[record - behind]) * data.recordLength);
+        ReleaseMapped(data, data.headerLength + qsizetype(data.physical(record - behind)) * data.recordLength);
 }
 
 QByteArrayView DbfTable::raw(std::size_t record, int field) const

@@ -51,9 +51,15 @@ using DbfValue = std::variant<std::monostate, QString, std::int64_t, double, QDa
 // program writes whenever it likes, is read into memory.
 enum class TableRead { Copy, Map };
 
+// Whether the records' deletion flags are read at opening (which reads a byte of every
+// record, so every page of the file), or every counted record is live: for a file this
+// program wrote, which writes no deleted record, unchanged since.
+enum class RecordFlags { Read, AllLive };
+
 class DbfTable {
 public:
-    static DbfTable Open(const std::filesystem::path& file, TableRead read = TableRead::Copy);   // throws DbfError
+    static DbfTable Open(const std::filesystem::path& file, TableRead read = TableRead::Copy,
+                         RecordFlags flags = RecordFlags::Read);   // throws DbfError
     // A table whose bytes are already in memory; `file` names it in messages.
     static DbfTable Parse(const std::filesystem::path& file, QByteArray bytes);
 
@@ -83,7 +89,8 @@ public:
 
 private:
     struct Data;
-    static DbfTable Build(const std::filesystem::path& file, QByteArray bytes, std::shared_ptr<QFile> mapping);
+    static DbfTable Build(const std::filesystem::path& file, QByteArray bytes, std::shared_ptr<QFile> mapping,
+                          RecordFlags flags = RecordFlags::Read);
     static void ReleaseMapped(const Data& data, qsizetype until);
     std::shared_ptr<const Data> d_;
 };

@@ -38,10 +38,12 @@ public:
     // a rename (a snapshot directory): its tables are mapped, not read into memory
     // (TableRead). Off by default; takes effect at the next connect().
     void setTablesMapped(bool mapped);
-    // After connect(): the numbers of the table `table` (its file's name without ".dbf",
-    // any case), as its file is now, are read without the check before the first row. For
-    // a file this program wrote and whose identity the caller has found unchanged since
-    // it reached the disk. Lasts until the file changes or the connection ends.
+    // After connect(): the table `table` (its file's name without ".dbf", any case), as
+    // its file is now, is read as this program's writer left it: its numbers without the
+    // check before the first row, its records without a look at their deletion flags
+    // (the writer writes no deleted record). For a file this program wrote and whose
+    // identity the caller has found unchanged since it reached the disk. Lasts until the
+    // file changes or the connection ends.
     void trustNumbers(const QString& table);
     // The records of tables read in place that the engine was handed since connect(): a
     // scan passes over those its conditions reject on their bytes (for tests and

@@ -437,17 +437,18 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     Table entry;
     entry.file = file;
     Remember(entry);
-    entry.inPlace = DbfTable::Open(file, read_);
+    // A table this connection has just written, or one it was told to trust, is as the
+    // writer left it: numbers the reader reads back and no deleted record.
+    const auto written = written_.find(file);
+    entry.numbersChecked = written != written_.end() && written->second.first == entry.size
+                           && written->second.second == entry.modified;
+    entry.inPlace = DbfTable::Open(file, read_, entry.numbersChecked ? RecordFlags::AllLive : RecordFlags::Read);
     const QString tooWide = ColumnLimitProblem(db_, TablePathText(file), int(entry.inPlace->fields().size()));
     if (!tooWide.isEmpty())
         throw SqlError(tooWide);
     entry.fields = entry.inPlace->fields();
     entry.codePage = entry.inPlace->codePage();
     entry.records = entry.inPlace->recordCount();
-    // A table this connection has just written holds only numbers the reader reads back.
-    const auto written = written_.find(file);
-    entry.numbersChecked = written != written_.end() && written->second.first == entry.size
-                           && written->second.second == entry.modified;
     return entry;
 }
 

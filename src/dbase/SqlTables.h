@@ -59,8 +59,9 @@ public:
     // C) throws DbfError naming that table, the field and its type (CheckNumberSource).
     void CheckInsertSources(const QString& statement);
 
-    // The file of the table `name` (any case), as it is now, holds only numbers the reader
-    // reads back, as one this connection wrote does (see Database::trustNumbers).
+    // The file of the table `name` (any case), as it is now, is as the writer left it:
+    // numbers the reader reads back and no deleted record, as one this connection wrote
+    // (see Database::trustNumbers).
     void TrustNumbers(const QString& name);
 
     // The key of a loaded table named `name` (any case); empty when there is none.

@@ -936,3 +936,20 @@ TEST(MappedTable, AScanHoldsAWindowOfTheFileAndReadsEveryRecordAgainAfterIt)
         EXPECT_LT(MappedFileKb() - before, 32 * 1024) << "scan " << scan;
     }
 }
+
+TEST(MappedTable, ATableOfTheProgramsOwnIsOpenedWithoutReadingEveryRecordsFlag)
+{
+    // What the writer wrote needs no look at the flags: every counted record is live (the
+    // writer writes no deleted one), and no page of the records is read at opening.
+    ScratchDir scratch;
+    constexpr int Records = 320000;
+    WriteBytes(scratch.file("own.dbf"), NumberedTable(Records));
+    const long before = MappedFileKb();
+    const DbfTable own = DbfTable::Open(scratch.file("own.dbf"), TableRead::Map, RecordFlags::AllLive);
+    EXPECT_LT(MappedFileKb() - before, 8 * 1024);   // of the 64 MB file
+    EXPECT_EQ(own.recordCount(), std::size_t(Records));
+    EXPECT_EQ(own.value(12345, 1), DbfValue(std::int64_t(12345)));
+    EXPECT_EQ(own.physicalRecord(Records - 1), std::size_t(Records - 1));
+    const DbfTable read = DbfTable::Open(scratch.file("own.dbf"), TableRead::Map);
+    EXPECT_EQ(read.recordCount(), std::size_t(Records - Records / 1000));
+}
