@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Retakes the README's pictures of setting up a store (docs/setup-*.png), of the print
-# preview (docs/print-preview*.png), of the user's guide in its window
+# preview (docs/print-preview*.png), of both views at the first window size
+# (docs/main-window.png, docs/extended-view.png), of the user's guide in its window
 # (docs/help-window.png) and of the changes since the previous list
 # (docs/changes-*.png) under a virtual display with a window manager (openbox:
 # the windows get their frames and title bars as on a desktop), from a demo accounting
-# tree made on the spot.
+# tree made on the spot. The guide's window shows the guide's pictures as the build last
+# copied them: after pictures it shows have changed, run this a second time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -1,8 +1,8 @@
 // The README's walk-through as pictures: a new user with only the demo accounting tree
 // and no tallomir.cfg sets up a store in the settings window, hides a group, sees the
-// stock list, searches it, jumps to a group, looks at the list's print preview and opens
-// the user's guide. Run under xvfb-run (scripts/screens.sh);
-// writes the PNGs into the directory given.
+// stock list, searches it, jumps to a group, looks at the list's print preview, sees both
+// views at the size the program first opens with and opens the user's guide. Run under
+// xvfb-run (scripts/screens.sh); writes the PNGs into the directory given.
 
 #include "app/support/MainWindow.h"
 #include "support/FindChild.h"
@@ -11,6 +11,7 @@
 #include "stocklist/StockGridModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -199,6 +200,24 @@ int main(int argc, char** argv)
     Settle();
     shot = "print-preview-extended";
     mainForm.PrintBtnClick();
+
+    // Both views from the top of the list, at the size the program first opens with on this
+    // screen: the simple one, then the extended one with zero balances shown.
+    mainForm.resize(mainForm.firstSize(mainForm.screen()->availableGeometry().size() * 0.95));
+    const auto fromTop = [&] {
+        Settle();
+        auto* grid = Child<QTableView>(mainForm, "DataGrid");
+        grid->selectRow(0);
+        grid->scrollToTop();
+    };
+    Child<QRadioButton>(mainForm, "RadioButton1")->click();
+    fromTop();
+    Shot("main-window", {&mainForm});
+    // The box takes effect at the next refresh, which choosing the view brings.
+    Child<QCheckBox>(mainForm, "ShowZeroCheckBox")->setChecked(true);
+    Child<QRadioButton>(mainForm, "RadioButton2")->click();
+    fromTop();
+    Shot("extended-view", {&mainForm});
 
     // F1: the user's guide as the build tree holds it beside the program, a word found.
     THelpForm& help = windows.helpForm;
