@@ -18,7 +18,10 @@ struct DeflatedPart {
 
 class DeflateStream {
 public:
-    explicit DeflateStream(int level = 6);
+    // Level 4: a stock list's sheet comes out about 6% larger than at level 6 in half the
+    // time (7 MB of XML: 1.16 against 1.10 MB, 38 against 71 ms), and the new sheet is
+    // compressed while the export waits for it.
+    explicit DeflateStream(int level = 4);
     ~DeflateStream();
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
