@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -199,9 +200,22 @@ TEST_F(RefreshSnapshot, TheWorkReportsTheCopyTheConversionTheQueryAndTheListInOr
 
 // --- a table written while it is copied ------------------------------------------------
 
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The accounting program rewrites the balance table in place again and again, each time
 // in pieces. Every refresh gives the list of the old table, of the new one, or the
-// message that the table is changing: never a list of a mixture of the two.
+// message that the table is changing: never a list of a mixture of the two that the copy
+// could have seen. One it cannot see is a table that stands still halfway through a
+// rewrite, its writer held up between two pieces (by the scheduler, or in the kernel by
+// the journal or the writeback of dirty pages) for longer than the copy distrusts a young
+// file: its time and size then stay as they are while it is read. So the writer times
+// each of its writes, and a list of neither table passes only when the copy it came from
+// is exactly such a halted rewrite and the writer was held up that long at the very place
+// where its two versions meet; anything else is a fault of the refresh.
 TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListTheNewOneOrTheMessage)
 {
     const QString balance = demo.balanceFile();
@@ -215,38 +229,105 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
     ASSERT_GT(lists[0].size(), 100);
     ASSERT_NE(lists[0], lists[1]);
 
+    const qsizetype size = versions[0].size();
+    constexpr qsizetype Piece = 16 << 10;
+    const int pieces = int((size + Piece - 1) / Piece);
+    // When each write of each round began and ended (steady clock, ns); round n writes
+    // versions[n % 2] over the other. Filled by the writer alone, read once it has stopped.
+    struct Timed {
+        std::int64_t began = 0, ended = 0;
+    };
+    std::vector<std::vector<Timed>> rounds;
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         const int fd = ::open(QFile::encodeName(balance).constData(), O_WRONLY);
-        const qsizetype size = versions[0].size();
-        constexpr qsizetype Piece = 16 << 10;
-        for (int version = 0; !stop; ++version) {
-            const QByteArray& bytes = versions[version % 2];
-            for (qsizetype at = 0; at < size && !stop; at += Piece) {
+        for (int round = 0; !stop; ++round) {
+            const QByteArray& bytes = versions[round % 2];
+            std::vector<Timed>& times = rounds.emplace_back(std::size_t(pieces));
+            for (int piece = 0; piece < pieces && !stop; ++piece) {
+                const qsizetype at = piece * Piece;
+                times[std::size_t(piece)].began = SteadyNs();
                 (void)::pwrite(fd, bytes.constData() + at, std::size_t(std::min(Piece, size - at)), at);
+                times[std::size_t(piece)].ended = SteadyNs();
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(version % 3 == 0 ? 80 : 3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 == 0 ? 80 : 3));
         }
         ::close(fd);
     });
+    // A list of neither table: the balance copy it was made from, and when the refresh ran.
+    struct Neither {
+        int lines = 0;
+        QByteArray copy;
+        std::int64_t began = 0, ended = 0;
+    };
+    std::vector<Neither> neither;
     int oldList = 0, newList = 0, refused = 0;
     for (int i = 0; i < 30; ++i) {
         demo.messages.said.clear();
+        const std::int64_t began = SteadyNs();
         const QStringList lines = demo.refreshLines();
+        const std::int64_t ended = SteadyNs();
         if (lines == lists[0]) {
             ++oldList;
         } else if (lines == lists[1]) {
             ++newList;
-        } else {
-            ASSERT_EQ(lines.size(), 1) << "a list of neither table, " << lines.size() << " lines";
+        } else if (lines.size() == 1 && lines[0].startsWith(u"failed: "_s)) {
             EXPECT_TRUE(lines[0].contains(u"изменяется во время копирования"_s)) << lines[0].toStdString();
             ++refused;
+        } else {
+            neither.push_back({int(lines.size()), ReadAll(snapshot + u"ost.dbf"_s), began, ended});
         }
     }
     stop = true;
     writer.join();
-    EXPECT_EQ(oldList + newList + refused, 30);
+
+    // A time stamped on a write may be up to one tick of the kernel's clock (10 ms at the
+    // most) older than the write.
+    constexpr std::int64_t HeldUpNs = std::chrono::nanoseconds(YoungFileWindow - std::chrono::milliseconds(10)).count();
+    for (const Neither& list : neither) {
+        // What a rewrite halted at byte s leaves: the new version before s, the old one
+        // from s on. Where the versions agree, s may be anywhere in [from, to].
+        std::int64_t longestHoldNs = -1;
+        QString seen = u"not a halted rewrite"_s;
+        for (int v = 0; v < 2 && list.copy.size() == size; ++v) {
+            const QByteArray &newer = versions[v], &older = versions[1 - v];
+            qsizetype to = 0;   // the copy's common start with the newer version
+            while (to < size && list.copy[to] == newer[to])
+                ++to;
+            qsizetype from = size;   // where the copy's common end with the older version begins
+            while (from > 0 && list.copy[from - 1] == older[from - 1])
+                --from;
+            if (to == size || from == 0 || from > to)
+                continue;   // one version whole (no mixture), or not one split
+            seen = u"version %1 up to a byte in [%2, %3], version %4 after it"_s.arg(v).arg(from).arg(to).arg(1 - v);
+            // Standing still at s means no stamp on the file from the write before the
+            // piece that holds s to the end of the write of that piece (a write stamps the
+            // file before it writes); a write never made was held up past this refresh.
+            for (int k = int(from / Piece); k <= std::min<int>(int(to / Piece), pieces - 1); ++k) {
+                for (std::size_t n = std::size_t(v); n < rounds.size(); n += 2) {
+                    const Timed& before = rounds[n][std::size_t(std::max(k - 1, 0))];
+                    if (before.ended == 0)
+                        continue;   // this round never came so far
+                    const Timed& halted = rounds[n][std::size_t(k)];
+                    const std::int64_t until = halted.ended == 0 ? list.ended : halted.ended;
+                    if (until < list.began || before.began > list.ended)
+                        continue;   // not while this refresh ran
+                    longestHoldNs = std::max(longestHoldNs, until - before.began);
+                }
+            }
+        }
+        for (int v = 0; v < 2; ++v)
+            if (list.copy == versions[v])
+                seen = u"version %1 whole"_s.arg(v);
+        EXPECT_GE(longestHoldNs, HeldUpNs)
+            << "a list of neither table, " << list.lines << " lines, from a copy that is " << seen.toStdString()
+            << "; the writer was held up at most " << longestHoldNs / 1000 << " us where its versions meet";
+        if (longestHoldNs >= HeldUpNs)
+            std::cout << "a list of a balance table standing still halfway through a rewrite, the writer held up "
+                      << longestHoldNs / 1'000'000 << " ms\n";
+    }
+    EXPECT_EQ(oldList + newList + refused + int(neither.size()), 30);
 }
 
 // A copy that the snapshot directory cannot take is the program's side at fault: the user
