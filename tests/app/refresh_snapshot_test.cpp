@@ -226,7 +226,10 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
                                       SetAge(balance, 60, 1);
                                       return demo.refreshLines();
                                   }()};
-    ASSERT_GT(lists[0].size(), 100);
+    // Both lists must be lists: a failed refresh of either (a full disk, say) would make
+    // every refresh of that version a list of neither table.
+    for (const QStringList& list : lists)
+        ASSERT_GT(list.size(), 100) << list.join(u'\n').toStdString();
     ASSERT_NE(lists[0], lists[1]);
 
     const qsizetype size = versions[0].size();
@@ -258,6 +261,7 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
     // A list of neither table: the balance copy it was made from, and when the refresh ran.
     struct Neither {
         int lines = 0;
+        std::string differs;   // the first line unlike each list's, and what the log says
         QByteArray copy;
         std::int64_t began = 0, ended = 0;
     };
@@ -276,7 +280,17 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
             EXPECT_TRUE(lines[0].contains(u"изменяется во время копирования"_s)) << lines[0].toStdString();
             ++refused;
         } else {
-            neither.push_back({int(lines.size()), ReadAll(snapshot + u"ost.dbf"_s), began, ended});
+            std::string differs;
+            for (int v = 0; v < 2; ++v) {
+                qsizetype line = 0;
+                while (line < lines.size() && line < lists[v].size() && lines[line] == lists[v][line])
+                    ++line;
+                differs += "; line " + std::to_string(line + 1) + " \"" + lines.value(line).toStdString()
+                           + "\" where the list of version " + std::to_string(v) + " (" + std::to_string(lists[v].size())
+                           + " lines) has \"" + lists[v].value(line).toStdString() + '"';
+            }
+            differs += "; the log: " + demo.log.lines().join(u" / ").toStdString();
+            neither.push_back({int(lines.size()), differs, ReadAll(snapshot + u"ost.dbf"_s), began, ended});
         }
     }
     stop = true;
@@ -321,7 +335,7 @@ TEST_F(RefreshSnapshot, ABalanceTableRewrittenDuringTheRefreshGivesTheOldListThe
             if (list.copy == versions[v])
                 seen = u"version %1 whole"_s.arg(v);
         EXPECT_GE(longestHoldNs, HeldUpNs)
-            << "a list of neither table, " << list.lines << " lines, from a copy that is " << seen.toStdString()
+            << "a list of neither table, " << list.lines << " lines" << list.differs << "; from a copy that is " << seen.toStdString()
             << "; the writer was held up at most " << longestHoldNs / 1000 << " us where its versions meet";
         if (longestHoldNs >= HeldUpNs)
             std::cout << "a list of a balance table standing still halfway through a rewrite, the writer held up "
