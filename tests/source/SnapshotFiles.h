@@ -24,6 +24,9 @@ inline void Write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
+    // QFile keeps the bytes until the close, which reports nothing: a full disk would
+    // show up later as a short or empty file, far from its cause.
+    ASSERT_TRUE(f.flush()) << path.toStdString() << ": " << f.errorString().toStdString();
 }
 
 inline QByteArray Read(const QString& path)
