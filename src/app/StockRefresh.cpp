@@ -186,29 +186,45 @@ void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks
 void StockRefresh::recordChanges(const Started& started, RefreshResult& result)
 {
     ExportSession& session = context_.session;
-    BalanceList current = BalancesOf(result.rows, result.view, session.job().kinds());
-    current.taken = context_.now ? context_.now() : QDateTime::currentDateTime();
+    PreviousListMemory& records = session.previousLists();
     // The same directory and store with the same balance kind: otherwise every balance
     // would seem to have moved.
-    current.source = started.task.accountingDir + u'\t' + started.task.store + u'\t'
-                     + QString::number(session.job().BalanceKind);
-    current.query = session.Query1.sql().join(u'\n');
-    if (const BalanceList* previous = session.previousLists().read(started.snapshotDir, result.view)) {
+    ListOrigin origin{session.lastPass().passNumber(),
+                      started.task.accountingDir + u'\t' + started.task.store + u'\t'
+                          + QString::number(session.job().BalanceKind),
+                      session.Query1.sql().join(u'\n')};
+    const BalanceList* previous = records.read(started.snapshotDir, result.view);
+    // The rows of the pass the record was found to hold, or was written from: the
+    // comparison would find every item the same, as it did then.
+    if (previous && records.holds(started.snapshotDir, result.view, origin)) {
+        result.changes = ListChanges{true, previous->taken, {}};
+        return;
+    }
+
+    BalanceList current = BalancesOf(result.rows, result.view, session.job().kinds());
+    current.taken = context_.now ? context_.now() : QDateTime::currentDateTime();
+    current.source = origin.source;
+    current.query = origin.query;
+    if (previous) {
         result.changes = CompareLists(*previous, current);
         // The record holds this very list already: what changes a later list shows since
         // its time are those since now, and nothing need be written.
         if (result.changes.compared && result.changes.items.empty() && previous->query == current.query
-            && previous->items == current.items)
+            && previous->items == current.items) {
+            records.noteHolds(started.snapshotDir, result.view, std::move(origin));
             return;
+        }
     }
 
     QString reason;
-    if (!session.previousLists().write(started.snapshotDir, std::move(current), &reason, &result.previousList)) {
+    if (!records.write(started.snapshotDir, std::move(current), &reason, &result.previousList)) {
         result.changesFailure = QStringLiteral("ОШИБКА! Не удалось записать список остатков для сравнения \"")
                                 + started.snapshotDir + PreviousListFileName(result.view) + QStringLiteral("\": ")
                                 + reason + u'!';
         context_.log.WriteLog(result.changesFailure);
+        return;
     }
+    records.noteHolds(started.snapshotDir, result.view, std::move(origin));
 }
 
 } // namespace tallomir

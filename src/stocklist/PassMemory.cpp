@@ -13,12 +13,14 @@ const RememberedPass* PassMemory::find(const PassKey& key) const
 
 void PassMemory::remember(PassKey key, RememberedPass pass)
 {
+    ++number_;
     key_ = std::move(key);
     pass_ = std::move(pass);
 }
 
 void PassMemory::forget()
 {
+    ++number_;
     key_.reset();
     pass_ = {};
 }

@@ -41,8 +41,12 @@ public:
     // Keeps one pass: the newest.
     void remember(PassKey key, RememberedPass pass);
     void forget();
+    // Tells the remembered passes apart: rows given by the pass of one number are the
+    // same rows. Changes with every remember and forget.
+    quint64 passNumber() const { return number_; }
 
 private:
+    quint64 number_ = 0;
     std::optional<PassKey> key_;
     RememberedPass pass_;
 };

@@ -232,8 +232,20 @@ bool PreviousListMemory::write(const QString& snapshotDir, BalanceList list, QSt
         return false;
     for (ListedItem& item : list.items)
         item.gridRow = 0;   // as a list read from the record has them
-    seen_[file] = Seen{StampOf(file), std::move(list)};
+    seen_[file] = Seen{StampOf(file), std::move(list), {}};
     return true;
+}
+
+bool PreviousListMemory::holds(const QString& snapshotDir, ViewMode view, const ListOrigin& origin) const
+{
+    const auto seen = seen_.find(snapshotDir + PreviousListFileName(view));
+    return seen != seen_.end() && seen->second.holds == origin;
+}
+
+void PreviousListMemory::noteHolds(const QString& snapshotDir, ViewMode view, ListOrigin origin)
+{
+    if (const auto seen = seen_.find(snapshotDir + PreviousListFileName(view)); seen != seen_.end())
+        seen->second.holds = std::move(origin);
 }
 
 } // namespace tallomir

@@ -38,6 +38,16 @@ std::optional<BalanceList> ReadPreviousList(const QString& snapshotDir, ViewMode
 // of the record: only while the caller holds the directory's SnapshotLock.
 bool WritePreviousList(const QString& snapshotDir, const BalanceList& list, QString* reason = nullptr);
 
+// What a list was made from, as far as a record can be known to hold it without a
+// look at its items: the rows of one remembered pass (PassMemory::passNumber), the
+// list's source and its query.
+struct ListOrigin {
+    quint64 pass = 0;
+    QString source;
+    QString query;
+    bool operator==(const ListOrigin&) const = default;
+};
+
 // The records a process read or wrote last, kept with the identity of their files (device,
 // inode, size, times): the window's next refresh does not read back the record it wrote
 // itself, and reads it again only when the file is no longer the one it saw (another
@@ -52,6 +62,12 @@ public:
     // frees it later.
     bool write(const QString& snapshotDir, BalanceList list, QString* reason = nullptr,
                BalanceList* replaced = nullptr);
+    // Right after `read` gave a record: whether it holds exactly the list made from
+    // `origin`, noted by `noteHolds` since the file was last read or written (a file that
+    // changed meanwhile was read anew, and nothing is noted of it yet).
+    bool holds(const QString& snapshotDir, ViewMode view, const ListOrigin& origin) const;
+    // The record read or written last holds exactly the list made from `origin`.
+    void noteHolds(const QString& snapshotDir, ViewMode view, ListOrigin origin);
 
 private:
     struct Stamp {
@@ -67,6 +83,7 @@ private:
     struct Seen {
         std::optional<Stamp> stamp;   // none: not to be trusted for another read
         BalanceList list;
+        std::optional<ListOrigin> holds;
     };
     std::map<QString, Seen> seen_;   // by the record's path
 };

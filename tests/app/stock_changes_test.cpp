@@ -234,6 +234,41 @@ TEST_F(ChangesTest, EachViewComparesWithItsOwnPreviousList)
     EXPECT_EQ(simple.changes.items[0].item.number, QStringLiteral("A004"));
 }
 
+TEST_F(ChangesTest, ARecordWrittenByAnotherProcessIsComparedWithEvenWhenTheListIsTheRememberedOne)
+{
+    refresh();
+    EXPECT_TRUE(refresh().changes.items.empty());   // the remembered pass, the record holds it
+    // Another process records a list of its own (an older state of the store, say) while
+    // the sources stay as they are: the window's next list, the same rows again, is
+    // compared with that record.
+    std::optional<BalanceList> other = ReadPreviousList(SnapshotDirOf(programDir, 0), ViewMode::Simple);
+    ASSERT_TRUE(other);
+    const QDateTime otherTime = Evening.addSecs(-3600);
+    other->taken = otherTime;
+    bool found = false;
+    for (ListedItem& item : other->items)
+        if (item.number == QStringLiteral("A001")) {
+            item.balance = QStringLiteral("1,000");
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(WritePreviousList(SnapshotDirOf(programDir, 0), *other));
+
+    clock = Evening.addSecs(600);
+    const RefreshResult result = refresh();
+    ASSERT_TRUE(result.changes.compared);
+    EXPECT_EQ(result.changes.since, otherTime);
+    ASSERT_EQ(result.changes.count(), 1);
+    EXPECT_EQ(result.changes.items[0].item.number, QStringLiteral("A001"));
+    EXPECT_EQ(result.changes.items[0].before, QStringLiteral("1,000"));
+    EXPECT_EQ(result.changes.items[0].after, QStringLiteral("9,000"));
+    // That list is the record now; the next one finds nothing moved since.
+    const RefreshResult next = refresh();
+    EXPECT_TRUE(next.changes.compared);
+    EXPECT_EQ(next.changes.since, Evening.addSecs(600));
+    EXPECT_TRUE(next.changes.items.empty());
+}
+
 TEST_F(ChangesTest, ShowChangesPrintsExactlyTheChangedItemsAndSharesTheRecordWithTheWindow)
 {
     EXPECT_EQ(showChanges(), std::make_pair(0, Captions));   // no previous list yet
