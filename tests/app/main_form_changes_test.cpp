@@ -1,9 +1,14 @@
 // The changes since the previous list on the main window, offscreen: after a change to
 // one balance the next refresh marks exactly that item (drawn beside its number, told in
 // its tool tip), the line under the grid counts it, and the changes window lists it,
-// sorts and copies it; a restart compares with the list of the last run.
+// sorts and copies it; a restart compares with the list of the last run; an unchanged
+// list goes on being told as unchanged, whatever refreshes it.
 
 #include "app/support/MainWindow.h"
+#include "config/gui/THiddenGroupsForm.h"
+#include "config/gui/TSetupForm.h"
+#include "dialogs/gui/TGroupForm.h"
+#include "dialogs/gui/TSearchForm.h"
 #include "support/FindChild.h"
 
 #include "stocklist/ChangeMarks.h"
@@ -11,18 +16,23 @@
 #include "stocklist/StockColumns.h"
 #include "stocklist/StockGridModel.h"
 #include "stocklist/gui/TChangesForm.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QHelpEvent>
 
 #include <gtest/gtest.h>
@@ -232,6 +242,69 @@ TEST_F(MainFormChangesTest, ARestartComparesWithTheListOfTheLastRun)
     start();
     ASSERT_EQ(markedRows(), std::vector<int>{gridRowOf(QStringLiteral("A004"))});
     EXPECT_TRUE(line().startsWith(QStringLiteral("Изменилось позиций: 1 с "))) << line().toStdString();
+}
+
+// The steps of setting a store up and looking through its list: the settings window closed
+// with a timer tick missed and a group hidden, a search, a jump to a group,
+// refreshes of the same tables (the pass remembered, the record left as it is), a timer
+// tick, another view of the hidden groups. Once compared, the line never falls back to
+// "no previous list" while that list is there.
+TEST_F(MainFormChangesTest, AnUnchangedListGoesOnBeingToldUnchanged)
+{
+    start();
+    EXPECT_EQ(line(), QStringLiteral("Предыдущего списка нет"));
+    const auto unchanged = [&](const char* after) {
+        EXPECT_EQ(line(), QStringLiteral("Изменений нет")) << after;
+        EXPECT_TRUE(changesButton().isEnabled()) << after;
+        EXPECT_TRUE(markedRows().empty()) << after;
+    };
+
+    const int allRows = grid().rows();
+    TSetupForm& setup = window_->windows().setupForm;
+    THiddenGroupsForm& hidden = window_->windows().hiddenGroupsForm;
+    WhileShown(setup, [&] {
+        form_->Timer1Timer();   // missed while the window is open; its closing runs it
+        Click(setup, "EditButton");
+        WhileShown(hidden, [&] {
+            auto* tree = Child<QTreeWidget>(hidden, "TreeView1");
+            ASSERT_GT(tree->topLevelItemCount(), 0);
+            tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+            window_->messages.setNextAnswer(true);
+            Click(hidden, "AddButton");
+            Click(hidden, "OkButton");
+        }, [&] { Click(setup, "HiddenGroups"); });
+        Click(setup, "OKButton");
+        Click(setup, "CloseButton");
+    }, [&] { form_->SetupBtnClick(); });
+    EXPECT_LT(grid().rows(), allRows);   // the group is hidden
+    unchanged("the settings");
+
+    TSearchForm& search = window_->windows().searchForm;
+    WhileShown(search, [&] {
+        Child<QLineEdit>(search, "EditSearch")->setText(QStringLiteral("бел"));
+        Click(search, "FindNextButton");
+    }, [&] { form_->SearchBtnClick(); });
+    unchanged("a search");
+    TGroupForm& groups = window_->windows().groupForm;
+    WhileShown(groups, [&] {
+        auto* tree = Child<QTreeWidget>(groups, "TreeView1");
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }, [&] { form_->GroupBtnClick(); });
+    unchanged("a jump to a group");
+
+    refresh();
+    unchanged("a refresh");
+    refresh();
+    unchanged("a second refresh");
+    form_->Timer1Timer();
+    unchanged("a timer tick");
+    Child<QCheckBox>(*form_, "ShowHiddenCheckBox")->click();
+    refresh();
+    EXPECT_EQ(grid().rows(), allRows);
+    unchanged("the hidden groups shown");
 }
 
 } // namespace

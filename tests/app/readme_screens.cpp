@@ -148,6 +148,15 @@ int main(int argc, char** argv)
             Click(hidden, "OkButton");
         });
         Click(setup, "HiddenGroups");
+        // A person spends more than the timer's first second in this window: the tick it
+        // misses runs when the window closes, and the pictures show the list as the user
+        // then sees it, whatever the speed of the machine that takes them.
+        bool ticked = false;
+        const QMetaObject::Connection tick =
+            QObject::connect(Child<QTimer>(mainForm, "Timer1"), &QTimer::timeout, [&] { ticked = true; });
+        while (!ticked)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QObject::disconnect(tick);
         Click(setup, "OKButton");
         Shot("setup-4-tasks", {&setup});
         Click(setup, "CloseButton");
