@@ -78,6 +78,11 @@ protected:
         const char* const forms[] = {"  +3", "003 ", " 3.0", " 3,0", " 3e0", "3   ", "    ", "\0\0\0\0", "  -3", " 3.5"};
         for (int i = 0; i < int(std::size(forms)); ++i)
             bytes.replace(header + (2 + 5 * i) * RecordLength + NpOffset, 4, QByteArray(forms[i], 4));
+        // Zero and one in forms a writer of right-justified digits does not make, in
+        // place of stores 1.
+        const char* const zeroAndOne[] = {"  -0", "  00", "   0", " -01", " +01"};
+        for (int i = 0; i < int(std::size(zeroAndOne)); ++i)
+            bytes.replace(header + 5 * i * RecordLength + NpOffset, 4, QByteArray(zeroAndOne[i], 4));
         WriteBytes(scratch_.file("alx_ost.dbf"), bytes);
 
         ConnectTo(database_, scratch_);
@@ -132,6 +137,9 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
         QStringLiteral("%1 >= 3 AND alx_ost.KOLVS > 2.5"), QStringLiteral("%1 = alx_ost.NPG"),
         QStringLiteral("%1 < alx_ost.KOLVS"),  QStringLiteral("%1 IS 3"),        QStringLiteral("%1 > '2'"),
         QStringLiteral("alx_ost.KOLVS = 2 AND %1 = %1"), QStringLiteral("alx_ost.KOLVS < 2.000001 AND %1 >= -3"),
+        QStringLiteral("%1=0"),                QStringLiteral("%1=-0"),          QStringLiteral("%1=-1"),
+        QStringLiteral("%1=1"),                QStringLiteral("%1=-3"),          QStringLiteral("%1=10000"),
+        QStringLiteral("%1=-9223372036854775808"),
     };
     std::vector<std::pair<QStringList, std::uint64_t>> scanned;
     for (const QString& condition : conditions)
@@ -151,6 +159,12 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
     // records it keeps reach the engine, which drops the one whose store is blank.
     EXPECT_EQ(scanned[16].first.size(), 14);
     EXPECT_EQ(scanned[16].second, 15u);
+    // Zero in three forms, of which the writer's one is "   0"; -1 and 1 with a sign
+    // and leading zero or blanks inside.
+    EXPECT_EQ(scanned[18].first.size(), 3);
+    EXPECT_EQ(scanned[18].second, 3u);
+    EXPECT_EQ(scanned[20].first.size(), 1);
+    EXPECT_EQ(scanned[22].first.size(), 1);
 }
 
 TEST(ScanOrder, RowsOfEqualSortKeysKeepTheOrderOfTheTable)
