@@ -440,6 +440,11 @@ void Database::connect()
         throw SqlError(QStringLiteral("ОШИБКА! База данных не открывается: %1.").arg(message));
     }
     try {
+        // The sorter of a big result keeps its runs in memory rather than in files of
+        // /var/tmp: no disk writes for a query that only reads, and a full /var/tmp cannot
+        // fail it.
+        if (sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ThrowSqlite(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         RegisterRussianCollation(db);
     } catch (...) {
         sqlite3_close(db);
