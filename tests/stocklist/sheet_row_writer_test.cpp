@@ -9,6 +9,7 @@
 
 #include "common/TextHelpers.h"
 #include "stocklist/RowKind.h"
+#include "stocklist/SheetRowWriter.h"
 #include "stocklist/StockColumns.h"
 #include "stocklist/WorkbookRowWriter.h"
 
@@ -379,3 +380,39 @@ TEST_F(WorkbookRowsTest, AWorkbookNothingOpensIsNamedToTheUser)
 }
 
 } // namespace
+
+// The pass makes an item's texts only for what some target shows: a workbook asks for
+// the texts of its sheet columns that hold texts alone (the name: not the number or the
+// unit, which the sheet has not, nor the numbers, which it takes as numbers).
+TEST(SheetRowWriter, ShowsTheTextsOfItsSheetColumnsAlone)
+{
+    for (const Layout& layout : Layouts) {
+        FormatTable formats;
+        Worksheet sheet(QStringLiteral("01.03.2024"), formats);
+        const SheetRowWriter rows(sheet, layout.view, layout.kinds.price, layout.kinds.balance);
+        for (int value = int(StockValue::None); value <= int(StockValue::FreeBalance); ++value)
+            EXPECT_EQ(rows.Shows(StockValue(value)), StockValue(value) == StockValue::Name)
+                << "view " << int(layout.view) << ", value " << value;
+    }
+}
+
+// Item values on the sheet are the numbers the grid's texts show, though the pass makes
+// no text of them for the sheet: a pass into the workbook alone gives the same cells as
+// one beside the grid.
+TEST_F(WorkbookRowsTest, AWorkbookAloneGetsTheNumbersTheGridShows)
+{
+    for (const Layout& layout : Layouts) {
+        const QJsonObject beside = ReadWithOpenpyxl(exportSheet(layout))[u"data"].toObject();
+        PassOptions options;
+        options.view = layout.view;
+        options.priceKind = layout.kinds.price;
+        options.balanceKind = layout.kinds.balance;
+        options.showZero = true;
+        options.fillGrid = false;
+        RecordedOpener opener;
+        WorkbookRowWriter workbook(chain.messages, QStringLiteral("Основной"), chain.snapshotDir(), opener);
+        EXPECT_TRUE(chain.run(options, &workbook).empty());
+        const QJsonObject alone = ReadWithOpenpyxl(workbook.result().path)[u"data"].toObject();
+        EXPECT_EQ(alone, beside) << "view " << int(layout.view);
+    }
+}
