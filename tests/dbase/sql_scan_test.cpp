@@ -167,7 +167,7 @@ TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
     const QString text = plan.join(u'\n');
     // The stock rows are scanned once with the store condition; each finds its unit by
     // the join key, never by a scan of the units.
-    EXPECT_TRUE(text.contains(QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 0:1 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 1:1 2 by 2 3 4 0"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("SEARCH alx_edizm USING"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SCAN alx_edizm"))) << text.toStdString();
 
