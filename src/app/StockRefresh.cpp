@@ -149,14 +149,14 @@ void StockRefresh::run(Started& started, const RefreshRequest& request, const Re
     RunInSnapshot(context_, started.task, started.snapshotDir, std::move(started.lock), progress,
                   result.retiredCopies, [&] {
                       SetGridPass(context_.session, started.task, request);
-                      runPass(started.snapshotDir, hooks, result, progress);
+                      runPass(started.snapshotDir, request.keepPass, hooks, result, progress);
                       if (request.recordChanges)
                           recordChanges(started, result);
                   });
 }
 
-void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
-                           const PassProgress& progress)
+void StockRefresh::runPass(const QString& snapshotDir, bool keepPass, const RefreshHooks& hooks,
+                           RefreshResult& result, const PassProgress& progress)
 {
     ExportSession& session = context_.session;
     PassKey key = PassKeyOf(session, snapshotDir);
@@ -180,7 +180,10 @@ void StockRefresh::runPass(const QString& snapshotDir, const RefreshHooks& hooks
     result.rows = grid.takeRows();
     result.groupTree = session.groups().tree();
     // The pass read only the tables of the key, which no one replaces while the lock is held.
-    session.lastPass().remember(std::move(key), RememberedPass{outcome, result.rows, result.view, result.groupTree});
+    if (keepPass)
+        session.lastPass().remember(std::move(key), RememberedPass{outcome, result.rows, result.view, result.groupTree});
+    else
+        session.lastPass().forget();
 }
 
 void StockRefresh::recordChanges(const Started& started, RefreshResult& result)

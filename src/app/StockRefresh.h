@@ -54,6 +54,10 @@ struct RefreshRequest {
     // Compare the list with the previous one of the store and view (RefreshResult::changes)
     // and make it the previous one: the window and tallomir-cli show --changes do.
     bool recordChanges = false;
+    // Keep the pass's rows in the session, so that the next refresh over the same inputs
+    // gives them without a walk (the window's timer); a command that refreshes once and
+    // ends has no use for the copy.
+    bool keepPass = true;
 };
 
 // The work of a refresh runs from the snapshot to the end of the pass and reports its
@@ -139,7 +143,7 @@ private:
     struct Started;
     void run(Started& started, const RefreshRequest& request, const RefreshHooks& hooks, RefreshResult& result,
              const PassProgress& progress);
-    void runPass(const QString& snapshotDir, const RefreshHooks& hooks, RefreshResult& result,
+    void runPass(const QString& snapshotDir, bool keepPass, const RefreshHooks& hooks, RefreshResult& result,
                  const PassProgress& progress);
     // Under the snapshot directory's lock, after the pass.
     void recordChanges(const Started& started, RefreshResult& result);

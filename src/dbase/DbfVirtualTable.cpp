@@ -40,7 +40,42 @@ struct Bound {
     int column = 0;
     int op = 0;
     EngineNumber value;
+    // For an equality of a whole-number field with a whole number: the field's bytes as
+    // the writer makes them for that number (right-justified digits), else empty.
+    std::string justified;
 };
+
+// The field bytes a writer gives `value` in a whole-number field of `length` bytes:
+// blanks, a "-" for a negative, the digits. Empty when the value does not fit, or the
+// field is too long for its every plain form to be read as a whole number exactly.
+std::string JustifiedDigits(std::int64_t value, int length)
+{
+    const std::string digits = std::to_string(value);
+    if (length > 15 || int(digits.size()) > length)
+        return {};
+    return std::string(std::size_t(length) - digits.size(), ' ') + digits;
+}
+
+// Whether `bytes` hold a whole number in the writer's form: blanks, an optional "-", and
+// digits to the end of the field, the first not "0" unless it is a lone "0". Such a field
+// reads as exactly that number, whose form is unique: a field in this form that differs
+// from a number's form holds another number.
+bool InJustifiedForm(const char* bytes, int length)
+{
+    int at = 0;
+    while (at < length && bytes[at] == ' ')
+        ++at;
+    if (at == length - 1 && bytes[at] == '0')
+        return true;
+    if (at < length && bytes[at] == '-')
+        ++at;
+    if (at == length || bytes[at] < '1' || bytes[at] > '9')
+        return false;
+    for (++at; at < length; ++at)
+        if (bytes[at] < '0' || bytes[at] > '9')
+            return false;
+    return true;
+}
 
 // A field of the current record as the engine is handed it, decoded once however often
 // the engine asks (a condition and the select list name the same field) and whether the
@@ -221,6 +256,12 @@ struct Cursor : sqlite3_vtab_cursor {
     {
         for (at = record_; at < count; ++at) {
             record = decoding->Record(at);
+            // Waiting for each record's bytes, rather than testing them, was most of a
+            // scan's time: the memory a page ahead is asked for now. (Measured: a page
+            // ahead took a twentieth off a store's list of the 500,000-record table; a
+            // whole number of records ahead, 16 or 17, took nothing.) A hint only: an
+            // address past the table's bytes is never read.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(record) + 4096));
             if (bounds.empty() || MayMeet())
                 break;
         }
@@ -405,6 +446,15 @@ struct Cursor : sqlite3_vtab_cursor {
     bool MayMeet()
     {
         for (const Bound& bound : bounds) {
+            if (!bound.justified.empty()) {
+                // Most stores' fields are in the writer's form: decided on their bytes.
+                const DbfField& field = decoding->table.fields()[std::size_t(bound.column)];
+                const char* bytes = record + field.offset;
+                if (std::memcmp(bytes, bound.justified.data(), bound.justified.size()) == 0)
+                    continue;
+                if (InJustifiedForm(bytes, field.length))
+                    return false;
+            }
             const Decoded* value = nullptr;
             try {
                 value = &Value(bound.column);
@@ -563,9 +613,13 @@ int Filter(sqlite3_vtab_cursor* cursor, int ordered, const char* plan, int argc,
             at = end;
             // A text, a blob or NULL is compared by the engine's own rules alone.
             switch (sqlite3_value_type(argv[i])) {
-            case SQLITE_INTEGER:
+            case SQLITE_INTEGER: {
                 bound.value = {true, sqlite3_value_int64(argv[i]), 0};
+                const DbfField& field = c->decoding->table.fields()[std::size_t(bound.column)];
+                if (bound.op == SQLITE_INDEX_CONSTRAINT_EQ && field.type == 'N' && field.decimals == 0)
+                    bound.justified = JustifiedDigits(bound.value.integer, field.length);
                 break;
+            }
             case SQLITE_FLOAT:
                 bound.value = {false, 0, sqlite3_value_double(argv[i])};
                 break;

@@ -9,6 +9,10 @@
 #include "dbase/SqlText.h"
 
 #include <QDate>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -21,6 +25,12 @@ namespace {
 QString NotConnected()
 {
     return QStringLiteral("ОШИБКА! Нет соединения с базой данных.");
+}
+
+void CheckFieldPosition(int position, int fieldCount)
+{
+    if (position < 0 || position >= fieldCount)
+        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
 }
 
 // How a result column's values reach the program, from the declared type of the table
@@ -49,15 +59,118 @@ ColumnKind KindOfDeclared(const char* declared)
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-// One cell of a held result, compact: texts live in the result's text pool.
-struct Cell {
-    union {
+// The rows of a result as they are stepped out: for each row one 8-byte value and one
+// type byte per column, in blocks of a fixed number of rows that are never moved or grown,
+// so holding a row copies nothing held before and touches its memory once. A text (or
+// blob) value is where its bytes lie in the text blocks, after their length.
+class HeldRows {
+public:
+    static constexpr int RowsPerBlockShift = 10;
+    static constexpr int RowsPerBlock = 1 << RowsPerBlockShift;
+
+    explicit HeldRows(int columns = 0) : columns_(std::size_t(columns)) {}
+
+    int rows() const { return rows_; }
+
+    // Takes the current row of `row`, reading each column once.
+    void Hold(sqlite3_stmt* row)
+    {
+        const std::size_t inBlock = std::size_t(rows_ & (RowsPerBlock - 1));
+        if (inBlock == 0)
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(RowsPerBlock * columns_ * (sizeof(Value) + 1)));
+        std::byte* block = blocks_.back().get();
+        Value* values = reinterpret_cast<Value*>(block) + inBlock * columns_;
+        std::uint8_t* types = reinterpret_cast<std::uint8_t*>(block + RowsPerBlock * columns_ * sizeof(Value))
+                              + inBlock * columns_;
+        for (std::size_t column = 0; column < columns_; ++column) {
+            // Each value is taken from the row once; the connection is used by one thread
+            // at a time, so reading the row's own value object is safe.
+            sqlite3_value* value = sqlite3_column_value(row, int(column));
+            const int type = sqlite3_value_type(value);
+            types[column] = std::uint8_t(type);
+            switch (type) {
+            case SQLITE_INTEGER:
+                values[column].integer = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT:
+                values[column].real = sqlite3_value_double(value);
+                break;
+            case SQLITE_TEXT: case SQLITE_BLOB: {
+                const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                        : sqlite3_value_blob(value);
+                const std::uint32_t length = std::uint32_t(sqlite3_value_bytes(value));
+                if (!bytes && length > 0)
+                    throw std::bad_alloc();   // the engine could not end the text in memory
+                values[column].text = HoldBytes(bytes, length);
+                break;
+            }
+            default:
+                values[column].integer = 0;
+                break;
+            }
+        }
+        ++rows_;
+    }
+
+    int TypeAt(int row, int column) const
+    {
+        const std::byte* block = blocks_[std::size_t(row >> RowsPerBlockShift)].get();
+        return int(reinterpret_cast<const std::uint8_t*>(block + RowsPerBlock * columns_ * sizeof(Value))
+                       [std::size_t(row & (RowsPerBlock - 1)) * columns_ + std::size_t(column)]);
+    }
+
+    std::int64_t IntegerAt(int row, int column) const { return ValueAt(row, column).integer; }
+    double RealAt(int row, int column) const { return ValueAt(row, column).real; }
+
+    // The bytes of a text or blob value.
+    QByteArrayView BytesAt(int row, int column) const
+    {
+        const std::uint64_t at = ValueAt(row, column).text;
+        const char* start = texts_[std::size_t(at >> 32)].get() + (at & 0xffffffffu);
+        std::uint32_t length = 0;
+        std::memcpy(&length, start, sizeof length);
+        return QByteArrayView(start + sizeof length, qsizetype(length));
+    }
+
+private:
+    union Value {
         std::int64_t integer;
         double real;
-        std::uint64_t textOffset;
+        std::uint64_t text;   // text block << 32 | the offset of its length there
     };
-    std::uint32_t textLength = 0;
-    std::uint8_t type = SQLITE_NULL;
+
+    static constexpr std::size_t TextBlockSize = std::size_t(1) << 18;
+
+    const Value& ValueAt(int row, int column) const
+    {
+        const std::byte* block = blocks_[std::size_t(row >> RowsPerBlockShift)].get();
+        return reinterpret_cast<const Value*>(block)[std::size_t(row & (RowsPerBlock - 1)) * columns_
+                                                     + std::size_t(column)];
+    }
+
+    std::uint64_t HoldBytes(const void* bytes, std::uint32_t length)
+    {
+        const std::size_t needed = sizeof length + length;
+        if (texts_.empty() || textUsed_ + needed > textCapacity_) {
+            // A text longer than a block gets a block of its own size.
+            textCapacity_ = std::max(TextBlockSize, needed);
+            texts_.push_back(std::make_unique_for_overwrite<char[]>(textCapacity_));
+            textUsed_ = 0;
+        }
+        char* start = texts_.back().get() + textUsed_;
+        std::memcpy(start, &length, sizeof length);
+        if (length > 0)
+            std::memcpy(start + sizeof length, bytes, length);
+        const std::uint64_t at = std::uint64_t(texts_.size() - 1) << 32 | std::uint64_t(textUsed_);
+        textUsed_ += needed;
+        return at;
+    }
+
+    std::size_t columns_;
+    int rows_ = 0;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> texts_;
+    std::size_t textUsed_ = 0, textCapacity_ = 0;
 };
 
 } // namespace
@@ -90,9 +203,7 @@ struct Query::Impl {
     Statement statement{nullptr, &sqlite3_finalize};
     QString text;
     QStringList reads;   // names in the statement, lower case: the tables it may read
-    std::vector<Cell> cells;
-    QByteArray texts;
-    int rows = 0;        // held so far
+    HeldRows held;
     int position = 0;
 
     void Close()
@@ -103,9 +214,7 @@ struct Query::Impl {
         kinds.clear();
         text.clear();
         reads.clear();
-        cells = {};
-        texts = {};
-        rows = 0;
+        held = HeldRows();
         position = 0;
     }
 
@@ -114,9 +223,9 @@ struct Query::Impl {
     // Holds rows up to `row`; false when the result has fewer.
     bool Fetch(int row)
     {
-        while (rows <= row && statement)
+        while (held.rows() <= row && statement)
             Step();
-        return row < rows;
+        return row < held.rows();
     }
 
     void FetchAll()
@@ -143,57 +252,34 @@ struct Query::Impl {
                 throw SqlError(*failure);
             throw SqlError(QStringLiteral("ОШИБКА! Ошибка выполнения запроса: %1\nЗапрос: %2").arg(message, text));
         }
-        const int columns = int(names.size());
-        for (int column = 0; column < columns; ++column) {
-            Cell cell;
-            cell.type = std::uint8_t(sqlite3_column_type(row, column));
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(row, column);
-                break;
-            case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(row, column);
-                break;
-            case SQLITE_TEXT: case SQLITE_BLOB: {
-                const void* bytes = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(row, column))
-                                                             : sqlite3_column_blob(row, column);
-                cell.textLength = std::uint32_t(sqlite3_column_bytes(row, column));
-                cell.textOffset = std::uint64_t(texts.size());
-                texts.append(static_cast<const char*>(bytes), qsizetype(cell.textLength));
-                break;
-            }
-            default:
-                cell.integer = 0;
-                break;
-            }
-            cells.push_back(cell);
-        }
-        ++rows;
+        held.Hold(row);
     }
 
     QVariant ValueAt(int row, int column) const
     {
-        const Cell& cell = cells[std::size_t(row) * names.size() + std::size_t(column)];
         const ColumnKind kind = kinds[std::size_t(column)];
-        switch (cell.type) {
-        case SQLITE_INTEGER:
+        switch (held.TypeAt(row, column)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t integer = held.IntegerAt(row, column);
             if (kind == ColumnKind::Logical)
-                return QVariant(cell.integer != 0);
+                return QVariant(integer != 0);
             if (kind == ColumnKind::Double)
-                return QVariant(double(cell.integer));
-            if (cell.integer >= std::numeric_limits<int>::min() && cell.integer <= std::numeric_limits<int>::max())
-                return QVariant(int(cell.integer));
-            return QVariant(qlonglong(cell.integer));
+                return QVariant(double(integer));
+            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+                return QVariant(int(integer));
+            return QVariant(qlonglong(integer));
+        }
         case SQLITE_FLOAT:
-            return QVariant(cell.real);
+            return QVariant(held.RealAt(row, column));
         case SQLITE_TEXT: {
-            const QString text = QString::fromUtf8(texts.constData() + cell.textOffset, qsizetype(cell.textLength));
+            const QByteArrayView bytes = held.BytesAt(row, column);
+            const QString text = QString::fromUtf8(bytes);
             if (kind == ColumnKind::Date)
                 return QVariant(QDate::fromString(text, Qt::ISODate));
             return QVariant(text);
         }
         case SQLITE_BLOB:
-            return QVariant(texts.mid(qsizetype(cell.textOffset), qsizetype(cell.textLength)));
+            return QVariant(held.BytesAt(row, column).toByteArray());
         default:
             return QVariant();
         }
@@ -286,6 +372,7 @@ void Database::Impl::Run(Query::Impl& query, bool holdRows)
             query.names.push_back(QString::fromUtf8(sqlite3_column_name(statement.get(), column)));
             query.kinds.push_back(KindOfDeclared(sqlite3_column_decltype(statement.get(), column)));
         }
+        query.held = HeldRows(columns);
         for (const QString& name : shape.names)
             query.reads.append(name.toLower());
     }
@@ -353,6 +440,11 @@ void Database::connect()
         throw SqlError(QStringLiteral("ОШИБКА! База данных не открывается: %1.").arg(message));
     }
     try {
+        // The sorter of a big result keeps its runs in memory rather than in files of
+        // /var/tmp: no disk writes for a query that only reads, and a full /var/tmp cannot
+        // fail it.
+        if (sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ThrowSqlite(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         RegisterRussianCollation(db);
     } catch (...) {
         sqlite3_close(db);
@@ -425,7 +517,7 @@ bool Query::active() const { return d_->active; }
 int Query::recordCount() const
 {
     d_->FetchAll();
-    return d_->rows;
+    return d_->held.rows();
 }
 
 void Query::first() { d_->position = 0; }
@@ -442,8 +534,7 @@ int Query::fieldCount() const { return int(d_->names.size()); }
 
 QString Query::fieldName(int position) const
 {
-    if (position < 0 || position >= fieldCount())
-        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
+    CheckFieldPosition(position, fieldCount());
     return d_->names[std::size_t(position)];
 }
 
@@ -457,12 +548,49 @@ int Query::fieldPosition(QStringView name) const
 
 QVariant Query::field(int position) const
 {
-    if (position < 0 || position >= fieldCount())
-        throw SqlError(QStringLiteral("ОШИБКА! В результате запроса нет поля номер %1.").arg(position));
+    CheckFieldPosition(position, fieldCount());
     // Past the last record (an empty result included) every field is blank.
     if (!d_->Fetch(d_->position))
         return QVariant();
     return d_->ValueAt(d_->position, position);
+}
+
+double Query::fieldAsDouble(int position) const
+{
+    CheckFieldPosition(position, fieldCount());
+    if (!d_->Fetch(d_->position))
+        return 0;
+    const HeldRows& held = d_->held;
+    switch (held.TypeAt(d_->position, position)) {
+    case SQLITE_INTEGER: {
+        const std::int64_t integer = held.IntegerAt(d_->position, position);
+        if (d_->kinds[std::size_t(position)] == ColumnKind::Logical)
+            return integer != 0 ? 1 : 0;
+        return double(integer);
+    }
+    case SQLITE_FLOAT:
+        return held.RealAt(d_->position, position);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return d_->ValueAt(d_->position, position).toDouble();
+    }
+}
+
+QString Query::fieldAsString(int position) const
+{
+    if (const std::optional<QByteArrayView> text = fieldUtf8(position))
+        return QString::fromUtf8(*text);
+    return field(position).toString();
+}
+
+std::optional<QByteArrayView> Query::fieldUtf8(int position) const
+{
+    CheckFieldPosition(position, fieldCount());
+    if (!d_->Fetch(d_->position) || d_->held.TypeAt(d_->position, position) != SQLITE_TEXT
+        || d_->kinds[std::size_t(position)] == ColumnKind::Date)
+        return std::nullopt;
+    return d_->held.BytesAt(d_->position, position);
 }
 
 QVariant Query::fieldByName(QStringView name) const

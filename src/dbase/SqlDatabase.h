@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tallomir::dbase {
@@ -83,6 +84,13 @@ public:
     // double, QDate, bool, or a null QVariant for a blank field.
     QVariant field(int position) const;
     QVariant fieldByName(QStringView name) const;
+    // What field(position).toDouble() and .toString() give, without making the QVariant:
+    // for a walk that reads every field of every record.
+    double fieldAsDouble(int position) const;
+    QString fieldAsString(int position) const;
+    // The UTF-8 bytes of the current record's text value (the view lasts as long as the
+    // result); none for a blank field, a number, a date or a blob.
+    std::optional<QByteArrayView> fieldUtf8(int position) const;
 
 private:
     friend class Database;

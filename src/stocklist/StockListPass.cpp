@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QVariant>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tallomir {
@@ -54,14 +55,12 @@ void CheckStockQueryFields(const dbase::Query& query)
 // A blank numeric field reads as 0, as the dBASE engine gives a float field.
 double NumberAt(const dbase::Query& query, int position)
 {
-    const QVariant value = query.field(position);
-    return value.isNull() ? 0.0 : value.toDouble();
+    return query.fieldAsDouble(position);
 }
 
 QString TextAt(const dbase::Query& query, int position)
 {
-    const QVariant value = query.field(position);
-    return value.isNull() ? QString() : value.toString();
+    return query.fieldAsString(position);
 }
 
 // The calculated fields of the current record: group, subgroup and unit names, cut to
@@ -81,11 +80,27 @@ public:
             subgroup_ = subgroup;
             known_ = true;
         }
-        names_.unitName = GroupDirectory::UnitNameOf(TextAt(query, FieldED));
+        names_.unitName = UnitName(query);
         return names_;
     }
 
 private:
+    // Items share a handful of units: the names made for the first few are kept by the
+    // unit's bytes.
+    QString UnitName(const dbase::Query& query)
+    {
+        const std::optional<QByteArrayView> unit = query.fieldUtf8(FieldED);
+        if (!unit)
+            return GroupDirectory::UnitNameOf(TextAt(query, FieldED));
+        for (const auto& [bytes, name] : units_)
+            if (*unit == bytes)
+                return name;
+        QString name = GroupDirectory::UnitNameOf(QString::fromUtf8(*unit));
+        if (units_.size() < KeptUnits)
+            units_.emplace_back(unit->toByteArray(), name);
+        return name;
+    }
+
     // The same value, so the same text (a NaN is never the same).
     static bool Same(const QVariant& a, const QVariant& b)
     {
@@ -96,6 +111,8 @@ private:
     QVariant group_, subgroup_;
     StockRowNames names_;
     bool known_ = false;
+    static constexpr std::size_t KeptUnits = 16;
+    std::vector<std::pair<QByteArray, QString>> units_;
 };
 
 // The writers that take part in this pass. A pass that ends by an error abandons them

@@ -11,6 +11,7 @@
 #include "source/SourceSnapshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -268,6 +269,39 @@ TEST_F(RefreshTest, RefreshingTwiceGivesTheSameRows)
     const RefreshResult second = refresh();
     ASSERT_TRUE(first.done());
     EXPECT_EQ(GridLines(first.rows), GridLines(second.rows));
+}
+
+// Over unchanged tables the session's kept pass gives the rows again without a walk; a
+// refresh that keeps none (a command that ends after it) walks each time, to the same rows.
+TEST_F(RefreshTest, ARefreshThatKeepsNoPassWalksAgainToTheSameRows)
+{
+    // Sources and templates written a while ago, as a quiet store's are, so they are
+    // copied and converted only once.
+    for (const QString& dir : {chain.accountingDir, chain.programDir}) {
+        QDirIterator files(dir, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+    }
+    int walks = 0;
+    RefreshHooks hooks;
+    hooks.runPass = [&walks](const PassFunction& pass) {
+        ++walks;
+        pass({});
+    };
+    RefreshRequest once{0, true, ViewMode::Simple, false};
+    once.keepPass = false;
+    const RefreshResult first = refresh(once, hooks);
+    ASSERT_TRUE(first.done()) << first.message.toStdString();
+    const RefreshResult second = refresh(once, hooks);
+    EXPECT_EQ(walks, 2);
+    EXPECT_EQ(GridLines(second.rows), GridLines(first.rows));
+    refresh({0, true, ViewMode::Simple, false}, hooks);
+    const RefreshResult kept = refresh({0, true, ViewMode::Simple, false}, hooks);
+    EXPECT_EQ(walks, 3);
+    EXPECT_EQ(GridLines(kept.rows), GridLines(first.rows));
 }
 
 TEST_F(RefreshTest, TheTimerHookHearsTheIntervalBeforeTheCopy)

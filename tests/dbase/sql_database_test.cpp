@@ -3,6 +3,8 @@
 #include "dbase/SqlDatabase.h"
 
 #include <QDir>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <QFile>
 #include <functional>
@@ -211,6 +213,100 @@ TEST_F(Sql, StoreListReadsEveryType)
     EXPECT_EQ(query_.fieldByName(u"NP_GK").toString(), QString());
     query_.next();
     EXPECT_FALSE(query_.fieldByName(u"NP_CK").toBool());
+}
+
+// The walk reads numbers and texts without a QVariant: they must be what the QVariant
+// would give, for every type a value can have.
+void ExpectReadAsTheVariant(const Query& query, int position, const char* where)
+{
+    SCOPED_TRACE(where);
+    SCOPED_TRACE(position);
+    const QVariant value = query.field(position);
+    const double asDouble = query.fieldAsDouble(position);
+    if (std::isnan(value.toDouble()))
+        EXPECT_TRUE(std::isnan(asDouble));
+    else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(asDouble), std::bit_cast<std::uint64_t>(value.toDouble()));
+    EXPECT_EQ(query.fieldAsString(position), value.toString());
+    EXPECT_EQ(query.fieldAsString(position).isNull(), value.toString().isNull());
+    const std::optional<QByteArrayView> utf8 = query.fieldUtf8(position);
+    if (value.typeId() == QMetaType::QString) {
+        ASSERT_TRUE(utf8.has_value());
+        EXPECT_EQ(utf8->toByteArray(), value.toString().toUtf8());
+    } else {
+        EXPECT_FALSE(utf8.has_value());
+    }
+}
+
+TEST_F(Sql, FieldsReadWithoutAVariantGiveTheVariantsValues)
+{
+    RunReferencePython(QStringLiteral(R"PY(
+import dbf, datetime
+t = dbf.Table('KINDS.DBF', 'FLAG L; DAY D; WORD C(8); NUM N(8,2); WHOLE N(18,0)', dbf_type='db3', codepage='cp866')
+t.open(dbf.READ_WRITE)
+t.append((True, datetime.date(2024, 3, 1), 'шт', -12.5, 123456789012345))
+t.append((False, None, '', 0, -7))
+t.append((None, datetime.date(1999, 12, 31), '12,5', 3.25, 0))
+t.close()
+)PY"),
+                       scratch_.path());
+    Run(query_,
+        QStringLiteral("select FLAG, DAY, WORD, NUM, WHOLE, NULL, 9007199254740993, 2147483648, -0.0, 1e308 * 10, "
+                       "-1e308 * 10, 'текст', '', x'00ff41', ' 17.5', 'abc', WORD || 'x', 3 = 3 from kinds"),
+        true);
+    ASSERT_EQ(query_.recordCount(), 3);
+    EXPECT_EQ(query_.field(0).typeId(), QMetaType::Bool);
+    EXPECT_EQ(query_.field(1).typeId(), QMetaType::QDate);
+    EXPECT_EQ(query_.field(4).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(query_.field(13).typeId(), QMetaType::QByteArray);
+    for (query_.first(); !query_.eof(); query_.next())
+        for (int position = 0; position < query_.fieldCount(); ++position)
+            ExpectReadAsTheVariant(query_, position, "a record");
+    // Past the last record every field is blank, as field() gives it.
+    for (int position = 0; position < query_.fieldCount(); ++position)
+        ExpectReadAsTheVariant(query_, position, "past the end");
+    EXPECT_THROW(query_.fieldAsDouble(query_.fieldCount()), SqlError);
+    EXPECT_THROW(query_.fieldAsString(-1), SqlError);
+    EXPECT_THROW(query_.fieldUtf8(query_.fieldCount()), SqlError);
+}
+
+TEST_F(Sql, AResultOfManyRowsAndLongTextsIsHeldWhole)
+{
+    // Thousands of rows and texts, some longer than the blocks rows and texts are held in,
+    // read back in any order.
+    const int records = 5000;
+    DbfWriter writer(scratch_.file("MANY.DBF"), {{QStringLiteral("NUM"), 'N', 6, 0}, {QStringLiteral("WORD"), 'C', 200, 0}});
+    const auto wordOf = [](int number) { return QStringLiteral("слово %1 ").arg(number).repeated(1 + number % 17); };
+    for (int number = 0; number < records; ++number)
+        writer.append({std::int64_t(number), wordOf(number)});
+    writer.commit();
+    Run(query_,
+        QStringLiteral("select NUM, case when NUM % 1500 = 700 then replace(hex(zeroblob(150000 + NUM)), '0', 'я') "
+                       "else WORD end, NUM * 0.5 from many order by NUM desc"),
+        true);
+    ASSERT_EQ(query_.recordCount(), records);
+    const auto expectRow = [&](int row) {
+        SCOPED_TRACE(row);
+        const int number = records - 1 - row;
+        EXPECT_EQ(query_.recordNumber(), row);
+        EXPECT_EQ(query_.field(0).toInt(), number);
+        const QString text = query_.fieldAsString(1);
+        if (number % 1500 == 700)
+            EXPECT_EQ(text, QString(2 * (150000 + number), u'я'));
+        else
+            EXPECT_EQ(text, wordOf(number).trimmed());
+        EXPECT_EQ(query_.fieldAsDouble(2), number * 0.5);
+    };
+    for (int row = records - 1; row >= 0; row -= 997) {
+        query_.first();
+        for (int step = 0; step < row; ++step)
+            query_.next();
+        expectRow(row);
+    }
+    int row = 0;
+    for (query_.first(); !query_.eof(); query_.next())
+        expectRow(row++);
+    EXPECT_EQ(row, records);
 }
 
 TEST_F(Sql, EmptyResultHasBlankFields)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace tallomir;
 using namespace tallomir::dbase;
 using namespace tallomir::testing;
@@ -28,6 +30,22 @@ QString StockQuery(const QString& np, const QString& condition)
            + condition.arg(np)
            + QStringLiteral(") AND (alx_ost.NN_NSPR=alx_edizm.NN)) ORDER BY alx_ost.NG, alx_ost.NPG, alx_ost.NAME, "
                             "alx_ost.'IN'");
+}
+
+// Units 0 to count-1, all "шт".
+void WriteUnits(const ScratchDir& scratch, int count)
+{
+    DbfWriter units(scratch.file("alx_edizm.dbf"), UnitTemplate);
+    for (int nn = 0; nn < count; ++nn)
+        units.append({double(nn), QStringLiteral("шт")});
+    units.commit();
+}
+
+void ConnectTo(Database& database, const ScratchDir& scratch)
+{
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
+                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
+    database.connect();
 }
 
 class Scan : public ::testing::Test {
@@ -60,11 +78,14 @@ protected:
         const char* const forms[] = {"  +3", "003 ", " 3.0", " 3,0", " 3e0", "3   ", "    ", "\0\0\0\0", "  -3", " 3.5"};
         for (int i = 0; i < int(std::size(forms)); ++i)
             bytes.replace(header + (2 + 5 * i) * RecordLength + NpOffset, 4, QByteArray(forms[i], 4));
+        // Zero and one in forms a writer of right-justified digits does not make, in
+        // place of stores 1.
+        const char* const zeroAndOne[] = {"  -0", "  00", "   0", " -01", " +01"};
+        for (int i = 0; i < int(std::size(zeroAndOne)); ++i)
+            bytes.replace(header + 5 * i * RecordLength + NpOffset, 4, QByteArray(zeroAndOne[i], 4));
         WriteBytes(scratch_.file("alx_ost.dbf"), bytes);
 
-        database_.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch_.path().string()) + u'/',
-                              QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
-        database_.connect();
+        ConnectTo(database_, scratch_);
     }
 
     // Every row of `statement`, every field as text, and the records the scan handed on.
@@ -116,6 +137,9 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
         QStringLiteral("%1 >= 3 AND alx_ost.KOLVS > 2.5"), QStringLiteral("%1 = alx_ost.NPG"),
         QStringLiteral("%1 < alx_ost.KOLVS"),  QStringLiteral("%1 IS 3"),        QStringLiteral("%1 > '2'"),
         QStringLiteral("alx_ost.KOLVS = 2 AND %1 = %1"), QStringLiteral("alx_ost.KOLVS < 2.000001 AND %1 >= -3"),
+        QStringLiteral("%1=0"),                QStringLiteral("%1=-0"),          QStringLiteral("%1=-1"),
+        QStringLiteral("%1=1"),                QStringLiteral("%1=-3"),          QStringLiteral("%1=10000"),
+        QStringLiteral("%1=-9223372036854775808"),
     };
     std::vector<std::pair<QStringList, std::uint64_t>> scanned;
     for (const QString& condition : conditions)
@@ -135,6 +159,53 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
     // records it keeps reach the engine, which drops the one whose store is blank.
     EXPECT_EQ(scanned[16].first.size(), 14);
     EXPECT_EQ(scanned[16].second, 15u);
+    // Zero in three forms, of which the writer's one is "   0"; -1 and 1 with a sign
+    // and leading zero or blanks inside.
+    EXPECT_EQ(scanned[18].first.size(), 3);
+    EXPECT_EQ(scanned[18].second, 3u);
+    EXPECT_EQ(scanned[20].first.size(), 1);
+    EXPECT_EQ(scanned[22].first.size(), 1);
+}
+
+TEST(ScanOrder, RowsOfEqualSortKeysKeepTheOrderOfTheTable)
+{
+    // Far more rows than the engine's sorter holds in one run of its default cache (about
+    // 2 MB), with few distinct sort keys: rows of equal keys come in the table's order.
+    ScratchDir scratch;
+    constexpr int Items = 30000;
+    {
+        DbfWriter stock(scratch.file("alx_ost.dbf"), StockTemplate);
+        for (int i = 0; i < Items; ++i)
+            stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(1), std::int64_t(i % 3),
+                          std::int64_t(i % 2), QStringLiteral("Товар %1").arg(i % 5 == 0 ? u'Б' : u'А'), 1.0, 0.0,
+                          1.0, 0.0, 0.0, 0.0, 1.0, 1.0, double(i % 4)});
+        stock.commit();
+    }
+    WriteUnits(scratch, 4);
+    Database database;
+    ConnectTo(database, scratch);
+    Query query(database);
+    // The program's order: without the item number, which tells the tied rows apart.
+    QString statement = StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=1)"));
+    statement.chop(int(std::strlen(", alx_ost.'IN'")));
+    query.sql() = QStringList{statement};
+    query.open();
+    ASSERT_EQ(query.recordCount(), Items);
+    QString previousKey;
+    int previousItem = -1;
+    int ties = 0;
+    for (query.first(); !query.eof(); query.next()) {
+        const QString key = query.fieldByName(u"NG").toString() + u'|' + query.fieldByName(u"NPG").toString() + u'|'
+                            + query.fieldByName(u"NAME").toString();
+        const int item = query.fieldByName(u"IN").toInt();
+        if (key == previousKey) {
+            ASSERT_LT(previousItem, item) << key.toStdString();
+            ++ties;
+        }
+        previousKey = key;
+        previousItem = item;
+    }
+    EXPECT_EQ(ties, Items - 3 * 2 * 2);
 }
 
 TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
@@ -148,15 +219,10 @@ TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
                           std::int64_t(i % 7), std::int64_t(i % 3), QStringLiteral("Товар"), 1.0, 0.0, 1.0, 0.0,
                           0.0, 0.0, 1.0, 1.0, double(i / 10)});
         stock.commit();
-        DbfWriter units(scratch.file("alx_edizm.dbf"), UnitTemplate);
-        for (int nn = 0; nn < 2000; ++nn)
-            units.append({double(nn), QStringLiteral("шт")});
-        units.commit();
     }
+    WriteUnits(scratch, 2000);
     Database database;
-    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
-                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
-    database.connect();
+    ConnectTo(database, scratch);
     Query query(database);
     query.sql() = QStringList{QStringLiteral("EXPLAIN QUERY PLAN ")
                               + StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=3)"))};

@@ -27,6 +27,7 @@ int RunShow(const CommandArguments& arguments, const CommandEnvironment& environ
     request.showHidden = list.showHidden;
     request.showZero = list.showZero;
     request.recordChanges = arguments.changes;
+    request.keepPass = false;
 
     const RefreshResult result = refresh.RefreshBtnClick(request);
     if (!result.done())
