@@ -248,6 +248,18 @@ struct Cursor : sqlite3_vtab_cursor {
         return value;
     }
 
+    // Record `at`'s bytes, as a reader going through the file in order.
+    void Reach()
+    {
+        record = decoding->Record(at);
+        // Waiting for each record's bytes, rather than testing them, was most of a
+        // scan's time: the memory a page ahead is asked for now. (Measured: a page
+        // ahead took a twentieth off a store's list of the 500,000-record table; a
+        // whole number of records ahead, 16 or 17, took nothing.) A hint only: an
+        // address past the table's bytes is never read.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(record) + 4096));
+    }
+
     // The first record from `record_` on that may meet the bounds. A record is passed
     // over only when its field's bytes give a value the condition certainly rejects (a
     // blank field is NULL, which no comparison accepts); whatever is in doubt, a damaged
@@ -255,13 +267,7 @@ struct Cursor : sqlite3_vtab_cursor {
     void Seek(std::size_t record_)
     {
         for (at = record_; at < count; ++at) {
-            record = decoding->Record(at);
-            // Waiting for each record's bytes, rather than testing them, was most of a
-            // scan's time: the memory a page ahead is asked for now. (Measured: a page
-            // ahead took a twentieth off a store's list of the 500,000-record table; a
-            // whole number of records ahead, 16 or 17, took nothing.) A hint only: an
-            // address past the table's bytes is never read.
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(record) + 4096));
+            Reach();
             if (bounds.empty() || MayMeet())
                 break;
         }
@@ -350,7 +356,7 @@ struct Cursor : sqlite3_vtab_cursor {
     {
         const std::size_t width = orderColumns.size();
         for (at = 0; at < count; ++at) {
-            record = decoding->Record(at);
+            Reach();
             if (!bounds.empty() && !MayMeet())
                 continue;
             const std::size_t first = keys.size();

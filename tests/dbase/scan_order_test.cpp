@@ -36,7 +36,7 @@ struct EngineSorts {
     ~EngineSorts() { InPlaceTables::HandOrderedRecords(true); }
 };
 
-class ScanOrder : public ::testing::Test {
+class OrderedScan : public ::testing::Test {
 protected:
     // Writes the stock table (its NG fields then given `ngForms` by their bytes, record i
     // the i-th form) and the units, and connects.
@@ -135,7 +135,7 @@ std::vector<DbfValue> Item(const QString& in, int np, DbfValue ng, DbfValue npg,
             1.25, 2.5, double(seed % 5 + 1)};
 }
 
-TEST_F(ScanOrder, TheListComesInTheOrderTheEngineSortsIt)
+TEST_F(OrderedScan, TheListComesInTheOrderTheEngineSortsIt)
 {
     // Names that differ only in letter case, ё, digits, blanks and punctuation; groups and
     // subgroups of one to three digits, some of them blank; many equal keys.
@@ -213,7 +213,7 @@ TEST_F(ScanOrder, TheListComesInTheOrderTheEngineSortsIt)
     EXPECT_EQ(ties, expected);
 }
 
-TEST_F(ScanOrder, ManyEqualKeysKeepTheirFileOrderBeyondTheEnginesSortMemory)
+TEST_F(OrderedScan, ManyEqualKeysKeepTheirFileOrderBeyondTheEnginesSortMemory)
 {
     // Enough rows for the engine's sorter to spill its runs and merge them.
     std::vector<std::vector<DbfValue>> records;
@@ -224,7 +224,7 @@ TEST_F(ScanOrder, ManyEqualKeysKeepTheirFileOrderBeyondTheEnginesSortMemory)
     ExpectTheEnginesOrder({Statement(QStringLiteral("alx_ost.NP=1"), QString::fromLatin1(StockOrder))});
 }
 
-TEST_F(ScanOrder, ADamagedKeyFieldIsTheSameErrorBeforeAnyRow)
+TEST_F(OrderedScan, ADamagedKeyFieldIsTheSameErrorBeforeAnyRow)
 {
     std::vector<std::vector<DbfValue>> records;
     for (int i = 0; i < 50; ++i)
