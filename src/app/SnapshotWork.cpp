@@ -101,6 +101,9 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
             // A table copied anew: the last pass cannot be the one of these tables, and
             // its rows would only add to the conversion's peak of memory.
             session.lastPass().forget();
+            if (copy.earlierStock)
+                session.Database1.convertedBefore(QStringLiteral("alx_ost"), copy.earlierStock->stockTable,
+                                                  copy.earlierStock->balance);
             session.ToAlxConvertClick();
             if (const QString unrecorded = NoteWorkingTablesWritten(snapshotDir); !unrecorded.isEmpty())
                 context.log.WriteLog(unrecorded);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -148,22 +149,56 @@ bool ReplacingFile::seek(qint64 position)
 
 bool ReplacingFile::copyFrom(int source, bool* readFailed)
 {
+    return copy(source, nullptr, -1, readFailed);
+}
+
+bool ReplacingFile::copyRangeFrom(int source, qint64 offset, qint64 length, bool* readFailed)
+{
+    if (offset < 0 || length < 0) {
+        if (readFailed)
+            *readFailed = false;
+        return fail(EINVAL, Read);
+    }
+    qint64 from = offset;
+    return copy(source, &from, length, readFailed);
+}
+
+bool ReplacingFile::copy(int source, qint64* from, qint64 length, bool* readFailed)
+{
     if (readFailed)
         *readFailed = false;
     if (fd_ < 0)
         return fail(EBADF, Write);
+    const auto wanted = [&](std::size_t most) {
+        return length < 0 ? most : std::size_t(std::min<qint64>(length, qint64(most)));
+    };
+    // Where the source ends before the range does, the range was not what the caller took.
+    const auto ended = [&] {
+        if (length <= 0)
+            return true;
+        if (readFailed)
+            *readFailed = true;
+        return fail(EIO, Read);
+    };
     bool kernelCopy = true;
     std::vector<char> buffer;
     for (;;) {
+        if (length == 0)
+            return true;
         if (kernelCopy) {
             loff_t at = position_;
-            const ssize_t n = ::copy_file_range(source, nullptr, fd_, &at, std::size_t(1) << 30, 0);
+            loff_t in = from ? *from : 0;
+            const ssize_t n = ::copy_file_range(source, from ? &in : nullptr, fd_, &at, wanted(std::size_t(1) << 30), 0);
             if (n > 0) {
                 position_ = at;
+                if (from)
+                    *from = in;
+                if (length > 0)
+                    length -= n;
                 continue;
             }
             if (n == 0)
-                return true;
+                return ended();
             if (errno == EINTR)
                 continue;
             if (IsWriteSideError(errno))
@@ -172,9 +207,10 @@ bool ReplacingFile::copyFrom(int source, bool* readFailed)
             kernelCopy = false;
             buffer.resize(std::size_t(1) << 20);
         }
-        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        const std::size_t part = wanted(buffer.size());
+        const ssize_t n = from ? ::pread(source, buffer.data(), part, *from) : ::read(source, buffer.data(), part);
         if (n == 0)
-            return true;
+            return ended();
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -184,6 +220,10 @@ bool ReplacingFile::copyFrom(int source, bool* readFailed)
         }
         if (!write(buffer.data(), n))
             return false;
+        if (from)
+            *from += n;
+        if (length > 0)
+            length -= n;
     }
 }
 

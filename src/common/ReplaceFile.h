@@ -65,6 +65,10 @@ public:
     // file at the current position. On failure *readFailed (when given) tells whether it
     // was reading `source` that failed, with its errno in error().
     bool copyFrom(int source, bool* readFailed = nullptr);
+    // Copies the `length` bytes of `source` from `offset` on into the file at the current
+    // position; `source`'s own offset stays. A source that ends before them is a read
+    // failure (EIO).
+    bool copyRangeFrom(int source, qint64 offset, qint64 length, bool* readFailed = nullptr);
     // The new file's permissions and times, in place of the ones open() gave it.
     bool setMode(mode_t mode);
     bool setTimes(const struct timespec times[2]);
@@ -73,6 +77,8 @@ public:
 
 private:
     bool fail(int error, int step);
+    // `length` -1: to the end of `source`, from its current offset (`from` null).
+    bool copy(int source, qint64* from, qint64 length, bool* readFailed);
 
     QByteArray target_;      // native path, a link resolved
     QByteArray temporary_;   // native path, set while the file exists

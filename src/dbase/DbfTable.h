@@ -166,6 +166,14 @@ public:
     };
     // The block's whole records after those appended so far; the block is empty after.
     void append(Block& block);
+    // `records` whole records of this writer's layout as they stand in the open file `fd`
+    // from `offset` on (a table this writer's layout made before), after those appended so
+    // far, copied without passing through memory.
+    void appendRecordsFrom(int fd, qint64 offset, std::uint32_t records);
+    // The length of each record: 1 (the deletion flag) + the fields' lengths.
+    int recordLength() const;
+    // The header as commit() would write it now: today's date, the records appended so far.
+    QByteArray header() const;
 
 private:
     std::unique_ptr<State> s_;

@@ -525,6 +525,21 @@ void DbfWriter::append(Block& block)
     block.inRecord_ = false;
 }
 
+void DbfWriter::appendRecordsFrom(int fd, qint64 offset, std::uint32_t records)
+{
+    if (s_->committed)
+        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
+    Flush();
+    errno = 0;
+    if (!s_->file.copyRangeFrom(fd, offset, qint64(records) * s_->recordLength))
+        throw s_->FileFailure(0);
+    s_->count += records;
+}
+
+int DbfWriter::recordLength() const { return s_->recordLength; }
+
+QByteArray DbfWriter::header() const { return s_->Header(); }
+
 void DbfWriter::commit()
 {
     if (s_->committed)

@@ -474,6 +474,19 @@ void Database::trustNumbers(const QString& table)
     d_->tables->TrustNumbers(table);
 }
 
+std::uint64_t RecordsTakenFromEarlier()
+{
+    return SqlTables::TakenFromEarlier();
+}
+
+void Database::convertedBefore(const QString& table, const std::filesystem::path& earlierTarget,
+                               const std::filesystem::path& earlierSource)
+{
+    if (!d_->tables)
+        throw SqlError(NotConnected());
+    d_->tables->ConvertedBefore(table, {earlierTarget, earlierSource});
+}
+
 std::uint64_t Database::recordsHandedInPlace() const
 {
     return d_->tables ? d_->tables->RecordsHandedInPlace() : 0;

@@ -46,6 +46,15 @@ public:
     // identity the caller has found unchanged since it reached the disk. Lasts until the
     // file changes or the connection ends.
     void trustNumbers(const QString& table);
+    // After connect(): the next INSERT ... SELECT that fills the table `table` with columns
+    // of one other table may start from `earlierTarget`, the file that very statement made
+    // of `earlierSource`, an earlier version of that table's file: when the two versions
+    // differ only in the bytes of some records, only those records are converted again (see
+    // SqlTables::ConvertedBefore); the file is the same as converting them all. For files
+    // this program wrote and whose identities the caller has found unchanged since they
+    // reached the disk. Lasts for that statement, or until the connection ends.
+    void convertedBefore(const QString& table, const std::filesystem::path& earlierTarget,
+                         const std::filesystem::path& earlierSource);
     // The records of tables read in place that the engine was handed since connect(): a
     // scan passes over those its conditions reject on their bytes (for tests and
     // benchmarks).
@@ -57,6 +66,10 @@ public:
 private:
     std::unique_ptr<Impl> d_;
 };
+
+// The records the conversions of this process took as they were from an earlier file
+// rather than converting them again (Database::convertedBefore), for tests and benchmarks.
+std::uint64_t RecordsTakenFromEarlier();
 
 class Query {
 public:

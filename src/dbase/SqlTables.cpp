@@ -1,6 +1,8 @@
 #include "dbase/SqlTables.h"
 
 #include "common/SystemErrorText.h"
+#include "common/RegularFile.h"
+#include "dbase/ChangedRecords.h"
 #include "dbase/NumberFields.h"
 
 #include "dbase/DbfFormat.h"
@@ -12,12 +14,15 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallomir::dbase {
 
@@ -223,6 +228,15 @@ struct DecodedValue {
     void Text(const char* text, int length) { ok = put.Text(text, std::size_t(length)); }
 };
 
+std::atomic<std::uint64_t> RecordsTaken{0};
+
+// The count of records a table's header holds.
+std::size_t RecordCountOf(QByteArrayView header)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(header.data());
+    return std::size_t(p[4]) | std::size_t(p[5]) << 8 | std::size_t(p[6]) << 16 | std::size_t(p[7]) << 24;
+}
+
 // Records [first, end) of `decoding`, columns `picked` of each, into `block`. Returns
 // false at the first value that needs the engine; a damaged value throws.
 bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::size_t first, std::size_t end,
@@ -275,6 +289,90 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
         block.finishRecord();
     }
     return true;
+}
+
+// Makes the new file of `writer` from `earlier.target`, the file the same statement made
+// of `earlier.source`, with only the records of `decoding` that differ from that source
+// converted again (ChangedRecords): the same bytes as converting every record, since each
+// target record is made from its source record alone. False, having written nothing the
+// caller keeps, when the files are not alike enough, a changed record needs the engine
+// or anything fails: the caller then converts every record, and reports what fails there.
+bool FromEarlier(const SqlTables::Earlier& earlier, DbfWriter& writer, const FieldDecoding& decoding,
+                 const std::vector<int>& picked, const std::vector<Affinity>& sourceAffinities,
+                 const std::vector<NewField>& fields, const std::vector<Affinity>& affinities)
+{
+    try {
+        const DbfTable& source = decoding.table;
+        const std::size_t records = source.recordCount();
+        // More changed records than this and converting all of them costs no more.
+        const std::optional<std::vector<std::size_t>> changed =
+            ChangedRecords(source.path(), earlier.source, std::max<std::size_t>(records / 16, 64));
+        if (!changed)
+            return false;
+
+        // The earlier target: this writer's header but for the date and the count, which
+        // is the source's, and nothing after the records but the end mark.
+        struct stat status {};
+        int error = 0;
+        QString why;
+        const int fd = OpenRegularFile(earlier.target, &status, &error, &why);
+        if (fd < 0)
+            return false;
+        const struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closeAtEnd{fd};
+        const QByteArray header = writer.header();
+        QByteArray earlierHeader(header.size(), '\0');
+        const std::size_t recordLength = std::size_t(writer.recordLength());
+        if (::pread(fd, earlierHeader.data(), std::size_t(header.size()), 0) != header.size()
+            || std::uint64_t(status.st_size) != std::uint64_t(header.size()) + records * recordLength + 1
+            || earlierHeader[0] != header[0] || earlierHeader.sliced(8) != header.sliced(8)
+            || RecordCountOf(earlierHeader) != records)
+            return false;
+
+        // Each changed record made again, apart, in file order (their live numbers).
+        std::vector<std::pair<std::size_t, DbfWriter::Block>> remade;
+        remade.reserve(changed->size());
+        for (const std::size_t physical : *changed) {
+            // Its live number: where it stands among the live records (deleted ones before
+            // it are not counted).
+            std::size_t low = 0, high = records;
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (source.physicalRecord(middle) < physical)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            if (low == records || source.physicalRecord(low) != physical)
+                return false;
+            const std::size_t live = low;
+            remade.emplace_back(live, DbfWriter::Block(writer));
+            if (!DecodeInto(remade.back().second, decoding, live, live + 1, picked, sourceAffinities, fields,
+                            affinities))
+                return false;
+        }
+
+        std::uint64_t taken = 0;
+        const qint64 firstRecord = header.size();
+        std::size_t next = 0;
+        for (auto& [live, block] : remade) {
+            if (live > next)
+                writer.appendRecordsFrom(fd, firstRecord + qint64(next * recordLength), std::uint32_t(live - next));
+            taken += live - next;
+            writer.append(block);
+            next = live + 1;
+        }
+        if (next < records)
+            writer.appendRecordsFrom(fd, firstRecord + qint64(next * recordLength), std::uint32_t(records - next));
+        taken += records - next;
+        writer.commit();
+        RecordsTaken += taken;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -596,6 +694,12 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
     if (!match.hasMatch())
         return false;
     const QString key = Unquoted(match.captured(1)).toLower();
+    // Told for this statement only, whichever way it goes.
+    std::optional<Earlier> earlier;
+    if (const auto told = earlier_.find(key); told != earlier_.end()) {
+        earlier = std::move(told->second);
+        earlier_.erase(told);
+    }
     const QString select = match.captured(2);
     const StatementShape selectShape = ShapeOf(select);
     for (const QString& name : selectShape.names)
@@ -649,6 +753,11 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         std::vector<Affinity> sourceAffinities;
         for (const DbfField& field : dbf.fields())
             sourceAffinities.push_back(AffinityOf(field));
+        if (earlier) {
+            DbfWriter changedOnly(entry.file, fields, entry.codePage, FileSync::None);
+            if (FromEarlier(*earlier, changedOnly, decoding, picked, sourceAffinities, fields, affinities))
+                return Written(entry.file, key);
+        }
         DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
         // Several cores decode a round of consecutive blocks while the round before is
         // written; the blocks are written in file order, so the file is the same as from
@@ -790,14 +899,26 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         }
     }
 
+    return Written(entry.file, key);
+}
+
+bool SqlTables::Written(const std::filesystem::path& file, const QString& key)
+{
     Table written;
-    written.file = entry.file;
+    written.file = file;
     Remember(written);
     written_[written.file] = {written.size, written.modified};
     // Whatever the connection held of the target is older than its file now.
     if (tables_.erase(key))
         Drop(key);
     return true;
+}
+
+std::uint64_t SqlTables::TakenFromEarlier() { return RecordsTaken.load(); }
+
+void SqlTables::ConvertedBefore(const QString& name, Earlier earlier)
+{
+    earlier_[name.toLower()] = std::move(earlier);
 }
 
 void SqlTables::WriteBack(const QString& key)

@@ -54,6 +54,20 @@ public:
     // `beforeWrite(key)` runs just before the target's file is replaced. Throws SqlError
     // or DbfError as the ordinary way would, the target's file left as it was.
     bool InsertStreamed(const QString& statement, const std::function<void(const QString&)>& beforeWrite);
+    // The files of an earlier run of the next InsertStreamed into the table `name`: `target`
+    // is what it made of `source`, an earlier version of its one source table's file.
+    // When the source's file now differs from `source` only in some records' bytes
+    // (ChangedRecords), only those are converted again and the others taken from `target`:
+    // the same file as converting every record. Otherwise, or at any doubt, every record
+    // is converted. For files this program wrote and replaces only by a rename, whose
+    // identities the caller found unchanged since they reached the disk. Used once.
+    struct Earlier {
+        std::filesystem::path target;
+        std::filesystem::path source;
+    };
+    void ConvertedBefore(const QString& name, Earlier earlier);
+    // The records all connections of this process took from such earlier files.
+    static std::uint64_t TakenFromEarlier();
     // For "INSERT INTO t [(columns)] SELECT ...", once its tables are loaded: a number field
     // of t filled straight from a field of a loaded table that holds no numbers (L, M, D,
     // C) throws DbfError naming that table, the field and its type (CheckNumberSource).
@@ -96,6 +110,9 @@ private:
     void Copy(const QString& key, Table entry);
     void ReadInPlace(const QString& key, Table entry, bool checkNumbers);
     void Remember(Table& table) const;
+    // Notes the file `file` of the table `key` as this connection has just written it;
+    // returns true.
+    bool Written(const std::filesystem::path& file, const QString& key);
 
     void Drop(const QString& key);
     // Drops whatever the connection holds as `key`, for a new table of that name.
@@ -105,6 +122,7 @@ private:
     std::filesystem::path directory_;
     std::function<void(const QString& readersOf)> beforeDrop_;
     std::map<QString, Table> tables_;
+    std::map<QString, Earlier> earlier_;   // by the key of the table to be filled
     // Size and time of the files this connection wrote, as they were after the writing.
     std::map<std::filesystem::path, std::pair<std::uintmax_t, std::filesystem::file_time_type>> written_;
     InPlaceTables* inPlace_;

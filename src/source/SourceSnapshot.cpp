@@ -157,6 +157,8 @@ std::vector<Copy> CopiesOf(const QString& accountingDir, const QString& template
     };
 }
 constexpr std::size_t SourceCount = 5;   // the accounting tables; the templates follow
+constexpr std::size_t BalanceIndex = 0;      // ost.dbf
+constexpr std::size_t StockTableIndex = 5;   // alx_ost.dbf, converted from ost.dbf alone
 
 // The line a failed copy logs: the place at fault and why. A copy that cannot be written
 // is the snapshot directory's fault, not the accounting directory's.
@@ -322,6 +324,17 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     Records records = reuse ? ReadRecords(snapshotDir) : Records();
     const Records before = records;
     bool allKept = reuse;
+    // The working table of the balances as the record holds it, and the copy of the
+    // balance table it was converted from: both synced and unchanged since.
+    const auto synced = [&](const char* name) {
+        const auto found = records.find(QString::fromLatin1(name));
+        return found != records.end() && found->second.synced
+               && IdentityOfFile(NativePath(Join(snapshotDir, QString::fromLatin1(name))))
+                      == found->second.copyIdentity;
+    };
+    const bool earlierKnown =
+        reuse && synced(TargetNames[BalanceIndex]) && Keepable(copies[StockTableIndex], records, snapshotDir);
+    SnapshotCopy::Earlier earlier{NativePath(Join(snapshotDir, QString::fromLatin1(TargetNames[BalanceIndex]))), {}};
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const Copy& copy = copies[i];
         // The working tables go together: one kept beside a fresh template of the other
@@ -336,7 +349,15 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         }
         allKept = false;
         const std::filesystem::path target = NativePath(Join(snapshotDir, copy.target));
-        if (std::optional<std::filesystem::path> retired = RetireForLater(target))
+        // The earlier balance copy and stock table are kept aside whatever their size: the
+        // conversion may take the records that did not change from them.
+        const bool earlierPart = earlierKnown && (i == BalanceIndex || i == StockTableIndex);
+        std::optional<std::filesystem::path> retired = earlierPart ? RetireForLater(target, 0) : RetireForLater(target);
+        if (i == BalanceIndex)
+            earlier.balance = retired.value_or(std::filesystem::path());
+        else if (i == StockTableIndex)
+            earlier.stockTable = retired.value_or(std::filesystem::path());
+        if (retired)
             result.retired.push_back(std::move(*retired));
         const CopyReport report = CopyFileConsistently(NativePath(copy.source), target);
         if (!report.ok()) {
@@ -368,6 +389,8 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         LogIfFailed(log, WriteRecords(snapshotDir, records));
     result.copied = true;
     result.unchanged = allKept;
+    if (earlierKnown && !allKept && !earlier.balance.empty() && !earlier.stockTable.empty())
+        result.earlierStock = earlier;
     if (allKept)
         for (const char* name : WorkingTableNames)
             result.trustedTables << QString::fromLatin1(name).chopped(4);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tallomir {
@@ -57,6 +58,16 @@ struct SnapshotCopy {
     // identities recorded then.
     QStringList trustedTables;
     std::vector<SnapshotTable> tables;   // in the order of copying, up to the one that failed
+    // When the working table alx_ost is made again from a balance table whose earlier copy
+    // it was converted from: that copy and that working table, each as the record holds
+    // them (synced, identities unchanged), under the second names RetireForLater gave them
+    // (or the balance table's own name when it was kept). The conversion may take the
+    // records that did not change from there (dbase::Database::convertedBefore).
+    struct Earlier {
+        std::filesystem::path balance;
+        std::filesystem::path stockTable;
+    };
+    std::optional<Earlier> earlierStock;
     // Second names of the big copies this one replaced (RetireForLater): their space is
     // freed by RemoveRetired once the list is shown; a later copy removes what is left.
     std::vector<std::filesystem::path> retired;

@@ -25,6 +25,12 @@ SheetRowWriter::SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, i
     nameColumn_ = table_.at(table_.nameColumn()).sheetColumn;
 }
 
+bool SheetRowWriter::Shows(StockValue value) const
+{
+    return std::any_of(columns_.begin(), columns_.end(),
+                       [value](const SheetColumn& column) { return column.shows.value == value; });
+}
+
 void SheetRowWriter::setText(std::uint32_t row, int column, const QString& text)
 {
     if (!text.isEmpty())

@@ -24,6 +24,9 @@ public:
     // Starts on an empty sheet; its rows are written from row 2 on.
     SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, int balanceKind);
 
+    // Whether an item's `value` goes on the sheet: the pass makes the texts of those alone.
+    bool Shows(StockValue value) const;
+
     void WriteReportHeader();
     void WriteGroupHeader(const QString& groupName);
     void WriteSubgroupHeader(const QString& subgroupName);

@@ -126,6 +126,8 @@ void WorkbookRowWriter::restoreOriginal(QString* told) noexcept
         *told = said;
 }
 
+bool WorkbookRowWriter::Shows(StockValue value) const { return open_->rows.Shows(value); }
+
 void WorkbookRowWriter::WriteReportHeader() { open_->rows.WriteReportHeader(); }
 void WorkbookRowWriter::WriteGroupHeader(const QString& groupName) { open_->rows.WriteGroupHeader(groupName); }
 void WorkbookRowWriter::WriteSubgroupHeader(const QString& subgroupName) { open_->rows.WriteSubgroupHeader(subgroupName); }

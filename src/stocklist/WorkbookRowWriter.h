@@ -42,6 +42,7 @@ public:
     ~WorkbookRowWriter() override;
 
     bool begin(const PassStart& start) override;
+    bool Shows(StockValue value) const override;
     void WriteReportHeader() override;
     void WriteGroupHeader(const QString& groupName) override;
     void WriteSubgroupHeader(const QString& subgroupName) override;

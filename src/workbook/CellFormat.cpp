@@ -3,7 +3,6 @@
 #include "common/Error.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tallomir {
 
@@ -30,8 +29,12 @@ std::string ArgbFromColorValue(int colorValue)
     const int red = colorValue & 0xFF;
     const int green = (colorValue >> 8) & 0xFF;
     const int blue = (colorValue >> 16) & 0xFF;
-    char text[9];
-    std::snprintf(text, sizeof text, "FF%02X%02X%02X", red, green, blue);   // hex digits only: no locale
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text = "FF";
+    for (const int part : {red, green, blue}) {
+        text += hex[part >> 4];
+        text += hex[part & 15];
+    }
     return text;
 }
 
@@ -73,6 +76,15 @@ FormatId FormatTable::intern(const CellFormat& format)
         return static_cast<FormatId>(found - formats_.begin());
     formats_.push_back(format);
     return static_cast<FormatId>(formats_.size() - 1);
+}
+
+std::vector<std::int64_t>& FormatTable::changedFormats(std::string_view change)
+{
+    for (Changes& known : changes_)
+        if (known.change == change)
+            return known.to;
+    changes_.push_back(Changes{std::string(change), {}});
+    return changes_.back().to;
 }
 
 } // namespace tallomir

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallomir {
@@ -65,8 +66,19 @@ public:
     const CellFormat& at(FormatId id) const { return formats_[id]; }
     std::size_t size() const { return formats_.size(); }
 
+    // What a range update named `change` (a property and its new value, as "fill FF99CCFF")
+    // made of each format so far, by format id, -1 where not yet known: formats never
+    // change once interned, so a range call costs a lookup per cell, not a format's copy
+    // and search. The reference lasts until the next call.
+    std::vector<std::int64_t>& changedFormats(std::string_view change);
+
 private:
     std::vector<CellFormat> formats_;
+    struct Changes {
+        std::string change;
+        std::vector<std::int64_t> to;
+    };
+    std::vector<Changes> changes_;   // a dozen in an export
 };
 
 } // namespace tallomir

@@ -4,6 +4,7 @@
 #include "workbook/SheetXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tallomir {
@@ -21,6 +22,35 @@ double StoredColumnWidth(double width)
     const int pixels = width < 1 ? static_cast<int>(width * (digit + padding) + 0.5)
                                  : static_cast<int>(width * digit + 0.5) + static_cast<int>(padding);
     return std::floor(pixels / digit * 256.0) / 256.0;
+}
+
+// The UTF-8 of `text` appended to `out` without a buffer of its own between (a cell's
+// text at a time, 100,000 times an export); a text with a surrogate goes through Qt's
+// encoder, whose treatment of an unpaired one it keeps.
+void AppendUtf8(QStringView text, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + 3 * static_cast<std::size_t>(text.size()));   // the most a BMP character takes
+    char* p = out.data() + start;
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            out.resize(start);
+            out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 } // namespace
@@ -67,13 +97,15 @@ void Worksheet::setCellText(std::uint32_t row, int column, QStringView text)
     Cell& target = cell(row, column);
     if (text.size() > 32767)
         throw Error(QStringLiteral("Текст ячейки длиннее 32767 знаков."));
-    const QByteArray utf8 = text.toUtf8();
-    target.kind = Kind::Text;
-    target.text.offset = static_cast<std::uint32_t>(texts_.size());
-    target.text.size = static_cast<std::uint32_t>(utf8.size());
-    if (texts_.size() + utf8.size() > 0xFFFFFFFFu)
+    const std::size_t start = texts_.size();
+    AppendUtf8(text, texts_);
+    if (texts_.size() > 0xFFFFFFFFu) {
+        texts_.resize(start);
         throw Error(QStringLiteral("Слишком много текста на листе «%1».").arg(name_));
-    texts_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
+    target.kind = Kind::Text;
+    target.text.offset = static_cast<std::uint32_t>(start);
+    target.text.size = static_cast<std::uint32_t>(texts_.size() - start);
 }
 
 void Worksheet::setCellNumber(std::uint32_t row, int column, double value)
@@ -100,10 +132,10 @@ std::size_t Worksheet::cellCount() const
     return count;
 }
 
-template <typename Change> void CellRange::apply(Change change)
+template <typename Change> void CellRange::apply(std::string_view name, Change change)
 {
     // A range call sets one property to one value, so each old format maps to one new
-    // one: remember the mapping instead of searching the table per cell.
+    // one, the same in every call of that change: the table remembers the mapping.
     // Every cell of a range is stored: a range over a whole sheet would exhaust memory.
     const std::uint64_t cells = std::uint64_t(rect_.lastRow - rect_.firstRow + 1)
                                 * std::uint64_t(rect_.lastColumn - rect_.firstColumn + 1);
@@ -111,7 +143,7 @@ template <typename Change> void CellRange::apply(Change change)
         throw Error(QStringLiteral("Диапазон листа «%1» слишком велик для оформления: %2 ячеек.")
                         .arg(sheet_->name_).arg(cells));
     FormatTable& formats = *sheet_->formats_;
-    std::vector<std::int64_t> mapped;
+    std::vector<std::int64_t>& mapped = formats.changedFormats(name);
     for (std::uint32_t row = rect_.firstRow; row <= rect_.lastRow; ++row)
         for (int column = rect_.firstColumn; column <= rect_.lastColumn; ++column) {
             Worksheet::Cell& target = sheet_->cell(row, column);
@@ -127,41 +159,60 @@ template <typename Change> void CellRange::apply(Change change)
         }
 }
 
+namespace {
+
+// The name of a change: the property and its value.
+std::string ChangeName(std::string_view property, std::string_view value)
+{
+    std::string name(property);
+    name += ' ';
+    name += value;
+    return name;
+}
+
+std::string ChangeName(std::string_view property, double value)
+{
+    char text[32];
+    return ChangeName(property, std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+} // namespace
+
 void CellRange::setFillColor(int colorValue)
 {
     const std::string argb = ArgbFromColorValue(colorValue);
-    apply([&](CellFormat& f) { f.fillArgb = argb; });
+    apply(ChangeName("fill", argb), [&](CellFormat& f) { f.fillArgb = argb; });
 }
 
 void CellRange::setHorizontalAlignment(HorizontalAlignment alignment)
 {
     AlignmentAttribute(alignment);   // rejects values outside the enumeration now, not at saving
-    apply([&](CellFormat& f) { f.alignment = alignment; });
+    apply(ChangeName("align", static_cast<int>(alignment)), [&](CellFormat& f) { f.alignment = alignment; });
 }
 
 void CellRange::setFontName(const QString& name)
 {
     if (name.isEmpty() || name.size() > 31)
         throw Error(QStringLiteral("Недопустимое имя шрифта: «%1».").arg(name));
-    apply([&](CellFormat& f) { f.fontName = name; });
+    apply(ChangeName("font", name.toStdString()), [&](CellFormat& f) { f.fontName = name; });
 }
 
 void CellRange::setFontSize(double points)
 {
     if (!std::isfinite(points) || points < 1 || points > 409)
         throw Error(QStringLiteral("Недопустимый размер шрифта: %1.").arg(points));
-    apply([&](CellFormat& f) { f.fontSize = points; });
+    apply(ChangeName("size", points), [&](CellFormat& f) { f.fontSize = points; });
 }
 
 void CellRange::setFontBold(bool bold)
 {
-    apply([&](CellFormat& f) { f.bold = bold; });
+    apply(bold ? "bold 1" : "bold 0", [&](CellFormat& f) { f.bold = bold; });
 }
 
 void CellRange::setFontColor(int colorValue)
 {
     const std::string argb = ArgbFromColorValue(colorValue);
-    apply([&](CellFormat& f) { f.fontArgb = argb; });
+    apply(ChangeName("color", argb), [&](CellFormat& f) { f.fontArgb = argb; });
 }
 
 void CellRange::setNumberFormatLocal(const QString& russianFormat)
@@ -169,7 +220,7 @@ void CellRange::setNumberFormatLocal(const QString& russianFormat)
     std::string code = FileNumberFormat(russianFormat);
     if (code == "General")
         code.clear();
-    apply([&](CellFormat& f) { f.numberFormat = code; });
+    apply(ChangeName("numfmt", code), [&](CellFormat& f) { f.numberFormat = code; });
 }
 
 void Worksheet::writeXml(const std::vector<std::uint32_t>& styleOfFormat, bool selected, DeflateStream& out) const

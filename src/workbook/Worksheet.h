@@ -36,7 +36,8 @@ public:
 private:
     friend class Worksheet;
     CellRange(Worksheet& sheet, const CellRect& rect) : sheet_(&sheet), rect_(rect) {}
-    template <typename Change> void apply(Change change);
+    // Changes every cell's format by `change`, named by `name` (the property and its value).
+    template <typename Change> void apply(std::string_view name, Change change);
 
     Worksheet* sheet_;
     CellRect rect_;

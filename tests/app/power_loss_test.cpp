@@ -18,6 +18,8 @@
 #include "stocklist/support/PassChain.h"
 
 #include "app/StockRefresh.h"
+#include "dbase/DbfTable.h"
+#include "dbase/SqlDatabase.h"
 #include "source/SourceSnapshot.h"
 
 #include <QDir>
@@ -369,10 +371,13 @@ TEST_F(PowerLoss, AtEveryCallTheNextRefreshShowsTheListOfTheSourcesOrConvertsAga
     phases[3].sources = phases[1].sources;
     phases[3].sources[groups] = writeSources(renamed, 60, u"renamed"_s)[groups];
 
+    std::vector<std::uint64_t> taken(phases.size());
     for (std::size_t p = 1; p < phases.size(); ++p) {
         putSources(phases[p].sources);
         phases[p].start = events.size();
+        const std::uint64_t before = dbase::RecordsTakenFromEarlier();
         const Outcome run = watched(int(p));
+        taken[p] = dbase::RecordsTakenFromEarlier() - before;
         ASSERT_TRUE(run.done) << run.message.toStdString();
         phases[p].rows = run.rows;
         phases[p].end = events.size();
@@ -381,13 +386,18 @@ TEST_F(PowerLoss, AtEveryCallTheNextRefreshShowsTheListOfTheSourcesOrConvertsAga
     ASSERT_EQ(phases[2].rows, phases[1].rows);
     ASSERT_NE(phases[3].rows, phases[1].rows);
     EXPECT_EQ(phases[2].start, phases[2].end) << "a refresh over kept tables writes nothing";
+    // The stock table made again from the one before with only the changed records
+    // converted: none after a group was renamed; after the posting every record changed,
+    // but the earlier files were taken all the same (none of their records).
+    EXPECT_EQ(taken[3], dbase::DbfTable::Open(Native(snapshot + u"ost.dbf"_s)).recordCount())
+        << "the stock table after a group was renamed";
     for (const std::size_t p : {1u, 3u}) {
         // Each conversion ends with the folder's flush after its record's rename.
         ASSERT_GT(phases[p].end, phases[p].start);
         EXPECT_EQ(events[phases[p].end - 1].kind, Event::SyncFolder);
     }
 
-    int states = 0, keptTables = 0;
+    int states = 0, keptTables = 0, fromEarlier = 0;
     std::set<std::pair<std::size_t, DirectoryState>> tried;
     for (std::size_t crash = 0; crash <= events.size(); ++crash) {
         for (const DirectoryState& state : StatesAt(crash)) {
@@ -404,7 +414,9 @@ TEST_F(PowerLoss, AtEveryCallTheNextRefreshShowsTheListOfTheSourcesOrConvertsAga
                 const std::string stockTable = Native(snapshot + u"alx_ost.dbf"_s);
                 struct stat was {};
                 const bool hadTable = ::stat(stockTable.c_str(), &was) == 0;
+                const std::uint64_t before = dbase::RecordsTakenFromEarlier();
                 const Outcome next = refresh();
+                fromEarlier += dbase::RecordsTakenFromEarlier() > before;
                 Restore(state);
                 ASSERT_TRUE(next.done) << "crash before call " << crash << ": " << Describe(state) << "\n"
                                        << next.message.toStdString();
@@ -417,8 +429,8 @@ TEST_F(PowerLoss, AtEveryCallTheNextRefreshShowsTheListOfTheSourcesOrConvertsAga
         }
     }
     std::printf("%zu calls watched, %d directories after a power loss: %d kept their working tables, the "
-                "others converted again\n",
-                events.size(), states, keptTables);
+                "others converted again (%d of them taking the unchanged balances from the stock table before)\n",
+                events.size(), states, keptTables, fromEarlier);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "common/TextHelpers.h"
 #include "stocklist/RowKind.h"
+#include "stocklist/SheetRowWriter.h"
 #include "stocklist/StockColumns.h"
 #include "stocklist/WorkbookRowWriter.h"
 
@@ -379,3 +380,29 @@ TEST_F(WorkbookRowsTest, AWorkbookNothingOpensIsNamedToTheUser)
 }
 
 } // namespace
+
+// The pass makes an item's texts only for what some target shows: a workbook asks for the
+// values of its sheet columns alone (not the number or the unit, which the sheet has not).
+TEST(SheetRowWriter, ShowsTheValuesOfItsSheetColumnsAlone)
+{
+    using V = StockValue;
+    struct Case {
+        Layout layout;
+        std::vector<V> shown;
+    };
+    const Case cases[] = {
+        {Layouts[0], {V::Name, V::Quantity}},
+        {Layouts[1], {V::Name, V::FreeBalance}},
+        {Layouts[2], {V::Name, V::ListPrice, V::Norm, V::Quantity, V::WrittenOut, V::FreeBalance}},
+        {Layouts[3], {V::Name, V::ManufacturerPrice, V::Norm, V::Quantity, V::WrittenOut, V::FreeBalance}},
+    };
+    for (const Case& c : cases) {
+        FormatTable formats;
+        Worksheet sheet(QStringLiteral("01.03.2024"), formats);
+        const SheetRowWriter rows(sheet, c.layout.view, c.layout.kinds.price, c.layout.kinds.balance);
+        for (int value = int(V::None); value <= int(V::FreeBalance); ++value) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), V(value)) != c.shown.end();
+            EXPECT_EQ(rows.Shows(V(value)), expected) << "view " << int(c.layout.view) << ", value " << value;
+        }
+    }
+}

@@ -141,6 +141,27 @@ TEST(WorkbookValues, NumbersAndTextsReadBackExactly)
     EXPECT_NE(part.find("<v>1e+20</v>"), std::string::npos);
 }
 
+// Cell texts go into the part as the UTF-8 Qt makes of them: one, two, three and four
+// bytes a character, and an unpaired surrogate as Qt's encoder has it.
+TEST(WorkbookValues, TextsAreTheirUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("utf8.xlsx"));
+    const QString texts[] = {QStringLiteral("plain"), QStringLiteral("Ёлка ёлочка"), QStringLiteral("ß € ∑ 𝄞 😀"),
+                             QString(QChar(0xD800)) + QStringLiteral("x"), QStringLiteral("y") + QChar(0xDC00),
+                             QString(QChar(0x7FF)) + QChar(0x800) + QChar(0xFFFD)};
+    {
+        Workbook book = Workbook::createNew();
+        Worksheet& sheet = book.addFirstSheet(QStringLiteral("Тексты"));
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            sheet.setCellText(static_cast<std::uint32_t>(i + 1), 1, texts[i]);
+        book.saveAs(path);
+    }
+    const std::string part = Package::open(path).read("xl/worksheets/sheet1.xml");
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_NE(part.find("<t>" + texts[i].toStdString() + "</t>"), std::string::npos) << i;
+}
+
 TEST(WorkbookValues, SheetsAddedInFrontAndNamesChecked)
 {
     QTemporaryDir dir;

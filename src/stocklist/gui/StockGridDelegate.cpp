@@ -37,6 +37,14 @@ bool IsHeaderOrTotal(const std::optional<RowKind>& kind)
     return kind && *kind != RowKind::Item;
 }
 
+// StockCellBold of a cell drawn as `column` draws its cells, with the kind, row and text given.
+bool BoldText(const StockCell& column, const std::optional<RowKind>& kind, int gridRow, QStringView text)
+{
+    if (column.fixed || IsHeaderOrTotal(kind))
+        return true;
+    return column.alignment != CellAlignment::ByRowKind && gridRow != 0 && text.contains(u'-');
+}
+
 // A folder: the group icon is a closed yellow folder, the subgroup icon a smaller
 // green one with a sheet in it.
 QPixmap FolderIcon(const QColor& fill, bool withSheet)
@@ -72,7 +80,7 @@ class CharacterWidths {
 public:
     explicit CharacterWidths(const QFont& font) : metrics_(font), exactMetrics_(font) { cached_.fill(-1); }
 
-    double estimate(const QString& text)
+    double estimate(QStringView text)
     {
         double sum = 0;
         for (const QChar c : text) {
@@ -148,9 +156,7 @@ StockCell StockCellAt(const StockGridModel& model, int column, int gridRow)
 
 bool StockCellBold(const StockCell& cell)
 {
-    if (cell.fixed || IsHeaderOrTotal(cell.rowKind))
-        return true;
-    return cell.alignment != CellAlignment::ByRowKind && cell.gridRow != 0 && cell.text.contains(u'-');
+    return BoldText(cell, cell.rowKind, cell.gridRow, cell.text);
 }
 
 QString ShownNumberText(const QString& text, int cellWidth, const QFontMetrics& metrics)
@@ -171,14 +177,24 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
     std::vector<int> widths(static_cast<std::size_t>(table.count()), 0);
     const int rows = model.rows();
     const int nameColumn = table.nameColumn();
+    // Each row's kind read once, and its cells without a copy: a large grid is gone
+    // through once for every column.
+    const std::vector<StockGridModel::Row>& cells = model.allRows();
+    std::vector<std::optional<RowKind>> kinds(static_cast<std::size_t>(rows));
+    for (int row = 1; row < rows; ++row)
+        kinds[std::size_t(row)] = StockRowKind(model, row);
 
     for (int column = 0; column < table.count(); ++column) {
         int widest = bold.exact(model.cell(column, 0));   // the caption, bold
         if (column != nameColumn) {
-            StockCell cell;
+            const StockCell drawn = StockCellAt(model, column, 0);   // how the column draws
+            static const QString none;
+            const QString* text = &none;
             const auto widthsOf = [&](int row) -> CharacterWidths& {
-                cell = StockCellAt(model, column, row);
-                return StockCellBold(cell) ? bold : regular;
+                const StockGridModel::Row& cellsOfRow = cells[std::size_t(row)];
+                text = std::size_t(column) < cellsOfRow.size() ? &cellsOfRow[std::size_t(column)] : &none;
+                const std::optional<RowKind> kind = drawn.fixed ? std::nullopt : kinds[std::size_t(row)];
+                return BoldText(drawn, kind, row, *text) ? bold : regular;
             };
             // Estimated for every row, measured exactly for those near the widest: a large
             // grid costs a sum over its characters, not a text layout per cell. Where more
@@ -186,15 +202,15 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
             double estimated = 0;
             for (int row = 1; row < rows; ++row) {
                 CharacterWidths& measure = widthsOf(row);
-                estimated = std::max(estimated, measure.estimate(cell.text));
+                estimated = std::max(estimated, measure.estimate(*text));
             }
             constexpr int MostMeasured = 256;
             int measured = 0;
             for (int row = 1; row < rows && measured < MostMeasured; ++row) {
                 CharacterWidths& measure = widthsOf(row);
-                if (cell.text.isEmpty() || measure.estimate(cell.text) < estimated - 2)
+                if (text->isEmpty() || measure.estimate(*text) < estimated - 2)
                     continue;
-                widest = std::max(widest, measure.exact(cell.text));
+                widest = std::max(widest, measure.exact(*text));
                 ++measured;
             }
             if (measured == MostMeasured)
