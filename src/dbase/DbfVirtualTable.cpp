@@ -213,13 +213,13 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<Bound> bounds;
 
     // A scan in the statement's order: the fields it sorts by; the records that may meet
-    // the bounds, in file order, with their keys; the order to hand them over in (places
-    // in `records`), after those whose key fields cannot be read; the next to hand over.
+    // the bounds with their keys (in file order as they are collected, then in the order
+    // they are handed over), after those whose key fields cannot be read; the next to hand
+    // over.
     std::vector<int> orderColumns;
     std::vector<std::uint32_t> records;
     std::vector<Key> keys;
     std::string keyTexts;
-    std::vector<std::uint32_t> sorted;
     std::vector<std::uint32_t> damaged;
     std::size_t next = 0;
     bool ordered = false;
@@ -229,7 +229,7 @@ struct Cursor : sqlite3_vtab_cursor {
     {
         ordered = false;
         orderColumns.clear();
-        for (auto* list : {&records, &sorted, &damaged})
+        for (auto* list : {&records, &damaged})
             std::vector<std::uint32_t>().swap(*list);
         std::vector<Key>().swap(keys);
         std::string().swap(keyTexts);
@@ -384,11 +384,9 @@ struct Cursor : sqlite3_vtab_cursor {
             codes[entry] = {code, entry};
         }
         SortByCode(codes);
-        sorted.resize(codes.size());
+        std::vector<std::uint32_t> sorted(codes.size());
         for (std::size_t i = 0; i < codes.size(); ++i)
             sorted[i] = codes[i].entry;
-        if (packed == width)
-            return;
         const char* const texts = keyTexts.data();
         const auto before = [&](std::uint32_t a, std::uint32_t b) {
             for (std::size_t k = packed; k < width; ++k) {
@@ -398,7 +396,7 @@ struct Cursor : sqlite3_vtab_cursor {
             }
             return false;
         };
-        for (std::size_t start = 0; start < codes.size();) {
+        for (std::size_t start = 0; start < codes.size() && packed < width;) {
             std::size_t end = start + 1;
             while (end < codes.size() && codes[end].code == codes[start].code)
                 ++end;
@@ -406,6 +404,26 @@ struct Cursor : sqlite3_vtab_cursor {
                 std::stable_sort(sorted.begin() + std::ptrdiff_t(start), sorted.begin() + std::ptrdiff_t(end), before);
             start = end;
         }
+        // The records and their keys in the order they are handed over, so that handing
+        // them over reads them one after the other.
+        std::vector<std::uint32_t> inOrder(sorted.size());
+        std::vector<Key> keysInOrder(keys.size());
+        std::string textsInOrder;
+        textsInOrder.reserve(keyTexts.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            inOrder[i] = records[sorted[i]];
+            for (std::size_t k = 0; k < width; ++k) {
+                Key key = all[std::size_t(sorted[i]) * width + k];
+                if (key.type == SQLITE_TEXT) {
+                    textsInOrder.append(texts + key.offset, key.length);
+                    key.offset = textsInOrder.size() - key.length;
+                }
+                keysInOrder[i * width + k] = key;
+            }
+        }
+        records.swap(inOrder);
+        keys.swap(keysInOrder);
+        keyTexts.swap(textsInOrder);
     }
 
     // Hands over the `next`-th record: the damaged ones, then the sorted ones, whose key
@@ -420,20 +438,19 @@ struct Cursor : sqlite3_vtab_cursor {
             return;
         }
         const std::size_t position = next - damaged.size();
-        if (position >= sorted.size()) {
+        if (position >= records.size()) {
             at = count;
             record = nullptr;
             return;
         }
-        if (position + Ahead < sorted.size()) {
-            const char* later = decoding->RecordAnywhere(records[sorted[position + Ahead]]);
+        if (position + Ahead < records.size()) {
+            const char* later = decoding->RecordAnywhere(records[position + Ahead]);
             for (std::size_t line = 0; line < recordLength; line += 64)
                 __builtin_prefetch(later + line);
         }
-        const std::uint32_t entry = sorted[position];
-        at = records[entry];
+        at = records[position];
         record = decoding->RecordAnywhere(at);
-        const Key* key = keys.data() + entry * orderColumns.size();
+        const Key* key = keys.data() + position * orderColumns.size();
         for (const int column : orderColumns) {
             Decoded& field = fields[std::size_t(column)];
             field.type = key->type;
