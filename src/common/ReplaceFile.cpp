@@ -136,6 +136,7 @@ bool ReplacingFile::write(const char* data, qint64 size)
         done += put;
         position_ += put;
     }
+    end_ = std::max(end_, position_);
     return true;
 }
 
@@ -191,6 +192,7 @@ bool ReplacingFile::copy(int source, qint64* from, qint64 length, bool* readFail
             const ssize_t n = ::copy_file_range(source, from ? &in : nullptr, fd_, &at, wanted(std::size_t(1) << 30), 0);
             if (n > 0) {
                 position_ = at;
+                end_ = std::max(end_, position_);
                 if (from)
                     *from = in;
                 if (length > 0)
@@ -225,6 +227,20 @@ bool ReplacingFile::copy(int source, qint64* from, qint64 length, bool* readFail
         if (length > 0)
             length -= n;
     }
+}
+
+bool ReplacingFile::writeBehind()
+{
+    if (fd_ < 0)
+        return fail(error_ ? error_ : EBADF, Write);
+    end_ = std::max(end_, position_);
+    if (end_ <= behind_)
+        return true;
+    if (::sync_file_range(fd_, behind_, end_ - behind_, SYNC_FILE_RANGE_WRITE) != 0
+        && errno != EINVAL && errno != ENOSYS && errno != ESPIPE && errno != EOPNOTSUPP)
+        return fail(errno, Write);
+    behind_ = end_;
+    return true;
 }
 
 bool ReplacingFile::setMode(mode_t mode)

@@ -69,6 +69,11 @@ public:
     // position; `source`'s own offset stays. A source that ends before them is a read
     // failure (EIO).
     bool copyRangeFrom(int source, qint64 offset, qint64 length, bool* readFailed = nullptr);
+    // Starts writing what was written so far to disk (the kernel's writeback), without
+    // waiting for it: on file systems that allocate blocks late, the rename of commit()
+    // would otherwise start it for the whole file, and the flush wait for all of it. A
+    // failure is a failed write; a file system without it is none.
+    bool writeBehind();
     // The new file's permissions and times, in place of the ones open() gave it.
     bool setMode(mode_t mode);
     bool setTimes(const struct timespec times[2]);
@@ -85,6 +90,8 @@ private:
     FileSync sync_;
     int fd_ = -1;
     qint64 position_ = 0;
+    qint64 end_ = 0;         // the furthest byte written
+    qint64 behind_ = 0;      // where writeBehind() starts next
     int error_ = 0;
     int failedStep_ = 0;
     bool renamed_ = false;

@@ -5,8 +5,45 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tallomir {
+
+namespace {
+
+// A finite value rounded to 15 significant digits: the digits, and the power of ten of
+// the first.
+struct SignificantDigits {
+    bool negative = false;
+    char digits[15];
+    int count = 0;
+    int exponent = 0;
+
+    char at(int position) const   // position 0 = the first significant digit
+    {
+        return position >= 0 && position < count ? digits[position] : '0';
+    }
+};
+
+SignificantDigits DigitsOf(double value)
+{
+    // 15 significant digits as "-d.dddddddddddddde-XX".
+    char scientific[32];
+    const auto scientificEnd =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14).ptr;
+    SignificantDigits d;
+    const char* cursor = scientific;
+    d.negative = *cursor == '-';
+    if (d.negative)
+        ++cursor;
+    for (; cursor < scientificEnd && *cursor != 'e'; ++cursor)
+        if (*cursor != '.')
+            d.digits[d.count++] = *cursor;
+    std::from_chars(cursor + 1 + (cursor[1] == '+'), scientificEnd, d.exponent);
+    return d;
+}
+
+} // namespace
 
 QString FormatThreeDecimals(double value)
 {
@@ -17,47 +54,48 @@ QString FormatThreeDecimals(double value)
         return QString::fromLatin1(text, end - text);
     }
 
-    // 15 significant digits as "-d.dddddddddddddde-XX"; rebuilt below in fixed notation.
-    char scientific[32];
-    const auto scientificEnd =
-        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14).ptr;
-    const char* cursor = scientific;
-    const bool negative = *cursor == '-';
-    if (negative)
-        ++cursor;
-    char digits[15];
-    int digitCount = 0;
-    for (; cursor < scientificEnd && *cursor != 'e'; ++cursor)
-        if (*cursor != '.')
-            digits[digitCount++] = *cursor;
-    int exponent = 0;
-    std::from_chars(cursor + 1 + (cursor[1] == '+'), scientificEnd, exponent);
-
-    const auto digitAt = [&](int position) { // position 0 = the first significant digit
-        return position >= 0 && position < digitCount ? digits[position] : '0';
-    };
-
+    // The digits rebuilt in fixed notation.
+    const SignificantDigits d = DigitsOf(value);
     // At most 309 integer digits, "-", ",", three decimals.
     char fixed[320];
     int length = 0;
-    if (negative)
+    if (d.negative)
         fixed[length++] = '-';
     bool nonZero = false;
-    if (exponent < 0) {
+    if (d.exponent < 0) {
         fixed[length++] = '0';
     } else {
-        for (int position = 0; position <= exponent; ++position) {
-            fixed[length] = digitAt(position);
+        for (int position = 0; position <= d.exponent; ++position) {
+            fixed[length] = d.at(position);
             nonZero |= fixed[length++] != '0';
         }
     }
     fixed[length++] = ',';
     for (int decimal = 1; decimal <= 3; ++decimal) {
-        fixed[length] = digitAt(exponent + decimal);
+        fixed[length] = d.at(d.exponent + decimal);
         nonZero |= fixed[length++] != '0';
     }
-    const int skip = negative && !nonZero ? 1 : 0;
+    const int skip = d.negative && !nonZero ? 1 : 0;
     return QString::fromLatin1(fixed + skip, length - skip);
+}
+
+std::optional<double> ThreeDecimalValue(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const SignificantDigits d = DigitsOf(value);
+    // The thousandths the text shows as an integer: below 10^15, so exact, and divided
+    // by 1000.0 (correctly rounded) the double nearest the text, which is what reading
+    // the text gives. Larger values are read from their text.
+    if (d.exponent + 4 > 15)
+        return ThreeDecimalNumber(FormatThreeDecimals(value));
+    std::int64_t thousandths = 0;
+    for (int position = 0; position <= d.exponent + 3; ++position)
+        thousandths = thousandths * 10 + (d.at(position) - '0');
+    if (thousandths == 0)
+        return 0.0;   // "0,000", never "-0,000"
+    const double shown = static_cast<double>(thousandths) / 1000.0;
+    return d.negative ? -shown : shown;
 }
 
 std::optional<double> ThreeDecimalNumber(QStringView text)

@@ -20,6 +20,9 @@ QString FormatThreeDecimals(double value);
 // "nan", a name), which stays a text wherever it goes.
 std::optional<double> ThreeDecimalNumber(QStringView text);
 
+// ThreeDecimalNumber(FormatThreeDecimals(value)), the very double, made without the text.
+std::optional<double> ThreeDecimalValue(double value);
+
 // Text of the accounting tables: code page 866 bytes to Unicode.
 QString OemToAnsiText(QByteArrayView oemBytes);
 

@@ -4,6 +4,7 @@
 // into SQLite and written back to its file afterwards. Either is made again when its file
 // has changed since.
 
+#include "dbase/ChangedRecords.h"
 #include "dbase/DbfTable.h"
 #include "dbase/DbfVirtualTable.h"
 
@@ -61,10 +62,7 @@ public:
     // the same file as converting every record. Otherwise, or at any doubt, every record
     // is converted. For files this program wrote and replaces only by a rename, whose
     // identities the caller found unchanged since they reached the disk. Used once.
-    struct Earlier {
-        std::filesystem::path target;
-        std::filesystem::path source;
-    };
+    using Earlier = EarlierFiles;
     void ConvertedBefore(const QString& name, Earlier earlier);
     // The records all connections of this process took from such earlier files.
     static std::uint64_t TakenFromEarlier();
@@ -106,7 +104,9 @@ private:
     bool Current(const Table& table) const;
     // A new entry for `file`, read now (its size and time taken first: a change while we
     // read shows as a change next time).
-    Table Read(const std::filesystem::path& file) const;
+    // `everyRecord`: deleted records are taken as live ones (the caller reads records by
+    // their number in the file).
+    Table Read(const std::filesystem::path& file, bool everyRecord = false) const;
     void Copy(const QString& key, Table entry);
     void ReadInPlace(const QString& key, Table entry, bool checkNumbers);
     void Remember(Table& table) const;

@@ -31,6 +31,25 @@ QString ItemText(const ItemTexts& item, StockValue value)
     return {};
 }
 
+std::optional<double> ValueOf(const ItemTexts& item, StockValue value)
+{
+    const ItemNumbers& n = item.numbers;
+    switch (value) {
+    case StockValue::ListPrice: return n.listPrice;
+    case StockValue::ManufacturerPrice: return n.manufacturerPrice;
+    case StockValue::AveragePrice: return n.averagePrice;
+    case StockValue::Norm: return n.norm;
+    case StockValue::Quantity: return n.quantity;
+    case StockValue::WrittenOut: return n.writtenOut;
+    case StockValue::FreeBalance: return n.freeBalance;
+    case StockValue::None:
+    case StockValue::ItemNumber:
+    case StockValue::Name:
+    case StockValue::Unit: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<double> TotalOf(const RunningSums& sums, StockValue value)
 {
     switch (value) {

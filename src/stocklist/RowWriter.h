@@ -24,7 +24,19 @@ struct RunningSums {
     RunningSums& operator+=(const RunningSums& other);
 };
 
-// One item as the writers get it: every value already made into its display text.
+// An item's numbers, from which its texts are made.
+struct ItemNumbers {
+    double listPrice = 0;
+    double manufacturerPrice = 0;
+    double averagePrice = 0;
+    double norm = 0;
+    double quantity = 0;
+    double writtenOut = 0;
+    double freeBalance = 0;
+};
+
+// One item as the writers get it: the values a target shows made into their display
+// texts, and the numbers behind the prices, the norm and the quantities.
 struct ItemTexts {
     QString number;             // nomenclature number (IN)
     QString name;
@@ -36,10 +48,15 @@ struct ItemTexts {
     QString quantity;           // current quantity
     QString writtenOut;
     QString freeBalance;
+    // Whether a target shows their texts or not: a worksheet takes the numbers.
+    ItemNumbers numbers;
 };
 
 // The text of `value` for an item; "" for StockValue::None.
 QString ItemText(const ItemTexts& item, StockValue value);
+// The number behind `value` of an item; none for the values that are texts (the
+// nomenclature number, the name, the unit) and for StockValue::None.
+std::optional<double> ValueOf(const ItemTexts& item, StockValue value);
 // The sum of `value` for a total row; none for the values that are not summed (the
 // number, the texts, the norm) and for StockValue::None, whose cells totals leave empty.
 std::optional<double> TotalOf(const RunningSums& sums, StockValue value);

@@ -27,8 +27,9 @@ SheetRowWriter::SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, i
 
 bool SheetRowWriter::Shows(StockValue value) const
 {
-    return std::any_of(columns_.begin(), columns_.end(),
-                       [value](const SheetColumn& column) { return column.shows.value == value; });
+    return std::any_of(columns_.begin(), columns_.end(), [value](const SheetColumn& column) {
+        return !column.numeric && column.shows.value == value;
+    });
 }
 
 void SheetRowWriter::setText(std::uint32_t row, int column, const QString& text)
@@ -84,14 +85,18 @@ void SheetRowWriter::WriteItemRow(bool shaded, const ItemTexts& item)
 {
     const std::uint32_t r = excelRow_;
     for (const SheetColumn& column : columns_) {
-        const QString text = ItemText(item, column.shows.value);
+        const std::optional<double> value = column.numeric ? ValueOf(item, column.shows.value) : std::nullopt;
+        if (!value) {
+            setText(r, column.column, ItemText(item, column.shows.value));
+            continue;
+        }
         // The number the grid's text shows, so that a sum over the items is the total and
-        // the sheet reads digit for digit as the grid; a text that is no number stays one.
-        const std::optional<double> number = column.numeric ? ThreeDecimalNumber(text) : std::nullopt;
-        if (number)
-            sheet_.setCellNumber(r, column.column, *number);
+        // the sheet reads digit for digit as the grid; a value whose text is no number
+        // ("inf") goes in as that text.
+        if (const std::optional<double> shown = ThreeDecimalValue(*value))
+            sheet_.setCellNumber(r, column.column, *shown);
         else
-            setText(r, column.column, text);
+            setText(r, column.column, FormatThreeDecimals(*value));
     }
     if (shaded)
         sheet_.range(CellRect{r, nameColumn_, r, lastColumn_}).setFillColor(SheetLightBlue);

@@ -1,8 +1,9 @@
 #pragma once
 // The worksheet side of the row writers: which cells, widths, colours and fonts each row
 // of the stock list gets on a sheet, in the worksheet columns of the view's column table.
-// Item values arrive as the three-decimal texts the grid shows and go in as the numbers
-// those texts show; totals go in as numbers too, so that a user can calculate with both.
+// Item values go in as the numbers the grid's three-decimal texts show, made from the
+// item's numbers without those texts; totals go in as numbers too, so that a user can
+// calculate with both.
 
 #include "common/ViewMode.h"
 #include "stocklist/RowWriter.h"
@@ -24,7 +25,8 @@ public:
     // Starts on an empty sheet; its rows are written from row 2 on.
     SheetRowWriter(Worksheet& sheet, ViewMode view, int priceKind, int balanceKind);
 
-    // Whether an item's `value` goes on the sheet: the pass makes the texts of those alone.
+    // Whether an item's `value` goes on the sheet as its text: the pass makes the texts of
+    // those alone (the numbers are taken from ItemTexts::numbers).
     bool Shows(StockValue value) const;
 
     void WriteReportHeader();

@@ -297,6 +297,7 @@ PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
         const double quantity = NumberAt(query1, FieldKOLVS) + NumberAt(query1, FieldKOLPRIH)
                                 - NumberAt(query1, FieldKOLRASH);
         const double freeBalance = quantity - writtenOut;
+        const double norm = NumberAt(query1, FieldKOLNORM);
 
         item.number = TextAt(query1, FieldIN);
         item.name = TextAt(query1, FieldNAME);
@@ -304,10 +305,11 @@ PassOutcome RunStockListPass(dbase::Query& query1, const GroupDirectory& groups,
         item.listPrice = textOf(showsListPrice, listPrice);
         item.manufacturerPrice = textOf(showsManufacturerPrice, manufacturerPrice);
         item.averagePrice = textOf(showsAveragePrice, averagePrice);
-        item.norm = showsNorm ? FormatThreeDecimals(NumberAt(query1, FieldKOLNORM)) : QString();
+        item.norm = textOf(showsNorm, norm);
         item.quantity = textOf(showsQuantity, quantity);
         item.writtenOut = textOf(showsWrittenOut, writtenOut);
         item.freeBalance = textOf(showsFreeBalance, freeBalance);
+        item.numbers = {listPrice, manufacturerPrice, averagePrice, norm, quantity, writtenOut, freeBalance};
 
         subgroupSums += RunningSums{quantity, writtenOut, freeBalance, averagePrice, listPrice,
                                     manufacturerPrice};

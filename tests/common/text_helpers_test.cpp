@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
 #include <limits>
+#include <vector>
 
 using namespace tallomir;
 
@@ -79,6 +84,47 @@ TEST(ThreeDecimalNumber, AnyOtherTextIsNoNumber)
         EXPECT_FALSE(ThreeDecimalNumber(text)) << QString::fromUtf16(text).toStdString();
     // The largest double shown with 15 digits reads back above it.
     EXPECT_FALSE(ThreeDecimalNumber(FormatThreeDecimals(std::numeric_limits<double>::max())));
+}
+
+// The number a value's text shows, made without the text, is the very double reading the
+// text gives (its sign of zero included), over values of every size and the edges where
+// the fifteenth digit rounds into the thousandths; none where the text is no number.
+TEST(ThreeDecimalValue, IsTheNumberOfTheText)
+{
+    const auto same = [](double value) {
+        const std::optional<double> made = ThreeDecimalValue(value);
+        const std::optional<double> read = ThreeDecimalNumber(FormatThreeDecimals(value));
+        if (made.has_value() != read.has_value())
+            return false;
+        return !made || std::memcmp(&*made, &*read, sizeof(double)) == 0;
+    };
+    std::vector<double> values = {0.0, -0.0, 2.5, -2.9999, 0.1 + 0.2, 1.0 - 0.9, -0.0005, -0.001, 0.0009999999999999,
+                                  999999999999.9995, 999999999999.999, 1e12, 9999999999999.5, 1e15, 1e20, 1e300,
+                                  123456789012345.678, 4.9e-324, -4.9e-324, 2.2250738585072014e-308,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::uint64_t seed = 12345;
+    const auto next = [&] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+    for (int i = 0; i < 200000; ++i) {
+        // Thousandths as the tables hold them, their neighbours one step away, sums of a
+        // few, values of every decade, and any bit pattern.
+        const double thousandths = double(std::int64_t(next() >> 20) % 100000000000) / 1000;
+        values.push_back(thousandths);
+        values.push_back(std::nextafter(thousandths, 1e300));
+        values.push_back(-std::nextafter(thousandths, -1e300));
+        values.push_back(thousandths * 3 - 0.7 + 0.1);
+        values.push_back(double(next() >> 11) / double(1ull << 53) * std::pow(10.0, int(next() % 40) - 20));
+        const std::uint64_t bits = next();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    int different = 0;
+    for (const double value : values)
+        if (!same(value) && ++different <= 10)
+            ADD_FAILURE() << std::setprecision(17) << value << ": " << FormatThreeDecimals(value).toStdString();
+    EXPECT_EQ(different, 0);
 }
 
 TEST(FoldCase, FoldsCyrillicIncludingYoAndLatin)

@@ -381,28 +381,38 @@ TEST_F(WorkbookRowsTest, AWorkbookNothingOpensIsNamedToTheUser)
 
 } // namespace
 
-// The pass makes an item's texts only for what some target shows: a workbook asks for the
-// values of its sheet columns alone (not the number or the unit, which the sheet has not).
-TEST(SheetRowWriter, ShowsTheValuesOfItsSheetColumnsAlone)
+// The pass makes an item's texts only for what some target shows: a workbook asks for
+// the texts of its sheet columns that hold texts alone (the name: not the number or the
+// unit, which the sheet has not, nor the numbers, which it takes as numbers).
+TEST(SheetRowWriter, ShowsTheTextsOfItsSheetColumnsAlone)
 {
-    using V = StockValue;
-    struct Case {
-        Layout layout;
-        std::vector<V> shown;
-    };
-    const Case cases[] = {
-        {Layouts[0], {V::Name, V::Quantity}},
-        {Layouts[1], {V::Name, V::FreeBalance}},
-        {Layouts[2], {V::Name, V::ListPrice, V::Norm, V::Quantity, V::WrittenOut, V::FreeBalance}},
-        {Layouts[3], {V::Name, V::ManufacturerPrice, V::Norm, V::Quantity, V::WrittenOut, V::FreeBalance}},
-    };
-    for (const Case& c : cases) {
+    for (const Layout& layout : Layouts) {
         FormatTable formats;
         Worksheet sheet(QStringLiteral("01.03.2024"), formats);
-        const SheetRowWriter rows(sheet, c.layout.view, c.layout.kinds.price, c.layout.kinds.balance);
-        for (int value = int(V::None); value <= int(V::FreeBalance); ++value) {
-            const bool expected = std::find(c.shown.begin(), c.shown.end(), V(value)) != c.shown.end();
-            EXPECT_EQ(rows.Shows(V(value)), expected) << "view " << int(c.layout.view) << ", value " << value;
-        }
+        const SheetRowWriter rows(sheet, layout.view, layout.kinds.price, layout.kinds.balance);
+        for (int value = int(StockValue::None); value <= int(StockValue::FreeBalance); ++value)
+            EXPECT_EQ(rows.Shows(StockValue(value)), StockValue(value) == StockValue::Name)
+                << "view " << int(layout.view) << ", value " << value;
+    }
+}
+
+// Item values on the sheet are the numbers the grid's texts show, though the pass makes
+// no text of them for the sheet: a pass into the workbook alone gives the same cells as
+// one beside the grid.
+TEST_F(WorkbookRowsTest, AWorkbookAloneGetsTheNumbersTheGridShows)
+{
+    for (const Layout& layout : Layouts) {
+        const QJsonObject beside = ReadWithOpenpyxl(exportSheet(layout))[u"data"].toObject();
+        PassOptions options;
+        options.view = layout.view;
+        options.priceKind = layout.kinds.price;
+        options.balanceKind = layout.kinds.balance;
+        options.showZero = true;
+        options.fillGrid = false;
+        RecordedOpener opener;
+        WorkbookRowWriter workbook(chain.messages, QStringLiteral("Основной"), chain.snapshotDir(), opener);
+        EXPECT_TRUE(chain.run(options, &workbook).empty());
+        const QJsonObject alone = ReadWithOpenpyxl(workbook.result().path)[u"data"].toObject();
+        EXPECT_EQ(alone, beside) << "view " << int(layout.view);
     }
 }

@@ -46,7 +46,7 @@ std::vector<StockGridModel::Row> PassChain::run(const PassOptions& options, RowW
     session.setStockQuery(query.sql);
     ExportJob& job = session.job();
     job.HiddenGroupsFilter = query.hiddenGroupsFilter;
-    job.FillGrid = true;
+    job.FillGrid = options.fillGrid;
     job.View = options.view;
     job.SetKindsOf(task);
     if (workbook)

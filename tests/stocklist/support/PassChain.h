@@ -31,6 +31,7 @@ struct PassOptions {
     std::optional<int> balanceKind = BalanceCurrent;
     QString hiddenGroups;
     QString store = QStringLiteral("1");
+    bool fillGrid = true;   // false: the workbook given to run() is the pass's only target
 };
 
 inline const QDate TreeMonth{2024, 3, 15};
