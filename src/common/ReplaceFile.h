@@ -11,9 +11,11 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
-struct stat;
 struct timespec;
 
 namespace tallomir {
@@ -97,6 +99,19 @@ private:
     bool renamed_ = false;
     bool done_ = false;
 };
+
+// One file flushed by SyncFilesToDisk: its status as opened for the flush, and "" or why
+// it could not be opened or flushed (in Russian).
+struct FileFlush {
+    bool opened = false;
+    struct stat status {};
+    QString failure;
+};
+
+// Flushes each of the ordinary files `paths` to disk, bytes and identity, all at once
+// (each on a thread of its own, so that the file system's waits for the disk overlap, or
+// one after another when no thread is to be had); the results in the order of `paths`.
+std::vector<FileFlush> SyncFilesToDisk(const std::vector<std::filesystem::path>& paths);
 
 // The name of the temporary a replacement of the file `name` in its folder writes
 // (mkstemp's six characters at the end), cut to fit a folder entry.

@@ -264,24 +264,6 @@ QString WriteRecords(const QString& snapshotDir, const Records& records, FileSyn
         .arg(SourcesFile(snapshotDir), reason);
 }
 
-// Flushes the file `path` to disk, bytes and identity; `identity` gets what it is.
-// Returns "" or the cause.
-QString SyncToDisk(const std::filesystem::path& path, FileIdentity& identity)
-{
-    struct stat status {};
-    int error = 0;
-    QString why;
-    const int fd = OpenRegularFile(path, &status, &error, &why);
-    if (fd < 0)
-        return why;
-    identity = IdentityOf(status);
-    if (::fsync(fd) != 0)
-        why = SystemErrorText(errno);
-    if (::close(fd) != 0 && why.isEmpty())
-        why = SystemErrorText(errno);
-    return why;
-}
-
 void LogIfFailed(EventLog& log, const QString& line)
 {
     if (!line.isEmpty())
@@ -448,22 +430,29 @@ QString NoteWorkingTablesWritten(const QString& snapshotDir)
     // that says so: a power loss before the record is on disk leaves an older record (or
     // none), whose identities the new files do not have.
     Records records = ReadRecords(snapshotDir);
-    QString unsynced;
+    std::vector<const char*> names;
+    QStringList files;
+    std::vector<std::filesystem::path> paths;
     for (const char* name : TargetNames) {
-        const auto found = records.find(QString::fromLatin1(name));
-        if (found == records.end())
-            continue;
-        Recorded& entry = found->second;
-        const QString file = Join(snapshotDir, QString::fromLatin1(name));
-        FileIdentity now;
-        const QString why = SyncToDisk(NativePath(file), now);
-        if (IsWorkingTable(name))
+        if (records.count(QString::fromLatin1(name))) {
+            names.push_back(name);
+            files << Join(snapshotDir, QString::fromLatin1(name));
+            paths.push_back(NativePath(files.back()));
+        }
+    }
+    const std::vector<FileFlush> flushes = SyncFilesToDisk(paths);
+    QString unsynced;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Recorded& entry = records[QString::fromLatin1(names[i])];
+        const FileFlush& flush = flushes[i];
+        const FileIdentity now = flush.opened ? IdentityOf(flush.status) : FileIdentity();
+        if (IsWorkingTable(names[i]))
             entry.copyIdentity = now;
-        entry.synced = why.isEmpty() && now == entry.copyIdentity;
-        if (!why.isEmpty() && unsynced.isEmpty())
+        entry.synced = flush.failure.isEmpty() && now == entry.copyIdentity;
+        if (!flush.failure.isEmpty() && unsynced.isEmpty())
             unsynced = QStringLiteral("ВНИМАНИЕ! Не удалось сохранить на диске файл %1 (%2). Следующее обновление "
                                       "скопирует и преобразует таблицы заново.")
-                           .arg(file, why);
+                           .arg(files[qsizetype(i)], flush.failure);
     }
     const QString unrecorded = WriteRecords(snapshotDir, records, FileSync::ToDisk);
     return unrecorded.isEmpty() ? unsynced : unrecorded;
