@@ -386,8 +386,9 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
             Drop(key);
         }
     }
-    // Of several tables read together, the one with the most records is read in place: the
-    // engine scans it once in file order and indexes the copied others for the join.
+    // Of several tables read together, the one with the most records is scanned once in
+    // file order; the others are read in place too and offer the engine lookups by a
+    // numeric key for the join (InPlaceTables::Role).
     std::map<QString, Table> fresh;
     QString largest;
     std::size_t most = 0;
@@ -401,7 +402,7 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
         }
     }
     for (const auto& [key, current] : found) {
-        const bool copied = key == targetKey || key != largest;
+        const bool copied = key == targetKey;
         if (current) {
             Table& loaded = tables_.at(key);
             if (loaded.inPlace && copied) {
@@ -415,6 +416,8 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
         } else {
             ReadInPlace(key, std::move(fresh.at(key)), checkNumbers);
         }
+        using Role = InPlaceTables::Role;
+        inPlace_->SetRole(key, found.size() == 1 ? Role::Alone : (key == largest ? Role::Scanned : Role::LookedUp));
     }
 }
 

@@ -39,9 +39,10 @@ public:
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
     // regard to case) a current table of the connection, `target` (the table the statement
-    // changes, if any) a copied one. A statement that reads several tables gets them all
-    // copied: only there can the engine index a join. Throws SqlError or DbfError (a
-    // damaged number is found as the table is read, whichever way).
+    // changes, if any) a copied one. Of several tables a statement reads, the largest is
+    // scanned as the outer loop and the others are found by their join key (see
+    // InPlaceTables::Role). Throws SqlError or DbfError (a damaged number is found as the
+    // table is read, whichever way).
     // `checkNumbers` false leaves the numbers of a table read in place unchecked for a
     // caller that reads every row to the end and stops at the first damaged one anyway;
     // the next statement prepared with the check makes it.

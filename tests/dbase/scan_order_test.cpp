@@ -68,25 +68,13 @@ protected:
     void Connect()
     {
         database_.disconnect();
-        database_.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch_.path().string()) + u'/',
-                              QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
-        database_.connect();
+        ConnectTo(database_, scratch_);
     }
 
-    // Every row of `statement`, every field as text.
     QStringList Rows(const QString& statement)
     {
         Query query(database_);
-        query.sql() = QStringList{statement};
-        query.open();
-        QStringList rows;
-        for (query.first(); !query.eof(); query.next()) {
-            QStringList fields;
-            for (int i = 0; i < query.fieldCount(); ++i)
-                fields.append(query.field(i).isNull() ? QStringLiteral("NULL") : query.field(i).toString());
-            rows.append(fields.join(u'|'));
-        }
-        return rows;
+        return RowsOf(query, statement);
     }
 
     QString Plan(const QString& statement)
@@ -101,8 +89,8 @@ protected:
     }
 
     // The rows of each statement three ways: the scan sorting them, the engine sorting
-    // what the scan hands it, and the engine sorting the table copied into it (as a
-    // statement that changes the table leaves it).
+    // what the scan hands it, and the engine sorting both tables copied into it (as a
+    // statement that changes a table leaves it), joined in the same order.
     void ExpectTheEnginesOrder(const std::vector<QString>& statements)
     {
         std::vector<QStringList> scanned, sorted;
@@ -113,9 +101,11 @@ protected:
             for (const QString& statement : statements)
                 sorted.push_back(Rows(statement));
         }
-        Query change(database_);
-        change.sql() = QStringList{QStringLiteral("DELETE FROM alx_ost WHERE 0")};
-        change.execSql();
+        for (const char* table : {"alx_ost", "alx_edizm"}) {
+            Query change(database_);
+            change.sql() = QStringList{QStringLiteral("DELETE FROM %1 WHERE 0").arg(QLatin1StringView(table))};
+            change.execSql();
+        }
         for (std::size_t i = 0; i < statements.size(); ++i) {
             EXPECT_FALSE(scanned[i].isEmpty()) << statements[i].toStdString();
             EXPECT_EQ(scanned[i], sorted[i]) << statements[i].toStdString();
