@@ -416,15 +416,17 @@ struct Cursor : sqlite3_vtab_cursor {
         // The engine compares a numeric column with a value as a number when the value
         // reads as one (a text "3" too); any other value equals nothing.
         std::optional<LookupKey> key;
-        sqlite3_value* number = sqlite3_value_dup(value);
+        const int type = sqlite3_value_type(value);
+        sqlite3_value* number = type == SQLITE_TEXT ? sqlite3_value_dup(value) : value;
         if (!number)
             throw std::bad_alloc();
-        switch (sqlite3_value_numeric_type(number)) {
+        switch (type == SQLITE_TEXT ? sqlite3_value_numeric_type(number) : type) {
         case SQLITE_INTEGER: key = KeyOf({true, sqlite3_value_int64(number), 0}); break;
         case SQLITE_FLOAT: key = KeyOf({false, 0, sqlite3_value_double(number)}); break;
         default: break;
         }
-        sqlite3_value_free(number);
+        if (number != value)
+            sqlite3_value_free(number);
         if (!key)
             return;
         std::shared_ptr<const Lookup>& lookup = table.lookups[column];
