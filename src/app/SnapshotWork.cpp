@@ -3,10 +3,13 @@
 #include "common/Error.h"
 #include "common/EventLog.h"
 #include "common/StoreTask.h"
+#include "source/FileCopy.h"
 #include "source/SourceSnapshot.h"
 #include "stocklist/ExportSession.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace tallomir {
 
@@ -40,6 +43,30 @@ public:
 
 private:
     ExportSession& session_;
+};
+
+// Removes the files handed over on a thread of its own; waits for it when destroyed.
+// Those it cannot take (no thread to be had) stay with the caller.
+class FreeBeside {
+public:
+    explicit FreeBeside(std::vector<std::filesystem::path>& files)
+    {
+        try {
+            remover_ = std::thread([taken = files] { RemoveRetired(taken); });
+            files.clear();
+        } catch (const std::system_error&) {
+        }
+    }
+    ~FreeBeside()
+    {
+        if (remover_.joinable())
+            remover_.join();
+    }
+    FreeBeside(const FreeBeside&) = delete;
+    FreeBeside& operator=(const FreeBeside&) = delete;
+
+private:
+    std::thread remover_;
 };
 
 } // namespace
@@ -84,13 +111,17 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         lock = SnapshotLock::Acquire(snapshotDir, context.lockWait);
 
     const QDate today = context.today ? context.today() : QDate::currentDate();
-    const SnapshotCopy copy = CopySourceTablesReusing(
+    SnapshotCopy copy = CopySourceTablesReusing(
         task.accountingDir, snapshotDir, context.templateDir, today, context.log, context.messages,
         [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
     retired.insert(retired.end(), copy.retired.begin(), copy.retired.end());
     if (!copy.copied)
         throw Error(copy.failure.isEmpty() ? SourceCopyFailure(task.accountingDir) : copy.failure);
 
+    // Once the working tables are made, the copies they replaced are read no more: their
+    // space is freed beside the pass (tens of milliseconds for the big ones), before the
+    // list is shown.
+    std::optional<FreeBeside> freeing;
     try {
         Disconnect disconnectAtEnd(session);
         Report(progress, ConversionStarts);
@@ -103,10 +134,11 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
             session.lastPass().forget();
             if (copy.earlierStock)
                 session.Database1.convertedBefore(QStringLiteral("alx_ost"), copy.earlierStock->stockTable,
-                                                  copy.earlierStock->balance);
+                                                  copy.earlierStock->balance, std::move(copy.earlierStock->begun));
             session.ToAlxConvertClick();
             if (const QString unrecorded = NoteWorkingTablesWritten(snapshotDir); !unrecorded.isEmpty())
                 context.log.WriteLog(unrecorded);
+            freeing.emplace(retired);
         }
         Report(progress, QueryStarts);
         pass();

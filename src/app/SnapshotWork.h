@@ -31,8 +31,10 @@ PassOutcome RunSessionPass(ExportSession& session, const PassTargets& targets, c
 // then runs `pass`, which sets the query and the job and runs the pass. The connection
 // and the lock are given up on return, also when something threw; after a failure the
 // next run converts again (kept working tables may be what failed). The old copies the
-// snapshot replaced are put into `retired` as soon as they are known: the caller frees
-// them (RemoveRetired) once nothing it shows waits for that. `progress` hears (position,
+// snapshot replaced are put into `retired` as soon as they are known; once a conversion has
+// replaced the working tables they are freed here, on a thread of their own beside the pass
+// (waited for before returning), and what is left in `retired` the caller frees
+// (RemoveRetired) once nothing it shows waits for that. `progress` hears (position,
 // RefreshProgressMaximum) from 0 to the end.
 void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const QString& snapshotDir,
                    std::optional<SnapshotLock> lock, const PassProgress& progress,

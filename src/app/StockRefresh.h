@@ -96,9 +96,10 @@ struct RefreshResult {
     std::vector<StockGridModel::Row> rows;   // caption row first, for StockGridModel::replaceAll
     ViewMode view = ViewMode::Simple;  // the view the rows were laid out for
     GroupTree groupTree;               // for the group tree viewer
-    // The old copies the snapshot replaced, still taking their space: free them with
-    // RemoveRetired once the list is shown (nothing in this refresh reads them). Empty
-    // after a failure, which has freed them itself.
+    // The old copies the snapshot replaced that still take their space (those a conversion
+    // replaced are freed beside the pass): free them with RemoveRetired once the list is
+    // shown (nothing in this refresh reads them). Empty after a failure, which has freed
+    // them itself.
     std::vector<std::filesystem::path> retiredCopies;
     // With RefreshRequest::recordChanges: what changed since the previous list of the
     // store and view (nothing compared when there was none, or its record was not whole).

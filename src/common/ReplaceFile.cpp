@@ -1,6 +1,7 @@
 #include "common/ReplaceFile.h"
 
 #include "common/FileName.h"
+#include "common/RegularFile.h"
 #include "common/SystemErrorText.h"
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +69,36 @@ int SyncFolder(const QByteArray& folder)
 }
 
 } // namespace
+
+std::vector<FileFlush> SyncFilesToDisk(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<FileFlush> flushes(paths.size());
+    const auto flush = [&](std::size_t i) {
+        FileFlush& result = flushes[i];
+        int error = 0;
+        const int fd = OpenRegularFile(paths[i], &result.status, &error, &result.failure);
+        if (fd < 0)
+            return;
+        result.opened = true;
+        if (::fsync(fd) != 0)
+            result.failure = SystemErrorText(errno);
+        if (::close(fd) != 0 && result.failure.isEmpty())
+            result.failure = SystemErrorText(errno);
+    };
+    std::vector<std::thread> flushers;
+    std::size_t started = 0;
+    try {
+        for (; started + 1 < paths.size(); ++started)
+            flushers.emplace_back(flush, started);
+    } catch (const std::system_error&) {
+        // No more threads: the rest here, one after another.
+    }
+    for (std::size_t i = started; i < paths.size(); ++i)
+        flush(i);
+    for (std::thread& flusher : flushers)
+        flusher.join();
+    return flushes;
+}
 
 QByteArray TemporaryNamePattern(const QByteArray& name)
 {
@@ -136,6 +169,7 @@ bool ReplacingFile::write(const char* data, qint64 size)
         done += put;
         position_ += put;
     }
+    end_ = std::max(end_, position_);
     return true;
 }
 
@@ -191,6 +225,7 @@ bool ReplacingFile::copy(int source, qint64* from, qint64 length, bool* readFail
             const ssize_t n = ::copy_file_range(source, from ? &in : nullptr, fd_, &at, wanted(std::size_t(1) << 30), 0);
             if (n > 0) {
                 position_ = at;
+                end_ = std::max(end_, position_);
                 if (from)
                     *from = in;
                 if (length > 0)
@@ -225,6 +260,20 @@ bool ReplacingFile::copy(int source, qint64* from, qint64 length, bool* readFail
         if (length > 0)
             length -= n;
     }
+}
+
+bool ReplacingFile::writeBehind()
+{
+    if (fd_ < 0)
+        return fail(error_ ? error_ : EBADF, Write);
+    end_ = std::max(end_, position_);
+    if (end_ <= behind_)
+        return true;
+    if (::sync_file_range(fd_, behind_, end_ - behind_, SYNC_FILE_RANGE_WRITE) != 0
+        && errno != EINVAL && errno != ENOSYS && errno != ESPIPE && errno != EOPNOTSUPP)
+        return fail(errno, Write);
+    behind_ = end_;
+    return true;
 }
 
 bool ReplacingFile::setMode(mode_t mode)

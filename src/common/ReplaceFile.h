@@ -11,9 +11,11 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
-struct stat;
 struct timespec;
 
 namespace tallomir {
@@ -69,6 +71,11 @@ public:
     // position; `source`'s own offset stays. A source that ends before them is a read
     // failure (EIO).
     bool copyRangeFrom(int source, qint64 offset, qint64 length, bool* readFailed = nullptr);
+    // Starts writing what was written so far to disk (the kernel's writeback), without
+    // waiting for it: on file systems that allocate blocks late, the rename of commit()
+    // would otherwise start it for the whole file, and the flush wait for all of it. A
+    // failure is a failed write; a file system without it is none.
+    bool writeBehind();
     // The new file's permissions and times, in place of the ones open() gave it.
     bool setMode(mode_t mode);
     bool setTimes(const struct timespec times[2]);
@@ -85,11 +92,26 @@ private:
     FileSync sync_;
     int fd_ = -1;
     qint64 position_ = 0;
+    qint64 end_ = 0;         // the furthest byte written
+    qint64 behind_ = 0;      // where writeBehind() starts next
     int error_ = 0;
     int failedStep_ = 0;
     bool renamed_ = false;
     bool done_ = false;
 };
+
+// One file flushed by SyncFilesToDisk: its status as opened for the flush, and "" or why
+// it could not be opened or flushed (in Russian).
+struct FileFlush {
+    bool opened = false;
+    struct stat status {};
+    QString failure;
+};
+
+// Flushes each of the ordinary files `paths` to disk, bytes and identity, all at once
+// (each on a thread of its own, so that the file system's waits for the disk overlap, or
+// one after another when no thread is to be had); the results in the order of `paths`.
+std::vector<FileFlush> SyncFilesToDisk(const std::vector<std::filesystem::path>& paths);
 
 // The name of the temporary a replacement of the file `name` in its folder writes
 // (mkstemp's six characters at the end), cut to fit a folder entry.

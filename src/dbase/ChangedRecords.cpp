@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 #include <sys/mman.h>
 #include <thread>
@@ -60,11 +61,12 @@ std::uint32_t U32(const unsigned char* p)
 std::size_t U16(const unsigned char* p) { return std::size_t(p[0]) | std::size_t(p[1]) << 8; }
 
 constexpr unsigned char DeletedFlag = '*';
+constexpr unsigned char EndMark = 0x1A;
 
 } // namespace
 
-std::optional<std::vector<std::size_t>> ChangedRecords(const std::filesystem::path& now,
-                                                       const std::filesystem::path& earlier, std::size_t most)
+std::optional<Changes> ChangedRecords(const std::filesystem::path& now, const std::filesystem::path& earlier,
+                                      std::size_t share)
 {
     const Mapped a(now);
     const Mapped b(earlier);
@@ -78,34 +80,47 @@ std::optional<std::vector<std::size_t>> ChangedRecords(const std::filesystem::pa
         || count > (a.size() - headerLength) / recordLength || a.bytes()[0] != b.bytes()[0]
         || std::memcmp(a.bytes() + 4, b.bytes() + 4, headerLength - 4) != 0)
         return std::nullopt;
+    const std::size_t most = std::max<std::size_t>(count / std::max<std::size_t>(share, 1), 64);
 
     // Slices of the records compared on several cores; runs of records compared at once,
-    // record by record only where a run differs.
+    // record by record only where a run differs. Each slice counts its deleted records,
+    // so that a changed record's live number is known without another pass.
     constexpr std::size_t RunRecords = 256;
     const std::size_t slices = count < 16 * 4096 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::vector<std::size_t>> found(slices);
+    struct Slice {
+        std::vector<ChangedRecord> found;   // `live` counted from the slice's start
+        std::size_t deleted = 0;
+    };
+    std::vector<Slice> parts(slices);
     std::atomic<bool> unlike{false};
     std::atomic<std::size_t> changed{0};
     const auto compare = [&](std::size_t slice) {
+        Slice& part = parts[slice];
         const std::size_t first = count * slice / slices;
         const std::size_t end = count * (slice + 1) / slices;
         for (std::size_t run = first; run < end && !unlike.load(std::memory_order_relaxed); run += RunRecords) {
             const std::size_t runEnd = std::min(end, run + RunRecords);
             const std::size_t at = headerLength + run * recordLength;
-            if (std::memcmp(a.bytes() + at, b.bytes() + at, (runEnd - run) * recordLength) == 0)
-                continue;
+            const bool same = std::memcmp(a.bytes() + at, b.bytes() + at, (runEnd - run) * recordLength) == 0;
             for (std::size_t record = run; record < runEnd; ++record) {
                 const unsigned char* x = a.bytes() + headerLength + record * recordLength;
                 const unsigned char* y = b.bytes() + headerLength + record * recordLength;
-                if (std::memcmp(x, y, recordLength) == 0)
-                    continue;
-                // A record deleted or brought back moves every live record after it.
-                if (*x != *y || changed.fetch_add(1, std::memory_order_relaxed) >= most) {
+                // The reader takes a counted record that starts with the end mark for a
+                // table cut short: that is for the reader to say.
+                if (*x == EndMark) {
                     unlike = true;
                     return;
                 }
-                if (*x != DeletedFlag)
-                    found[slice].push_back(record);
+                if (!same && std::memcmp(x, y, recordLength) != 0) {
+                    // A record deleted or brought back moves every live record after it.
+                    if (*x != *y || changed.fetch_add(1, std::memory_order_relaxed) >= most) {
+                        unlike = true;
+                        return;
+                    }
+                    if (*x != DeletedFlag)
+                        part.found.push_back({record, record - first - part.deleted});
+                }
+                part.deleted += *x == DeletedFlag;
             }
         }
     };
@@ -121,10 +136,109 @@ std::optional<std::vector<std::size_t>> ChangedRecords(const std::filesystem::pa
         helper.join();
     if (unlike)
         return std::nullopt;
-    std::vector<std::size_t> records;
-    for (const std::vector<std::size_t>& part : found)
-        records.insert(records.end(), part.begin(), part.end());
-    return records;
+    Changes changes;
+    std::size_t liveBefore = 0;
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        for (ChangedRecord record : parts[slice].found) {
+            record.live += liveBefore;
+            changes.records.push_back(record);
+        }
+        liveBefore += count * (slice + 1) / slices - count * slice / slices - parts[slice].deleted;
+    }
+    changes.live = liveBefore;
+    return changes;
+}
+
+FromEarlierTable::FromEarlierTable(const EarlierFiles& earlier, const std::filesystem::path& target,
+                                   std::vector<NewField> fields, CodePage codePage)
+    : target_(target), fields_(fields), codePage_(codePage)
+{
+    struct stat status {};
+    int error = 0;
+    QString why;
+    fd_ = OpenRegularFile(earlier.target, &status, &error, &why);
+    if (fd_ < 0)
+        return;
+    try {
+        writer_.emplace(target, std::move(fields), codePage, FileSync::None);
+        // This writer's header but for the date (bytes 1 to 3) and the count (4 to 7), and
+        // nothing after the records but the end mark.
+        const QByteArray header = writer_->header();
+        QByteArray earlierHeader(header.size(), '\0');
+        const auto* counted = reinterpret_cast<const unsigned char*>(earlierHeader.constData());
+        const std::size_t recordLength = std::size_t(writer_->recordLength());
+        if (::pread(fd_, earlierHeader.data(), std::size_t(header.size()), 0) != header.size()
+            || earlierHeader[0] != header[0] || earlierHeader.sliced(8) != header.sliced(8))
+            return;
+        records_ = U32(counted + 4);
+        firstRecord_ = header.size();
+        if (std::uint64_t(status.st_size) != std::uint64_t(firstRecord_) + records_ * recordLength + 1)
+            return;
+        copier_ = std::thread([this] { Copy(); });
+    } catch (...) {
+        writer_.reset();   // no file to be made, or no thread: the caller converts every record
+    }
+}
+
+bool FromEarlierTable::fits(const std::filesystem::path& target, const std::vector<NewField>& fields,
+                            CodePage codePage) const
+{
+    std::error_code error;
+    return fields == fields_ && codePage == codePage_ && std::filesystem::equivalent(target, target_, error)
+           && !error;
+}
+
+FromEarlierTable::~FromEarlierTable()
+{
+    stop_ = true;
+    if (copier_.joinable())
+        copier_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void FromEarlierTable::Copy()
+{
+    // Pieces of some megabytes: a stop comes soon, and each piece goes to disk while the
+    // next is copied.
+    const std::size_t piece = std::max<std::size_t>((std::size_t(16) << 20) / std::size_t(writer_->recordLength()), 1);
+    try {
+        for (std::size_t at = 0; at < records_; at += piece) {
+            if (stop_)
+                return;
+            const std::size_t count = std::min(piece, records_ - at);
+            writer_->appendRecordsFrom(fd_, firstRecord_ + qint64(at) * writer_->recordLength(), std::uint32_t(count));
+            writer_->writeBehind();
+        }
+        copied_ = true;
+    } catch (...) {
+        // The caller converts every record, and reports what fails there.
+    }
+}
+
+bool FromEarlierTable::finish(const Changes& changes,
+                              const std::function<bool(DbfWriter::Block&, const ChangedRecord&)>& remake,
+                              std::uint64_t* taken)
+{
+    if (!copier_.joinable())
+        return false;
+    copier_.join();
+    if (!copied_ || records_ != changes.live)
+        return false;
+    try {
+        DbfWriter::Block block(*writer_);
+        for (const ChangedRecord& record : changes.records) {
+            if (!remake(block, record))
+                return false;
+            writer_->replaceRecord(record.live, block);
+        }
+        writer_->commit();
+    } catch (...) {
+        return false;
+    }
+    if (taken)
+        *taken = records_ - changes.records.size();
+    return true;
 }
 
 } // namespace tallomir::dbase

@@ -100,6 +100,7 @@ struct NewField {
     char type = 'C';
     int length = 0;
     int decimals = 0;
+    bool operator==(const NewField&) const = default;
 };
 
 // Writes a whole table under a temporary name in the target's directory; commit()
@@ -170,6 +171,12 @@ public:
     // from `offset` on (a table this writer's layout made before), after those appended so
     // far, copied without passing through memory.
     void appendRecordsFrom(int fd, qint64 offset, std::uint32_t records);
+    // The block's one whole record in place of record `record` (0-based) of those appended
+    // so far; the block is empty after.
+    void replaceRecord(std::size_t record, Block& block);
+    // Starts writing what was appended so far to disk, without waiting for it (see
+    // ReplacingFile::writeBehind).
+    void writeBehind();
     // The length of each record: 1 (the deletion flag) + the fields' lengths.
     int recordLength() const;
     // The header as commit() would write it now: today's date, the records appended so far.

@@ -536,6 +536,33 @@ void DbfWriter::appendRecordsFrom(int fd, qint64 offset, std::uint32_t records)
     s_->count += records;
 }
 
+void DbfWriter::replaceRecord(std::size_t record, Block& block)
+{
+    if (s_->committed)
+        throw s_->Failure(QStringLiteral("запись после завершения таблицы"));
+    Flush();
+    if (block.inRecord_ || block.count_ != 1 || record >= s_->count)
+        throw s_->Failure(QStringLiteral("запись %1 заменяется не одной записью").arg(record + 1));
+    const qint64 headerLength = HeaderSize + DescriptorSize * qint64(s_->fields.size()) + 1;
+    const qint64 end = headerLength + qint64(s_->count) * s_->recordLength;
+    errno = 0;
+    if (!s_->file.seek(headerLength + qint64(record) * s_->recordLength))
+        throw s_->FileFailure(errno);
+    s_->Write(block.bytes_);
+    errno = 0;
+    if (!s_->file.seek(end))
+        throw s_->FileFailure(errno);
+    block.bytes_.clear();
+    block.count_ = 0;
+}
+
+void DbfWriter::writeBehind()
+{
+    Flush();
+    if (!s_->file.writeBehind())
+        throw s_->FileFailure(0);
+}
+
 int DbfWriter::recordLength() const { return s_->recordLength; }
 
 QByteArray DbfWriter::header() const { return s_->Header(); }

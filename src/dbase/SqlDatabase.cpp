@@ -75,6 +75,10 @@ public:
     // Takes the current row of `row`, reading each column once.
     void Hold(sqlite3_stmt* row)
     {
+        if (columns_ == 0) {   // a statement that changes a table: its rows are only counted
+            ++rows_;
+            return;
+        }
         const std::size_t inBlock = std::size_t(rows_ & (RowsPerBlock - 1));
         if (inBlock == 0)
             blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(RowsPerBlock * columns_ * (sizeof(Value) + 1)));
@@ -480,11 +484,11 @@ std::uint64_t RecordsTakenFromEarlier()
 }
 
 void Database::convertedBefore(const QString& table, const std::filesystem::path& earlierTarget,
-                               const std::filesystem::path& earlierSource)
+                               const std::filesystem::path& earlierSource, std::shared_ptr<FromEarlierTable> begun)
 {
     if (!d_->tables)
         throw SqlError(NotConnected());
-    d_->tables->ConvertedBefore(table, {earlierTarget, earlierSource});
+    d_->tables->ConvertedBefore(table, {{earlierTarget, earlierSource}, std::move(begun)});
 }
 
 std::uint64_t Database::recordsHandedInPlace() const

@@ -1,7 +1,6 @@
 #include "dbase/SqlTables.h"
 
 #include "common/SystemErrorText.h"
-#include "common/RegularFile.h"
 #include "dbase/ChangedRecords.h"
 #include "dbase/NumberFields.h"
 
@@ -21,8 +20,6 @@
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallomir::dbase {
 
@@ -230,13 +227,6 @@ struct DecodedValue {
 
 std::atomic<std::uint64_t> RecordsTaken{0};
 
-// The count of records a table's header holds.
-std::size_t RecordCountOf(QByteArrayView header)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(header.data());
-    return std::size_t(p[4]) | std::size_t(p[5]) << 8 | std::size_t(p[6]) << 16 | std::size_t(p[7]) << 24;
-}
-
 // Records [first, end) of `decoding`, columns `picked` of each, into `block`. Returns
 // false at the first value that needs the engine; a damaged value throws.
 bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::size_t first, std::size_t end,
@@ -289,90 +279,6 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
         block.finishRecord();
     }
     return true;
-}
-
-// Makes the new file of `writer` from `earlier.target`, the file the same statement made
-// of `earlier.source`, with only the records of `decoding` that differ from that source
-// converted again (ChangedRecords): the same bytes as converting every record, since each
-// target record is made from its source record alone. False, having written nothing the
-// caller keeps, when the files are not alike enough, a changed record needs the engine
-// or anything fails: the caller then converts every record, and reports what fails there.
-bool FromEarlier(const SqlTables::Earlier& earlier, DbfWriter& writer, const FieldDecoding& decoding,
-                 const std::vector<int>& picked, const std::vector<Affinity>& sourceAffinities,
-                 const std::vector<NewField>& fields, const std::vector<Affinity>& affinities)
-{
-    try {
-        const DbfTable& source = decoding.table;
-        const std::size_t records = source.recordCount();
-        // More changed records than this and converting all of them costs no more.
-        const std::optional<std::vector<std::size_t>> changed =
-            ChangedRecords(source.path(), earlier.source, std::max<std::size_t>(records / 16, 64));
-        if (!changed)
-            return false;
-
-        // The earlier target: this writer's header but for the date and the count, which
-        // is the source's, and nothing after the records but the end mark.
-        struct stat status {};
-        int error = 0;
-        QString why;
-        const int fd = OpenRegularFile(earlier.target, &status, &error, &why);
-        if (fd < 0)
-            return false;
-        const struct Close {
-            int fd;
-            ~Close() { ::close(fd); }
-        } closeAtEnd{fd};
-        const QByteArray header = writer.header();
-        QByteArray earlierHeader(header.size(), '\0');
-        const std::size_t recordLength = std::size_t(writer.recordLength());
-        if (::pread(fd, earlierHeader.data(), std::size_t(header.size()), 0) != header.size()
-            || std::uint64_t(status.st_size) != std::uint64_t(header.size()) + records * recordLength + 1
-            || earlierHeader[0] != header[0] || earlierHeader.sliced(8) != header.sliced(8)
-            || RecordCountOf(earlierHeader) != records)
-            return false;
-
-        // Each changed record made again, apart, in file order (their live numbers).
-        std::vector<std::pair<std::size_t, DbfWriter::Block>> remade;
-        remade.reserve(changed->size());
-        for (const std::size_t physical : *changed) {
-            // Its live number: where it stands among the live records (deleted ones before
-            // it are not counted).
-            std::size_t low = 0, high = records;
-            while (low < high) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (source.physicalRecord(middle) < physical)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            if (low == records || source.physicalRecord(low) != physical)
-                return false;
-            const std::size_t live = low;
-            remade.emplace_back(live, DbfWriter::Block(writer));
-            if (!DecodeInto(remade.back().second, decoding, live, live + 1, picked, sourceAffinities, fields,
-                            affinities))
-                return false;
-        }
-
-        std::uint64_t taken = 0;
-        const qint64 firstRecord = header.size();
-        std::size_t next = 0;
-        for (auto& [live, block] : remade) {
-            if (live > next)
-                writer.appendRecordsFrom(fd, firstRecord + qint64(next * recordLength), std::uint32_t(live - next));
-            taken += live - next;
-            writer.append(block);
-            next = live + 1;
-        }
-        if (next < records)
-            writer.appendRecordsFrom(fd, firstRecord + qint64(next * recordLength), std::uint32_t(records - next));
-        taken += records - next;
-        writer.commit();
-        RecordsTaken += taken;
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -480,8 +386,9 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
             Drop(key);
         }
     }
-    // Of several tables read together, the one with the most records is read in place: the
-    // engine scans it once in file order and indexes the copied others for the join.
+    // Of several tables read together, the one with the most records is scanned once in
+    // file order; the others are read in place too and offer the engine lookups by a
+    // numeric key for the join (InPlaceTables::Role).
     std::map<QString, Table> fresh;
     QString largest;
     std::size_t most = 0;
@@ -495,7 +402,7 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
         }
     }
     for (const auto& [key, current] : found) {
-        const bool copied = key == targetKey || key != largest;
+        const bool copied = key == targetKey;
         if (current) {
             Table& loaded = tables_.at(key);
             if (loaded.inPlace && copied) {
@@ -509,6 +416,8 @@ void SqlTables::Prepare(const QStringList& names, const QString& target, bool ch
         } else {
             ReadInPlace(key, std::move(fresh.at(key)), checkNumbers);
         }
+        using Role = InPlaceTables::Role;
+        inPlace_->SetRole(key, found.size() == 1 ? Role::Alone : (key == largest ? Role::Scanned : Role::LookedUp));
     }
 }
 
@@ -530,7 +439,7 @@ QString SqlTables::Loaded(const QString& name) const
     return tables_.count(key) ? key : QString();
 }
 
-SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
+SqlTables::Table SqlTables::Read(const std::filesystem::path& file, bool everyRecord) const
 {
     Table entry;
     entry.file = file;
@@ -540,7 +449,8 @@ SqlTables::Table SqlTables::Read(const std::filesystem::path& file) const
     const auto written = written_.find(file);
     entry.numbersChecked = written != written_.end() && written->second.first == entry.size
                            && written->second.second == entry.modified;
-    entry.inPlace = DbfTable::Open(file, read_, entry.numbersChecked ? RecordFlags::AllLive : RecordFlags::Read);
+    entry.inPlace = DbfTable::Open(file, read_,
+                                   entry.numbersChecked || everyRecord ? RecordFlags::AllLive : RecordFlags::Read);
     const QString tooWide = ColumnLimitProblem(db_, TablePathText(file), int(entry.inPlace->fields().size()));
     if (!tooWide.isEmpty())
         throw SqlError(tooWide);
@@ -731,7 +641,21 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
             return false;
         const auto loaded = tables_.find(source->first);
         const bool current = loaded != tables_.end() && loaded->second.inPlace && Current(loaded->second);
-        const DbfTable dbf = current ? *loaded->second.inPlace : *Read(source->second).inPlace;
+        // Told of an earlier conversion: its table is copied while the source is compared
+        // with its earlier version; when only some records differ, the source is read
+        // without a look at every deletion flag (they are those of the earlier version).
+        std::shared_ptr<FromEarlierTable> fromEarlier;
+        std::optional<Changes> changes;
+        if (earlier && !current) {
+            if (earlier->begun && earlier->begun->fits(entry.file, fields, entry.codePage))
+                fromEarlier = std::move(earlier->begun);
+            else
+                fromEarlier = std::make_shared<FromEarlierTable>(earlier->files, entry.file, fields, entry.codePage);
+            earlier->begun.reset();   // a copy begun for another file stops here
+            if (fromEarlier->copying())
+                changes = ChangedRecords(source->second, earlier->files.source);
+        }
+        DbfTable dbf = current ? *loaded->second.inPlace : *Read(source->second, changes.has_value()).inPlace;
         const std::vector<QString> names = ColumnNames(dbf.fields());
         std::vector<int> picked;
         for (const PlainColumn& column : direct->columns) {
@@ -749,15 +673,28 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
                               fields[std::size_t(i)]);
         if (beforeWrite)
             beforeWrite(key);
-        const FieldDecoding decoding(dbf);
         std::vector<Affinity> sourceAffinities;
         for (const DbfField& field : dbf.fields())
             sourceAffinities.push_back(AffinityOf(field));
-        if (earlier) {
-            DbfWriter changedOnly(entry.file, fields, entry.codePage, FileSync::None);
-            if (FromEarlier(*earlier, changedOnly, decoding, picked, sourceAffinities, fields, affinities))
+        if (changes) {
+            // Read so, a record's number is its number in the file.
+            const FieldDecoding decoding(dbf);
+            std::uint64_t taken = 0;
+            if (fromEarlier->finish(
+                    *changes,
+                    [&](DbfWriter::Block& block, const ChangedRecord& record) {
+                        return DecodeInto(block, decoding, record.physical, record.physical + 1, picked,
+                                          sourceAffinities, fields, affinities);
+                    },
+                    &taken)) {
+                RecordsTaken += taken;
                 return Written(entry.file, key);
+            }
+            // Whatever it was, converting every record tells it.
+            dbf = *Read(source->second).inPlace;
         }
+        fromEarlier.reset();
+        const FieldDecoding decoding(dbf);
         DbfWriter writer(entry.file, fields, entry.codePage, FileSync::None);
         // Several cores decode a round of consecutive blocks while the round before is
         // written; the blocks are written in file order, so the file is the same as from

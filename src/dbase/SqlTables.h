@@ -4,6 +4,7 @@
 // into SQLite and written back to its file afterwards. Either is made again when its file
 // has changed since.
 
+#include "dbase/ChangedRecords.h"
 #include "dbase/DbfTable.h"
 #include "dbase/DbfVirtualTable.h"
 
@@ -38,9 +39,10 @@ public:
 
     // Makes every name of `names` that is a .dbf file of the directory (found without
     // regard to case) a current table of the connection, `target` (the table the statement
-    // changes, if any) a copied one. A statement that reads several tables gets them all
-    // copied: only there can the engine index a join. Throws SqlError or DbfError (a
-    // damaged number is found as the table is read, whichever way).
+    // changes, if any) a copied one. Of several tables a statement reads, the largest is
+    // scanned as the outer loop and the others are found by their join key (see
+    // InPlaceTables::Role). Throws SqlError or DbfError (a damaged number is found as the
+    // table is read, whichever way).
     // `checkNumbers` false leaves the numbers of a table read in place unchecked for a
     // caller that reads every row to the end and stops at the first damaged one anyway;
     // the next statement prepared with the check makes it.
@@ -61,9 +63,11 @@ public:
     // the same file as converting every record. Otherwise, or at any doubt, every record
     // is converted. For files this program wrote and replaces only by a rename, whose
     // identities the caller found unchanged since they reached the disk. Used once.
+    // `begun`, when given, is the copy of `target`'s records already begun by the caller
+    // (taken when it makes the file this statement fills, as this statement would make it).
     struct Earlier {
-        std::filesystem::path target;
-        std::filesystem::path source;
+        EarlierFiles files;
+        std::shared_ptr<FromEarlierTable> begun;
     };
     void ConvertedBefore(const QString& name, Earlier earlier);
     // The records all connections of this process took from such earlier files.
@@ -106,7 +110,9 @@ private:
     bool Current(const Table& table) const;
     // A new entry for `file`, read now (its size and time taken first: a change while we
     // read shows as a change next time).
-    Table Read(const std::filesystem::path& file) const;
+    // `everyRecord`: deleted records are taken as live ones (the caller reads records by
+    // their number in the file).
+    Table Read(const std::filesystem::path& file, bool everyRecord = false) const;
     void Copy(const QString& key, Table entry);
     void ReadInPlace(const QString& key, Table entry, bool checkNumbers);
     void Remember(Table& table) const;

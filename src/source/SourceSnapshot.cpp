@@ -7,6 +7,7 @@
 #include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
 #include "common/UserMessages.h"
+#include "dbase/ChangedRecords.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 
@@ -264,24 +265,6 @@ QString WriteRecords(const QString& snapshotDir, const Records& records, FileSyn
         .arg(SourcesFile(snapshotDir), reason);
 }
 
-// Flushes the file `path` to disk, bytes and identity; `identity` gets what it is.
-// Returns "" or the cause.
-QString SyncToDisk(const std::filesystem::path& path, FileIdentity& identity)
-{
-    struct stat status {};
-    int error = 0;
-    QString why;
-    const int fd = OpenRegularFile(path, &status, &error, &why);
-    if (fd < 0)
-        return why;
-    identity = IdentityOf(status);
-    if (::fsync(fd) != 0)
-        why = SystemErrorText(errno);
-    if (::close(fd) != 0 && why.isEmpty())
-        why = SystemErrorText(errno);
-    return why;
-}
-
 void LogIfFailed(EventLog& log, const QString& line)
 {
     if (!line.isEmpty())
@@ -307,6 +290,33 @@ bool Keepable(const Copy& copy, const Records& records, const QString& snapshotD
     const Recorded& entry = found->second;
     return entry.synced && entry.source == copy.source && entry.sourceIdentity == sourceNow && OldEnough(sourceNow)
            && IdentityOfFile(NativePath(Join(snapshotDir, copy.target))) == entry.copyIdentity;
+}
+
+// The balance table is about to be copied anew over the copy the recorded stock table was
+// converted from: that table is kept aside (`earlier.stockTable`, also in `retired`) and
+// the copy of its records into the new one begins now, beside the balance table's copy,
+// in the layout of its template `stock`. Nothing when either cannot be had.
+void BeginStockTable(const Copy& stock, const QString& snapshotDir, SnapshotCopy::Earlier& earlier,
+                     std::vector<std::filesystem::path>& retired)
+{
+    const std::filesystem::path target = NativePath(Join(snapshotDir, stock.target));
+    std::optional<std::filesystem::path> kept = RetireForLater(target, 0);
+    if (!kept)
+        return;
+    earlier.stockTable = *kept;
+    retired.push_back(*kept);
+    try {
+        const dbase::DbfTable layout = dbase::DbfTable::Open(NativePath(stock.source));
+        std::vector<dbase::NewField> fields;
+        for (const dbase::DbfField& field : layout.fields())
+            fields.push_back({field.name, field.type, field.length, field.decimals});
+        auto begun = std::make_shared<dbase::FromEarlierTable>(dbase::EarlierFiles{*kept, {}}, target,
+                                                               std::move(fields), layout.codePage());
+        if (begun->copying())
+            earlier.begun = std::move(begun);
+    } catch (const Error&) {
+        // A template that cannot be read: the conversion says so, and begins its own copy.
+    }
 }
 
 SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
@@ -349,14 +359,18 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         }
         allKept = false;
         const std::filesystem::path target = NativePath(Join(snapshotDir, copy.target));
+        if (i == BalanceIndex && earlierKnown)
+            BeginStockTable(copies[StockTableIndex], snapshotDir, earlier, result.retired);
         // The earlier balance copy and stock table are kept aside whatever their size: the
         // conversion may take the records that did not change from them.
         const bool earlierPart = earlierKnown && (i == BalanceIndex || i == StockTableIndex);
-        std::optional<std::filesystem::path> retired = earlierPart ? RetireForLater(target, 0) : RetireForLater(target);
+        std::optional<std::filesystem::path> retired;
+        if (i != StockTableIndex || earlier.stockTable.empty())
+            retired = earlierPart ? RetireForLater(target, 0) : RetireForLater(target);
         if (i == BalanceIndex)
             earlier.balance = retired.value_or(std::filesystem::path());
-        else if (i == StockTableIndex)
-            earlier.stockTable = retired.value_or(std::filesystem::path());
+        else if (i == StockTableIndex && retired)
+            earlier.stockTable = *retired;
         if (retired)
             result.retired.push_back(std::move(*retired));
         const CopyReport report = CopyFileConsistently(NativePath(copy.source), target);
@@ -448,22 +462,29 @@ QString NoteWorkingTablesWritten(const QString& snapshotDir)
     // that says so: a power loss before the record is on disk leaves an older record (or
     // none), whose identities the new files do not have.
     Records records = ReadRecords(snapshotDir);
-    QString unsynced;
+    std::vector<const char*> names;
+    QStringList files;
+    std::vector<std::filesystem::path> paths;
     for (const char* name : TargetNames) {
-        const auto found = records.find(QString::fromLatin1(name));
-        if (found == records.end())
-            continue;
-        Recorded& entry = found->second;
-        const QString file = Join(snapshotDir, QString::fromLatin1(name));
-        FileIdentity now;
-        const QString why = SyncToDisk(NativePath(file), now);
-        if (IsWorkingTable(name))
+        if (records.count(QString::fromLatin1(name))) {
+            names.push_back(name);
+            files << Join(snapshotDir, QString::fromLatin1(name));
+            paths.push_back(NativePath(files.back()));
+        }
+    }
+    const std::vector<FileFlush> flushes = SyncFilesToDisk(paths);
+    QString unsynced;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Recorded& entry = records[QString::fromLatin1(names[i])];
+        const FileFlush& flush = flushes[i];
+        const FileIdentity now = flush.opened ? IdentityOf(flush.status) : FileIdentity();
+        if (IsWorkingTable(names[i]))
             entry.copyIdentity = now;
-        entry.synced = why.isEmpty() && now == entry.copyIdentity;
-        if (!why.isEmpty() && unsynced.isEmpty())
+        entry.synced = flush.failure.isEmpty() && now == entry.copyIdentity;
+        if (!flush.failure.isEmpty() && unsynced.isEmpty())
             unsynced = QStringLiteral("ВНИМАНИЕ! Не удалось сохранить на диске файл %1 (%2). Следующее обновление "
                                       "скопирует и преобразует таблицы заново.")
-                           .arg(file, why);
+                           .arg(files[qsizetype(i)], flush.failure);
     }
     const QString unrecorded = WriteRecords(snapshotDir, records, FileSync::ToDisk);
     return unrecorded.isEmpty() ? unsynced : unrecorded;

@@ -96,7 +96,8 @@ void GridRowWriter::WriteItemRow(bool /*shaded: the grid draws every item alike*
 {
     auto& row = newRow();
     for (std::size_t column = 0; column < shows_.size(); ++column)
-        row[column] = ItemText(item, shows_[column].value);
+        if (column != static_cast<std::size_t>(nameColumn_))
+            row[column] = ItemText(item, shows_[column].value);
     row[static_cast<std::size_t>(nameColumn_)] = KindText(RowKind::Item, item.name);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 QString CellOf(const StockGridModel::Row& row, int column)
 {
-    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
-                                                                        : QString();
+    return column >= 0 && column < row.size() ? row[column] : QString();
 }
 
 // Thousandths as shown: "-12,000", with the sign of a change.

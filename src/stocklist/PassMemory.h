@@ -6,6 +6,7 @@
 #include "common/ViewMode.h"
 #include "source/FileCopy.h"
 #include "source/GroupDirectory.h"
+#include "stocklist/StockGridModel.h"
 #include "stocklist/StockListPass.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ struct PassKey {
 
 struct RememberedPass {
     PassOutcome outcome;
-    std::vector<std::vector<QString>> rows;   // caption row first
+    std::vector<StockGridModel::Row> rows;   // caption row first
     ViewMode view = ViewMode::Simple;
     GroupTree groupTree;
 };

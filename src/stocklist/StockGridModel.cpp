@@ -70,8 +70,8 @@ void StockGridModel::replaceAll(std::vector<Row> rows, ViewMode view)
         rows_.emplace_back();
     // Every row as wide as the grid, so cell() and data() never look past a row's end.
     for (auto& row : rows_)
-        if (row.size() != static_cast<std::size_t>(columns()))
-            row.resize(static_cast<std::size_t>(columns()));
+        if (row.size() != columns())
+            row.resize(columns());
     endResetModel();
 }
 

@@ -8,6 +8,7 @@
 #include "stocklist/StockColumns.h"
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QString>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace tallomir {
 class StockGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using Row = std::vector<QString>;
+    using Row = QList<QString>;   // shared, so the pass's memory and the grid hold one copy
 
     explicit StockGridModel(QObject* parent = nullptr);
 

@@ -147,6 +147,50 @@ TEST(ReplacingFile, CopiesADescriptorAndSaysWhichSideFailed)
               (QStringList{QStringLiteral("copy.bin"), QStringLiteral("source.bin")}));
 }
 
+TEST(ReplacingFile, CopiesARangeWritesOverWhatItWroteAndStartsItsWritingToDisk)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    QByteArray bytes(3 << 20, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    ASSERT_TRUE(ReplaceFile(source, bytes));
+    const QString target = dir.filePath(QStringLiteral("copy.bin"));
+    QFile input(source);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    {
+        // Two ranges out of order, a piece written over the first, the rest after them.
+        ReplacingFile copy(target, FileSync::None);
+        ASSERT_TRUE(copy.open());
+        ASSERT_TRUE(copy.copyRangeFrom(input.handle(), 2 << 20, 1 << 20));
+        ASSERT_TRUE(copy.writeBehind());
+        ASSERT_TRUE(copy.copyRangeFrom(input.handle(), 5, 1000));
+        ASSERT_TRUE(copy.seek(10));
+        ASSERT_TRUE(copy.write("xyz", 3));
+        ASSERT_TRUE(copy.seek((1 << 20) + 1000));
+        ASSERT_TRUE(copy.write("end", 3));
+        ASSERT_TRUE(copy.writeBehind());
+        ASSERT_TRUE(copy.commit());
+    }
+    QByteArray expected = bytes.mid(2 << 20, 1 << 20) + bytes.mid(5, 1000) + "end";
+    expected.replace(10, 3, "xyz");
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_EQ(input.pos(), 0) << "the source's own offset stays";
+    {
+        // A range past the source's end is a failed read, and the old file stays.
+        ReplacingFile copy(target, FileSync::None);
+        bool readFailed = false;
+        ASSERT_TRUE(copy.open());
+        EXPECT_FALSE(copy.copyRangeFrom(input.handle(), (3 << 20) - 10, 11, &readFailed));
+        EXPECT_TRUE(readFailed);
+        EXPECT_EQ(copy.error(), EIO);
+        EXPECT_TRUE(copy.errorString().startsWith(QStringLiteral("ошибка чтения")));
+    }
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("copy.bin"), QStringLiteral("source.bin")}));
+}
+
 TEST(FileName, EveryByteStringRoundTripsAndTooLongNamesAreCut)
 {
     const QByteArray names[] = {

@@ -275,24 +275,50 @@ TEST_F(ChangedOnly, EarlierFilesOfAnotherKindAreNotTaken)
     EXPECT_EQ(Difference(fromEarlier, Converted(posted, false)), "");
 }
 
+// Physical and live numbers of the changed live records, or "none".
+std::string ChangesText(const std::optional<Changes>& changes)
+{
+    if (!changes)
+        return "none";
+    std::string text = std::to_string(changes->live) + " live:";
+    for (const ChangedRecord& record : changes->records)
+        text += " " + std::to_string(record.physical) + "/" + std::to_string(record.live);
+    return text;
+}
+
 TEST(ChangedRecordsOf, DifferingLiveRecordsInOrderAndNoneWhereTheFilesDifferOtherwise)
 {
     ScratchDir scratch;
+    // Deleted: 7, 1500 and 2998.
     const QByteArray original = BalanceTable(scratch.file("a.dbf"), Records);
     const Layout layout = LayoutOf(scratch.file("a.dbf"));
     QByteArray changed = original;
-    for (int record : {2999, 0, 1234, 1500 /* deleted */, 77})
+    for (int record : {2999, 0, 1234, 1500 /* deleted */, 77, 7 /* deleted */, 8})
         Put(changed, layout, record, "KOLVS", "42");
     WriteBytes(scratch.file("a.dbf"), original);
     WriteBytes(scratch.file("b.dbf"), changed);
-    EXPECT_EQ(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"), 100),
-              (std::vector<std::size_t>{0, 77, 1234, 2999}));
-    EXPECT_EQ(ChangedRecords(scratch.file("a.dbf"), scratch.file("a.dbf"), 100), std::vector<std::size_t>());
-    EXPECT_EQ(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"), 4), std::nullopt) << "more than 4 differ";
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"))),
+              "2997 live: 0/0 8/7 77/76 1234/1233 2999/2996");
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("a.dbf"), scratch.file("a.dbf"))), "2997 live:");
+    // 5 of 3000 differ: more than one in 500 (but never fewer than 64 are allowed)...
+    EXPECT_NE(ChangesText(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"), 500)), "none");
+    QByteArray many = original;
+    for (int record = 100; record < 100 + 65; ++record)
+        Put(many, layout, record, "KOLSH", "1");
+    WriteBytes(scratch.file("c.dbf"), many);
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("c.dbf"), scratch.file("a.dbf"), 500)), "none");
+    EXPECT_NE(ChangesText(ChangedRecords(scratch.file("c.dbf"), scratch.file("a.dbf"), 16)), "none");
+
+    // A deletion flag changed, a file missing, a counted record starting with the end mark.
     changed[layout.headerLength + 5 * layout.recordLength] = '*';
     WriteBytes(scratch.file("b.dbf"), changed);
-    EXPECT_EQ(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"), 100), std::nullopt);
-    EXPECT_EQ(ChangedRecords(scratch.file("b.dbf"), scratch.file("none.dbf"), 100), std::nullopt);
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("b.dbf"), scratch.file("a.dbf"))), "none");
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("b.dbf"), scratch.file("none.dbf"))), "none");
+    QByteArray ended = original;
+    ended[layout.headerLength + 10 * layout.recordLength] = '\x1A';
+    WriteBytes(scratch.file("b.dbf"), ended);
+    WriteBytes(scratch.file("c.dbf"), ended);
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("b.dbf"), scratch.file("c.dbf"))), "none");
 }
 
 } // namespace

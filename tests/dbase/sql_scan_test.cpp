@@ -41,13 +41,6 @@ void WriteUnits(const ScratchDir& scratch, int count)
     units.commit();
 }
 
-void ConnectTo(Database& database, const ScratchDir& scratch)
-{
-    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
-                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
-    database.connect();
-}
-
 class Scan : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,17 +84,8 @@ protected:
     // Every row of `statement`, every field as text, and the records the scan handed on.
     std::pair<QStringList, std::uint64_t> Rows(const QString& statement)
     {
-        query_.close();
-        query_.sql() = QStringList{statement};
         const std::uint64_t before = database_.recordsHandedInPlace();
-        query_.open();
-        QStringList rows;
-        for (query_.first(); !query_.eof(); query_.next()) {
-            QStringList fields;
-            for (int i = 0; i < query_.fieldCount(); ++i)
-                fields.append(query_.field(i).isNull() ? QStringLiteral("NULL") : query_.field(i).toString());
-            rows.append(fields.join(u'|'));
-        }
+        const QStringList rows = RowsOf(query_, statement);
         return {rows, database_.recordsHandedInPlace() - before};
     }
 
@@ -120,8 +104,9 @@ TEST_F(Scan, TheStoreConditionIsTestedInsideTheScanAndTheListStaysTheSame)
     // the other forms above still read as 3 (the sign, zeros, point, comma, exponent,
     // trailing blank).
     EXPECT_EQ(scanned.size(), 12 - 4);
-    EXPECT_EQ(handed, std::uint64_t(scanned.size()));
-    EXPECT_EQ(all, 60u);
+    // Each of the store's records, and the unit each finds by its key.
+    EXPECT_EQ(handed, 2 * std::uint64_t(scanned.size()));
+    EXPECT_EQ(all, 60u + std::uint64_t(tested.size()));
 }
 
 TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
@@ -145,10 +130,12 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
     for (const QString& condition : conditions)
         scanned.push_back(Rows(StockQuery(QStringLiteral("alx_ost.NP"), condition)));
 
-    // The same statements over the stock table copied into the engine (as a statement that
-    // changes it leaves it), which tests every condition itself.
-    query_.sql() = QStringList{QStringLiteral("DELETE FROM alx_ost WHERE 0")};
-    query_.execSql();
+    // The same statements over both tables copied into the engine (as a statement that
+    // changes a table leaves it), which tests every condition itself.
+    for (const char* table : {"alx_ost", "alx_edizm"}) {
+        query_.sql() = QStringList{QStringLiteral("DELETE FROM %1 WHERE 0").arg(QLatin1StringView(table))};
+        query_.execSql();
+    }
     for (std::size_t i = 0; i < std::size(conditions); ++i) {
         const auto [tested, handed] = Rows(StockQuery(QStringLiteral("alx_ost.NP"), conditions[i]));
         EXPECT_EQ(scanned[i].first, tested) << conditions[i].toStdString();
@@ -156,13 +143,14 @@ TEST_F(Scan, EveryComparisonGivesTheEnginesRows)
     }
     EXPECT_EQ(scanned[1].first.size(), 8);
     // A condition on a quantity: tested on the bytes of a field with decimals; the 15
-    // records it keeps reach the engine, which drops the one whose store is blank.
+    // records it keeps reach the engine, which drops the one whose store is blank (and
+    // finds the units of the others).
     EXPECT_EQ(scanned[16].first.size(), 14);
-    EXPECT_EQ(scanned[16].second, 15u);
+    EXPECT_EQ(scanned[16].second, 15u + 14u);
     // Zero in three forms, of which the writer's one is "   0"; -1 and 1 with a sign
     // and leading zero or blanks inside.
     EXPECT_EQ(scanned[18].first.size(), 3);
-    EXPECT_EQ(scanned[18].second, 3u);
+    EXPECT_EQ(scanned[18].second, 3u + 3u);
     EXPECT_EQ(scanned[20].first.size(), 1);
     EXPECT_EQ(scanned[22].first.size(), 1);
 }
@@ -208,7 +196,7 @@ TEST(ScanOrder, RowsOfEqualSortKeysKeepTheOrderOfTheTable)
     EXPECT_EQ(ties, Items - 3 * 2 * 2);
 }
 
-TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
+TEST(ScanPlan, TheStockIsScannedOnceAndEachRowFindsItsUnitByItsKey)
 {
     // Stores of a few thousand items each, as the engine plans them for a store's list.
     ScratchDir scratch;
@@ -231,17 +219,112 @@ TEST(ScanPlan, TheUnitsAreJoinedThroughAnIndex)
     for (query.first(); !query.eof(); query.next())
         plan.append(query.field(3).toString());
     const QString text = plan.join(u'\n');
-    // The stock rows are scanned once with the store condition; each finds its unit by
-    // the join key, never by a scan of the units.
-    EXPECT_TRUE(text.contains(QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 0:1 2"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("SEARCH alx_edizm USING"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SCAN alx_edizm"))) << text.toStdString();
+    // The stock rows are scanned once with the store condition, the outer loop, in the
+    // list's order (the engine sorts nothing); each finds its unit by a lookup of the join
+    // key (field 0, NN), never by a scan of the units.
+    ASSERT_EQ(plan.size(), 2) << text.toStdString();
+    EXPECT_EQ(plan[0], QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 1:1 2 by 2 3 4 0")) << text.toStdString();
+    EXPECT_TRUE(plan[1].startsWith(QStringLiteral("SCAN alx_edizm VIRTUAL TABLE INDEX 0:=0 "))) << text.toStdString();
 
     query.close();
     query.sql() = QStringList{StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=3)"))};
     query.open();
     EXPECT_EQ(query.recordCount(), 2000);
-    EXPECT_EQ(database.recordsHandedInPlace(), 2000u);
+    EXPECT_EQ(database.recordsHandedInPlace(), 2000u + 2000u);
+}
+
+constexpr int UnitRecordLength = 1 + 19 + 6;
+
+// A unit table's NN field, as other writers or a damage may leave it.
+void ReplaceUnitKey(const ScratchDir& scratch, int record, const char* nn)
+{
+    QByteArray bytes = ReadBytes(scratch.file("alx_edizm.dbf"));
+    const int header = 32 + 32 * int(UnitTemplate.size()) + 1;
+    bytes.replace(header + record * UnitRecordLength + 1, 19, QByteArray(nn).rightJustified(19));
+    WriteBytes(scratch.file("alx_edizm.dbf"), bytes);
+}
+
+TEST(ScanLookup, UnitsFoundByTheirKeyComeInTheOrderOfTheEnginesOwnIndex)
+{
+    // Every stock row ties on the sort keys; units share keys, their names out of byte
+    // order in the file; keys in other forms, fractional, blank, beyond every item.
+    ScratchDir scratch;
+    {
+        DbfWriter stock(scratch.file("alx_ost.dbf"), StockTemplate);
+        for (int i = 0; i < 3000; ++i)
+            stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(i % 4 == 3 ? 2 : 1),
+                          std::int64_t(1), std::int64_t(1), QStringLiteral("Товар"), 1.0, 0.0, 1.0, 0.0, 0.0, 0.0,
+                          1.0, 1.0, i % 13 == 12 ? DbfValue() : DbfValue(i % 7 == 6 ? 2.5 : double(i % 12))});
+        stock.commit();
+        DbfWriter units(scratch.file("alx_edizm.dbf"), UnitTemplate);
+        for (int nn = 0; nn < 10; ++nn)
+            for (const char* name : {"шт", "кг", "л", "кг"})
+                units.append({double(nn), QString::fromUtf8(name)});
+        units.append({2.5, QStringLiteral("м")});
+        units.append({DbfValue(), QStringLiteral("пусто")});
+        units.append({11.000001, QStringLiteral("г")});
+        units.append({100.0, QStringLiteral("т")});
+        units.commit();
+    }
+    ReplaceUnitKey(scratch, 5, "1");        // 1, written without decimals
+    ReplaceUnitKey(scratch, 14, "+3.0");    // 3
+    ReplaceUnitKey(scratch, 23, "");        // blank: no item's unit
+    Database database;
+    ConnectTo(database, scratch);
+    Query query(database);
+    // The program's order, without the item number: rows come as the plan gives them.
+    QString statement = StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=1)"));
+    statement.chop(int(std::strlen(", alx_ost.'IN'")));
+    const QString withText = StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=1) AND alx_edizm.NN = '4'"));
+    const QStringList inPlace = RowsOf(query, statement);
+    const QStringList textKey = RowsOf(query, withText);
+
+    // As before: the units copied into the engine, which indexes them for the join itself.
+    query.close();
+    query.sql() = QStringList{QStringLiteral("DELETE FROM alx_edizm WHERE 0")};
+    query.execSql();
+    const QStringList plan = RowsOf(query, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+    ASSERT_TRUE(plan.join(u'\n').contains(QStringLiteral("USING AUTOMATIC"))) << plan.join(u'\n').toStdString();
+    EXPECT_EQ(inPlace, RowsOf(query, statement));
+    EXPECT_EQ(textKey, RowsOf(query, withText));
+    // Items of store 1 whose key is neither blank nor 11: each with its four units.
+    EXPECT_GT(inPlace.size(), 4 * 1500);
+    EXPECT_FALSE(inPlace.join(u'\n').contains(QStringLiteral("пусто")));
+    EXPECT_FALSE(textKey.isEmpty());
+}
+
+TEST(ScanLookup, ADamagedKeyIsTheTablesOwnMessageTrustedOrNot)
+{
+    ScratchDir scratch;
+    {
+        DbfWriter stock(scratch.file("alx_ost.dbf"), StockTemplate);
+        for (int i = 0; i < 20; ++i)
+            stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(1), std::int64_t(1),
+                          std::int64_t(1), QStringLiteral("Товар"), 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0,
+                          double(i % 4)});
+        stock.commit();
+    }
+    WriteUnits(scratch, 4);
+    ReplaceUnitKey(scratch, 2, "2x");
+    const QString statement = StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=1)"));
+    QStringList messages;
+    for (const bool trusted : {false, true}) {
+        Database database;
+        ConnectTo(database, scratch);
+        if (trusted)
+            database.trustNumbers(QStringLiteral("alx_edizm"));
+        Query query(database);
+        try {
+            RowsOf(query, statement);
+            ADD_FAILURE() << "no failure, trusted " << trusted;
+        } catch (const SqlError& error) {
+            messages.append(error.text());
+        }
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("alx_edizm.dbf"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("записи 3 поле NN"))) << messages[0].toStdString();
 }
 
 } // namespace

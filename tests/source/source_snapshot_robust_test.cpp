@@ -4,6 +4,7 @@
 
 #include "common/EventLog.h"
 #include "common/Error.h"
+#include "common/FileName.h"
 #include "support/FileSizeLimit.h"
 #include "common/UserMessages.h"
 #include "source/FileCopy.h"
@@ -511,6 +512,37 @@ TEST_F(Office, UnchangedSourcesAreKeptAndTheWorkingTablesOnceRecorded)
     EXPECT_EQ(Read(snapshot + u"ost.dbf"_s), QByteArray(4096, 'n'));
     EXPECT_EQ(Read(snapshot + u"alx_ost.dbf"_s), "stock template");
     EXPECT_TRUE(log.lines().isEmpty());
+    // The balance copy the recorded stock table was converted from, and that table, kept
+    // aside for the conversion to take the unchanged records from (none before: the
+    // first copies, no record of a conversion, nothing to convert).
+    for (const SnapshotCopy* before : {&first, &second, &third})
+        EXPECT_FALSE(before->earlierStock.has_value());
+    ASSERT_TRUE(fourth.earlierStock.has_value());
+    EXPECT_EQ(Read(FileNameOf(fourth.earlierStock->balance)), QByteArray(4096, 'o'));
+    EXPECT_EQ(Read(FileNameOf(fourth.earlierStock->stockTable)), "converted stock rows");
+    RemoveRetired(fourth.retired);
+
+    // Another posting before the stock table of the last one was recorded: it is a template.
+    Write(ost, QByteArray(4096, 'm'));
+    Age(ost, 20);
+    const SnapshotCopy fifth = reuse();
+    EXPECT_TRUE(fifth.copied);
+    EXPECT_FALSE(fifth.earlierStock.has_value());
+
+    // A group renamed after a recorded conversion: the balance copy is kept, and is itself
+    // the earlier one.
+    Write(snapshot + u"alx_ost.dbf"_s, "converted again");
+    Write(snapshot + u"alx_edizm.dbf"_s, "converted units");
+    EXPECT_EQ(NoteWorkingTablesWritten(snapshot), QString());
+    const QString groups = accounting + u"dbf_s/mc_gr.dbf"_s;
+    Write(groups, QByteArray(4096, 'g'));
+    Age(groups, 10);
+    const SnapshotCopy sixth = reuse();
+    EXPECT_FALSE(sixth.unchanged);
+    ASSERT_TRUE(sixth.earlierStock.has_value());
+    EXPECT_EQ(FileNameOf(sixth.earlierStock->balance), snapshot + u"ost.dbf"_s);
+    EXPECT_EQ(Read(FileNameOf(sixth.earlierStock->stockTable)), "converted again");
+    RemoveRetired(sixth.retired);
 }
 
 TEST_F(Office, OnlyAWholeRecordOfFilesOnDiskKeepsThem)

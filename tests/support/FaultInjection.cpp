@@ -135,6 +135,9 @@ void Observe(const FileEvent& event)
             return;
         observe = state.plan.observe;
     }
+    // One call at a time, whatever thread the file call came from.
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> serial(oneAtATime);
     observing = true;
     observe(event);
     observing = false;

@@ -39,8 +39,9 @@ struct FaultPlan {
     // Every link fails with this, uncounted (a file system without hard links); 0: none.
     int linkError = 0;
     // Hears every flush (of a file opened in any way, or a folder), rename and link whose
-    // file `counts` says yes to, on the calling thread, before the call is made. What it
-    // does itself goes through unseen and uncounted.
+    // file `counts` says yes to, on the calling thread, before the call is made, one call
+    // at a time (calls of several threads wait for each other). What it does itself goes
+    // through unseen and uncounted.
     std::function<void(const FileEvent&)> observe;
 };
 

@@ -221,7 +221,7 @@ private:
     void loadChosenStore(bool now);
     bool settingsOpen() const;
     // Swaps new contents into the stock grid, keeping its current row.
-    void replaceGridRows(std::vector<std::vector<QString>> rows, ViewMode view);
+    void replaceGridRows(std::vector<StockGridModel::Row> rows, ViewMode view);
     // A view change that asks the database: the columns of `view`, then a refresh.
     void showViewAfterRefresh(ViewMode view);
     // Pixel sizes of the layout in the UI font: the scale, the row and caption heights.

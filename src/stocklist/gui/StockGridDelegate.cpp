@@ -192,7 +192,7 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
             const QString* text = &none;
             const auto widthsOf = [&](int row) -> CharacterWidths& {
                 const StockGridModel::Row& cellsOfRow = cells[std::size_t(row)];
-                text = std::size_t(column) < cellsOfRow.size() ? &cellsOfRow[std::size_t(column)] : &none;
+                text = column < cellsOfRow.size() ? &cellsOfRow[column] : &none;
                 const std::optional<RowKind> kind = drawn.fixed ? std::nullopt : kinds[std::size_t(row)];
                 return BoldText(drawn, kind, row, *text) ? bold : regular;
             };
