@@ -100,9 +100,10 @@ Worksheet::Cell& Worksheet::cell(std::uint32_t row, int column)
     if (it != cells.end() && it->column == col)
         return *it;
     if (cells.count == cells.room) {
-        // An export row has at most 8 cells: one piece of room a row. A row outgrowing
-        // its room moves; the room it leaves stays unused until the sheet goes.
-        const std::uint32_t room = std::max<std::uint32_t>(8, cells.room * 2);
+        // A row of the export's layout has at most 4 cells (the extended one 8): one piece
+        // of room a row, and half the memory to touch of room for 8. A row outgrowing its
+        // room moves; the room it leaves stays unused until the sheet goes.
+        const std::uint32_t room = std::max<std::uint32_t>(4, cells.room * 2);
         Cell* moved = newCells(room);
         if (cells.count > 0)
             std::memcpy(moved, cells.cells, cells.count * sizeof(Cell));
