@@ -1,11 +1,13 @@
 #include "dbase/DbfVirtualTable.h"
 
+#include "dbase/RussianCollation.h"
 #include "dbase/SqlColumns.h"
 #include "dbase/SqlDatabase.h"
 #include "dbase/SqlTables.h"
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <sqlite3.h>
 #include <string_view>
+#include <vector>
 
 namespace tallomir::dbase {
 
@@ -24,12 +28,15 @@ namespace {
 
 struct Lookup;
 
+std::atomic<bool> handsOrderedRecords{true};
+
 struct Table : sqlite3_vtab {
     InPlaceTables* owner = nullptr;
     int id = 0;
     std::shared_ptr<const FieldDecoding> decoding;
     std::vector<Affinity> affinities;
     std::map<int, std::shared_ptr<const Lookup>> lookups;   // by column, made when first asked for
+    RussianCollator collator;   // opened by the first scan that sorts by a text field
 };
 
 // A condition the engine handed to the scan: field `column` compared by `op` (one of
@@ -305,6 +312,59 @@ int CompareBinary(const Decoded& a, const Decoded& b)
     return x.isInteger ? CompareWholeWithReal(x.integer, y.real) : -CompareWholeWithReal(y.integer, x.real);
 }
 
+// A field of a record as the sort of a scan in the statement's order compares it: as the
+// engine's sorter would, NULL first, then numbers by value, then texts by the field's
+// collation (a text field's is the Russian one, any other's the bytes).
+struct Key {
+    union {
+        std::int64_t integer;
+        double real;
+        std::size_t offset;   // a text's bytes in the cursor's `keyTexts`
+    };
+    std::uint32_t length;
+    std::uint8_t type;
+};
+
+int Rank(int type)
+{
+    return type == SQLITE_NULL ? 0 : (type == SQLITE_TEXT ? 2 : 1);
+}
+
+template <typename T>
+int Sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int CompareKeys(const Key& a, const Key& b, const char* texts, const UCollator* collator)
+{
+    if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+        return Sign(a.integer, b.integer);
+    const int rank = Rank(a.type);
+    if (rank != Rank(b.type))
+        return rank < Rank(b.type) ? -1 : 1;
+    if (rank == 0)
+        return 0;
+    if (rank == 1) {
+        if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT)
+            return Sign(a.real, b.real);
+        return a.type == SQLITE_INTEGER ? CompareWholeWithReal(a.integer, b.real)
+                                        : -CompareWholeWithReal(b.integer, a.real);
+    }
+    const std::string_view left(texts + a.offset, a.length), right(texts + b.offset, b.length);
+    if (collator)
+        return CompareRussian(collator, left, right);
+    const int bytes = left.compare(right);
+    return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+
+// Fields whose every value the sort compares as the engine does.
+bool Orderable(ValueKind kind)
+{
+    return kind == ValueKind::Text || kind == ValueKind::SmallInt || kind == ValueKind::Integer
+           || kind == ValueKind::Double;
+}
+
 struct Cursor : sqlite3_vtab_cursor {
     std::shared_ptr<const FieldDecoding> decoding;   // the file's bytes live while any cursor reads them
     const std::vector<Affinity>* affinities = nullptr;
@@ -319,7 +379,29 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<std::uint32_t> picked;
     std::size_t position = 0;      // in the scan or in `picked`
 
-    std::size_t End() const { return lookup ? picked.size() : count; }
+    std::size_t End() const { return ordered ? damaged.size() + records.size() : (lookup ? picked.size() : count); }
+
+    // A scan in the statement's order: the fields it sorts by; the records that may meet
+    // the bounds with their keys (in file order as they are collected, then in the order
+    // they are handed over), after those whose key fields cannot be read; `position` is
+    // the next to hand over.
+    std::vector<int> orderColumns;
+    std::vector<std::uint32_t> records;
+    std::vector<Key> keys;
+    std::string keyTexts;
+    std::vector<std::uint32_t> damaged;
+    bool ordered = false;
+    std::size_t recordLength = 0;
+
+    void Unsorted()
+    {
+        ordered = false;
+        orderColumns.clear();
+        for (auto* list : {&records, &damaged})
+            std::vector<std::uint32_t>().swap(*list);
+        std::vector<Key>().swap(keys);
+        std::string().swap(keyTexts);
+    }
 
     // Field `column` of the current record; throws the table's Error for a damaged one.
     const Decoded& Value(int column)
@@ -428,6 +510,197 @@ struct Cursor : sqlite3_vtab_cursor {
         for (const std::size_t rank : ranks)
             sorted.push_back(picked[rank]);
         picked = std::move(sorted);
+    }
+
+    // The leading keys of a record as one number, and the record's place in `records`.
+    struct Packed {
+        std::uint64_t code;
+        std::uint32_t entry;
+    };
+
+    static constexpr std::int64_t SmallLimit = (std::int64_t(1) << 31) - 1;
+
+    // Whether key `k` of every collected record is NULL or a whole number within ±SmallLimit.
+    bool Small(std::size_t k) const
+    {
+        const std::size_t width = orderColumns.size();
+        for (std::size_t entry = 0; entry < records.size(); ++entry) {
+            const Key& key = keys[entry * width + k];
+            if (key.type != SQLITE_NULL
+                && (key.type != SQLITE_INTEGER || key.integer < -SmallLimit || key.integer > SmallLimit))
+                return false;
+        }
+        return true;
+    }
+
+    // Such a key as a number in its order: NULL first.
+    static std::uint64_t CodeOf(const Key& key)
+    {
+        return key.type == SQLITE_NULL ? 0 : std::uint64_t(key.integer + SmallLimit + 1);
+    }
+
+    // By code, equal codes in the order given: a radix sort a byte at a time, over the
+    // bytes in which the codes differ.
+    static void SortByCode(std::vector<Packed>& codes)
+    {
+        std::vector<Packed> other(codes.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            std::size_t counts[257] = {};
+            for (const Packed& packed : codes)
+                ++counts[((packed.code >> shift) & 0xff) + 1];
+            if (std::find_if(std::begin(counts) + 1, std::end(counts),
+                             [&](std::size_t n) { return n == codes.size(); })
+                != std::end(counts))
+                continue;   // one byte value for all: nothing to move
+            for (int digit = 1; digit < 257; ++digit)
+                counts[digit] += counts[digit - 1];
+            for (const Packed& packed : codes)
+                other[counts[(packed.code >> shift) & 0xff]++] = packed;
+            codes.swap(other);
+        }
+    }
+
+    Key SortKeyOf(const Decoded& value)
+    {
+        Key key;
+        key.integer = 0;
+        key.length = 0;
+        key.type = std::uint8_t(value.type);
+        if (value.type == SQLITE_INTEGER) {
+            key.integer = value.number.integer;
+        } else if (value.type == SQLITE_FLOAT) {
+            key.real = value.number.real;
+            if (std::isnan(key.real))
+                key.type = SQLITE_NULL;   // as the engine is handed it
+        } else if (value.type == SQLITE_TEXT) {
+            key.offset = keyTexts.size();
+            key.length = std::uint32_t(value.text.size());
+            keyTexts += value.text;
+        }
+        return key;
+    }
+
+    // Collects the records that may meet the bounds and sorts them by `orderColumns` (a
+    // Russian collator for each text field, none for the others), each key decoded once;
+    // records of equal keys stay in file order, as the engine's sorter keeps the rows it
+    // was handed in that order. Records with a key field that cannot be read come first,
+    // in file order: the engine meets the first of them that its conditions keep before
+    // any other, as it would sorting them itself, and fails with the table's message for
+    // it; one its conditions drop leaves the order of the others whole.
+    void Sort(const std::vector<const UCollator*>& collators)
+    {
+        const std::size_t width = orderColumns.size();
+        for (at = 0; at < count; ++at) {
+            record = decoding->Record(at);
+            // The memory a page ahead asked for now, as the scan in file order does.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(record) + 4096));
+            if (!bounds.empty() && !MayMeet())
+                continue;
+            const std::size_t first = keys.size();
+            try {
+                for (const int column : orderColumns)
+                    keys.push_back(SortKeyOf(Value(column)));
+            } catch (const Error&) {
+                keys.resize(first);
+                damaged.push_back(std::uint32_t(at));
+                continue;
+            }
+            records.push_back(std::uint32_t(at));
+        }
+        // The leading keys that hold only NULLs and small whole numbers (a group, a
+        // subgroup) sort as one number; the rest of the keys order each run it leaves equal.
+        const Key* const all = keys.data();
+        std::size_t packed = 0;
+        while (packed < std::min<std::size_t>(width, 2) && Small(packed))
+            ++packed;
+        std::vector<Packed> codes(records.size());
+        for (std::uint32_t entry = 0; entry < codes.size(); ++entry) {
+            std::uint64_t code = 0;
+            for (std::size_t k = 0; k < packed; ++k)
+                code = code << 32 | CodeOf(all[entry * width + k]);
+            codes[entry] = {code, entry};
+        }
+        SortByCode(codes);
+        std::vector<std::uint32_t> sorted(codes.size());
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            sorted[i] = codes[i].entry;
+        const char* const texts = keyTexts.data();
+        const auto before = [&](std::uint32_t a, std::uint32_t b) {
+            for (std::size_t k = packed; k < width; ++k) {
+                const int order = CompareKeys(all[a * width + k], all[b * width + k], texts, collators[k]);
+                if (order != 0)
+                    return order < 0;
+            }
+            return false;
+        };
+        for (std::size_t start = 0; start < codes.size() && packed < width;) {
+            std::size_t end = start + 1;
+            while (end < codes.size() && codes[end].code == codes[start].code)
+                ++end;
+            if (end - start > 1)
+                std::stable_sort(sorted.begin() + std::ptrdiff_t(start), sorted.begin() + std::ptrdiff_t(end), before);
+            start = end;
+        }
+        // The records and their keys in the order they are handed over, so that handing
+        // them over reads them one after the other.
+        std::vector<std::uint32_t> inOrder(sorted.size());
+        std::vector<Key> keysInOrder(keys.size());
+        std::string textsInOrder;
+        textsInOrder.reserve(keyTexts.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            inOrder[i] = records[sorted[i]];
+            for (std::size_t k = 0; k < width; ++k) {
+                Key key = all[std::size_t(sorted[i]) * width + k];
+                if (key.type == SQLITE_TEXT) {
+                    textsInOrder.append(texts + key.offset, key.length);
+                    key.offset = textsInOrder.size() - key.length;
+                }
+                keysInOrder[i * width + k] = key;
+            }
+        }
+        records.swap(inOrder);
+        keys.swap(keysInOrder);
+        keyTexts.swap(textsInOrder);
+    }
+
+    // Hands over the record at `position`: the damaged ones, then the sorted ones, whose key
+    // fields the engine then reads from what the sort decoded.
+    void Deliver()
+    {
+        constexpr std::size_t Ahead = 16;   // records fetched into the cache before they are read
+        if (position < damaged.size()) {
+            at = damaged[position];
+            record = decoding->RecordAnywhere(at);
+            owner->CountHanded();
+            return;
+        }
+        const std::size_t place = position - damaged.size();
+        if (place >= records.size()) {
+            at = count;
+            record = nullptr;
+            return;
+        }
+        if (place + Ahead < records.size()) {
+            const char* later = decoding->RecordAnywhere(records[place + Ahead]);
+            for (std::size_t line = 0; line < recordLength; line += 64)
+                __builtin_prefetch(later + line);
+        }
+        at = records[place];
+        record = decoding->RecordAnywhere(at);
+        const Key* key = keys.data() + place * orderColumns.size();
+        for (const int column : orderColumns) {
+            Decoded& field = fields[std::size_t(column)];
+            field.type = key->type;
+            if (key->type == SQLITE_INTEGER)
+                field.number = {true, key->integer, 0};
+            else if (key->type == SQLITE_FLOAT)
+                field.number = {false, 0, key->real};
+            else if (key->type == SQLITE_TEXT)
+                field.text.assign(keyTexts.data() + key->offset, key->length);
+            field.record = at;
+            ++key;
+        }
+        owner->CountHanded();
     }
 
     bool MayMeet()
@@ -551,7 +824,28 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
         plan += std::to_string(constraint.iColumn) + ' ' + std::to_string(constraint.op) + ' ';
         kept *= constraint.op == SQLITE_INDEX_CONSTRAINT_EQ ? 0.1 : 0.3;
     }
-    if (values > 0) {
+    // The ORDER BY of a scan, when it names only fields of this table, each ascending,
+    // and asks for every row in that order (no DISTINCT, no GROUP BY): the scan sorts the
+    // records itself and hands them over in that order, "by column column ..." in the plan.
+    std::vector<int> order;
+    if (lookup < 0 && handsOrderedRecords.load(std::memory_order_relaxed) && info->nOrderBy > 0
+        && sqlite3_vtab_distinct(info) == 0) {
+        for (int i = 0; i < info->nOrderBy; ++i) {
+            const auto& term = info->aOrderBy[i];
+            if (term.desc || term.iColumn < 0 || !Orderable(table->decoding->kinds[std::size_t(term.iColumn)])) {
+                order.clear();
+                break;
+            }
+            order.push_back(term.iColumn);
+        }
+    }
+    if (!order.empty()) {
+        plan += "by";
+        for (const int column : order)
+            plan += ' ' + std::to_string(column);
+        info->idxNum = 1;
+    }
+    if (values > 0 || !order.empty()) {
         info->idxStr = sqlite3_mprintf("%s", plan.c_str());
         if (!info->idxStr)
             return SQLITE_NOMEM;
@@ -566,9 +860,9 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
     }
     // The bytes of a record are tested at a fraction of what handing it on costs.
     const double handed = std::max(1.0, rows * kept);
-    info->estimatedCost = rows * 0.2 + handed + 1;
+    info->estimatedCost = rows * 0.2 + handed + 1 + (order.empty() ? 0 : handed * std::log2(handed + 1) * 0.1);
     info->estimatedRows = sqlite3_int64(handed);
-    info->orderByConsumed = 0;
+    info->orderByConsumed = order.empty() ? 0 : 1;
     return SQLITE_OK;
 }
 
@@ -582,6 +876,10 @@ int Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** result)
         cursor->affinities = &static_cast<Table*>(vtab)->affinities;
         cursor->owner = static_cast<Table*>(vtab)->owner;
         cursor->fields.resize(cursor->decoding->table.fields().size());
+        if (!cursor->fields.empty()) {
+            const DbfField& last = cursor->decoding->table.fields().back();
+            cursor->recordLength = std::size_t(last.offset + last.length);
+        }
         *result = cursor.release();
         return SQLITE_OK;
     } catch (const std::bad_alloc&) {
@@ -595,11 +893,12 @@ int Close(sqlite3_vtab_cursor* cursor)
     return SQLITE_OK;
 }
 
-int Filter(sqlite3_vtab_cursor* cursor, int, const char* plan, int argc, sqlite3_value** argv)
+int Filter(sqlite3_vtab_cursor* cursor, int ordered, const char* plan, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<Cursor*>(cursor);
     c->bounds.clear();
     c->lookup = false;
+    c->Unsorted();
     try {
         const char* at = plan ? plan : "";
         int first = 0;
@@ -637,8 +936,34 @@ int Filter(sqlite3_vtab_cursor* cursor, int, const char* plan, int argc, sqlite3
             }
             c->bounds.push_back(bound);
         }
+        if (const char* by = ordered == 1 && plan ? std::strstr(plan, "by") : nullptr) {
+            for (const char* column = by + 2; *column == ' ';) {
+                char* end = nullptr;
+                c->orderColumns.push_back(int(std::strtol(column, &end, 10)));
+                column = end;
+            }
+        }
+        if (!c->orderColumns.empty()) {
+            auto* table = static_cast<Table*>(c->pVtab);
+            std::vector<const UCollator*> collators;
+            for (const int column : c->orderColumns) {
+                const bool russian = c->decoding->kinds[std::size_t(column)] == ValueKind::Text;
+                if (russian && !table->collator)
+                    table->collator = OpenRussianCollator();
+                collators.push_back(russian ? table->collator.get() : nullptr);
+            }
+            c->Sort(collators);
+            c->ordered = true;
+            c->position = 0;
+            c->Deliver();
+            return SQLITE_OK;
+        }
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
+    } catch (const Error& error) {
+        sqlite3_free(c->pVtab->zErrMsg);
+        c->pVtab->zErrMsg = sqlite3_mprintf("%s", error.text().toUtf8().constData());
+        return SQLITE_ERROR;
     }
     c->Seek(0);
     return SQLITE_OK;
@@ -647,7 +972,12 @@ int Filter(sqlite3_vtab_cursor* cursor, int, const char* plan, int argc, sqlite3
 int Next(sqlite3_vtab_cursor* cursor)
 {
     auto* c = static_cast<Cursor*>(cursor);
-    c->Seek(c->position + 1);
+    if (c->ordered) {
+        ++c->position;
+        c->Deliver();
+    } else {
+        c->Seek(c->position + 1);
+    }
     return SQLITE_OK;
 }
 
@@ -755,6 +1085,11 @@ InPlaceTables::Role InPlaceTables::RoleOf(int id) const
 {
     const auto found = roles_.find(id);
     return found == roles_.end() ? Role::Alone : found->second;
+}
+
+void InPlaceTables::HandOrderedRecords(bool ordered)
+{
+    handsOrderedRecords.store(ordered, std::memory_order_relaxed);
 }
 
 const DbfTable* InPlaceTables::Find(int id) const

@@ -5,7 +5,9 @@
 // engine's comparisons of a numeric field with a value (a store's "NP=3") are handed to
 // the scan, which passes over the records whose bytes certainly fail them; the engine
 // still tests every record it is handed. A table joined to a larger one finds its
-// records by a numeric key through a lookup of its own.
+// records by a numeric key through a lookup of its own. An ORDER BY of the table's own
+// fields is the scan's too: it sorts the records that may meet the conditions as the
+// engine's sorter would (ties in file order) and hands them over in that order.
 
 #include "dbase/DbfTable.h"
 
@@ -48,6 +50,11 @@ public:
     // The records the scans of these tables have handed to the engine so far: the others
     // were passed over on their bytes alone, by the conditions the engine gave the scan.
     std::uint64_t RecordsHanded() const { return handed_; }
+
+    // Whether scans opened from now on sort the records by the statement's ORDER BY
+    // themselves (the default) or leave the sorting to the engine, in this process (for
+    // tests and benchmarks that compare the two).
+    static void HandOrderedRecords(bool ordered);
 
     // For the module.
     const DbfTable* Find(int id) const;

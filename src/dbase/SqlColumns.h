@@ -62,6 +62,11 @@ struct FieldDecoding {
         // Readers go through the records in order: what lies far behind leaves memory.
         if ((record & 4095) == 0)
             table.passing(record);
+        return RecordAnywhere(record);
+    }
+    // The same for a reader that goes through them in another order: nothing leaves memory.
+    const char* RecordAnywhere(std::size_t record) const
+    {
         return table.raw(record, 0).data() - table.fields()[0].offset;
     }
 

@@ -91,4 +91,26 @@ QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag)
     return bytes;
 }
 
+void ConnectTo(dbase::Database& database, const ScratchDir& scratch)
+{
+    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
+                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
+    database.connect();
+}
+
+QStringList RowsOf(dbase::Query& query, const QString& statement)
+{
+    query.close();
+    query.sql() = QStringList{statement};
+    query.open();
+    QStringList rows;
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            fields.append(query.field(i).isNull() ? QStringLiteral("NULL") : query.field(i).toString());
+        rows.append(fields.join(u'|'));
+    }
+    return rows;
+}
+
 } // namespace tallomir::testing

@@ -3,9 +3,11 @@
 // (Debian's python3 with python3-dbf and python3-dbfread) and byte-level edits of files.
 
 #include "dbase/DbfTable.h"
+#include "dbase/SqlDatabase.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <ostream>
@@ -39,5 +41,11 @@ extern const std::vector<dbase::NewField> StockTemplate;
 extern const std::vector<dbase::NewField> UnitTemplate;
 
 QByteArray HandMadeTable(const std::vector<QByteArray>& records, char flag = ' ');
+
+// Connects `database` to the scratch directory as the program connects a snapshot.
+void ConnectTo(dbase::Database& database, const ScratchDir& scratch);
+// Every row of `statement` run on `query`, every field as text ("NULL" for none), the
+// fields joined by "|".
+QStringList RowsOf(dbase::Query& query, const QString& statement);
 
 } // namespace tallomir::testing

@@ -41,29 +41,6 @@ void WriteUnits(const ScratchDir& scratch, int count)
     units.commit();
 }
 
-void ConnectTo(Database& database, const ScratchDir& scratch)
-{
-    database.params() = {QStringLiteral("PATH=") + QString::fromStdString(scratch.path().string()) + u'/',
-                         QStringLiteral("DEFAULT DRIVER=dBASE"), QStringLiteral("ENABLE BCD=FALSE")};
-    database.connect();
-}
-
-// Every row of `statement`, every field as text.
-QStringList RowsOf(Query& query, const QString& statement)
-{
-    query.close();
-    query.sql() = QStringList{statement};
-    query.open();
-    QStringList rows;
-    for (query.first(); !query.eof(); query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.fieldCount(); ++i)
-            fields.append(query.field(i).isNull() ? QStringLiteral("NULL") : query.field(i).toString());
-        rows.append(fields.join(u'|'));
-    }
-    return rows;
-}
-
 class Scan : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,11 +219,11 @@ TEST(ScanPlan, TheStockIsScannedOnceAndEachRowFindsItsUnitByItsKey)
     for (query.first(); !query.eof(); query.next())
         plan.append(query.field(3).toString());
     const QString text = plan.join(u'\n');
-    // The stock rows are scanned once with the store condition, the outer loop; each
-    // finds its unit by a lookup of the join key (field 0, NN), never by a scan of the
-    // units.
-    ASSERT_EQ(plan.size(), 3) << text.toStdString();
-    EXPECT_EQ(plan[0], QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 0:1 2 ")) << text.toStdString();
+    // The stock rows are scanned once with the store condition, the outer loop, in the
+    // list's order (the engine sorts nothing); each finds its unit by a lookup of the join
+    // key (field 0, NN), never by a scan of the units.
+    ASSERT_EQ(plan.size(), 2) << text.toStdString();
+    EXPECT_EQ(plan[0], QStringLiteral("SCAN alx_ost VIRTUAL TABLE INDEX 1:1 2 by 2 3 4 0")) << text.toStdString();
     EXPECT_TRUE(plan[1].startsWith(QStringLiteral("SCAN alx_edizm VIRTUAL TABLE INDEX 0:=0 "))) << text.toStdString();
 
     query.close();
