@@ -111,7 +111,7 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
         lock = SnapshotLock::Acquire(snapshotDir, context.lockWait);
 
     const QDate today = context.today ? context.today() : QDate::currentDate();
-    const SnapshotCopy copy = CopySourceTablesReusing(
+    SnapshotCopy copy = CopySourceTablesReusing(
         task.accountingDir, snapshotDir, context.templateDir, today, context.log, context.messages,
         [&](int done, int total) { Report(progress, ConversionStarts * done / std::max(total, 1)); });
     retired.insert(retired.end(), copy.retired.begin(), copy.retired.end());
@@ -134,7 +134,7 @@ void RunInSnapshot(const RefreshContext& context, const StoreTask& task, const Q
             session.lastPass().forget();
             if (copy.earlierStock)
                 session.Database1.convertedBefore(QStringLiteral("alx_ost"), copy.earlierStock->stockTable,
-                                                  copy.earlierStock->balance);
+                                                  copy.earlierStock->balance, std::move(copy.earlierStock->begun));
             session.ToAlxConvertClick();
             if (const QString unrecorded = NoteWorkingTablesWritten(snapshotDir); !unrecorded.isEmpty())
                 context.log.WriteLog(unrecorded);

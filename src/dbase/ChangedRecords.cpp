@@ -185,6 +185,7 @@ std::optional<Changes> ChangedRecords(const std::filesystem::path& now, const st
 
 FromEarlierTable::FromEarlierTable(const EarlierFiles& earlier, const std::filesystem::path& target,
                                    std::vector<NewField> fields, CodePage codePage)
+    : target_(target), fields_(fields), codePage_(codePage)
 {
     struct stat status {};
     int error = 0;
@@ -211,6 +212,14 @@ FromEarlierTable::FromEarlierTable(const EarlierFiles& earlier, const std::files
     } catch (...) {
         writer_.reset();   // no file to be made, or no thread: the caller converts every record
     }
+}
+
+bool FromEarlierTable::fits(const std::filesystem::path& target, const std::vector<NewField>& fields,
+                            CodePage codePage) const
+{
+    std::error_code error;
+    return fields == fields_ && codePage == codePage_ && std::filesystem::equivalent(target, target_, error)
+           && !error;
 }
 
 FromEarlierTable::~FromEarlierTable()

@@ -60,6 +60,9 @@ public:
     // The earlier table has this writer's header but for the date and the count, and the
     // copy of its records has begun.
     bool copying() const { return copier_.joinable(); }
+    // This makes the file `target` names, with these fields and code page (a copy begun
+    // before the table's template was read by the caller).
+    bool fits(const std::filesystem::path& target, const std::vector<NewField>& fields, CodePage codePage) const;
 
     // Once the copy is done: when the earlier table holds `changes.live` records, each
     // changed record made again by `remake(block, record)` (false: it needs what the
@@ -72,6 +75,9 @@ public:
 private:
     void Copy();
 
+    std::filesystem::path target_;
+    std::vector<NewField> fields_;
+    CodePage codePage_;
     std::optional<DbfWriter> writer_;
     int fd_ = -1;                 // the earlier table
     qint64 firstRecord_ = 0;

@@ -100,6 +100,7 @@ struct NewField {
     char type = 'C';
     int length = 0;
     int decimals = 0;
+    bool operator==(const NewField&) const = default;
 };
 
 // Writes a whole table under a temporary name in the target's directory; commit()

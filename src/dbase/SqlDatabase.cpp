@@ -484,11 +484,11 @@ std::uint64_t RecordsTakenFromEarlier()
 }
 
 void Database::convertedBefore(const QString& table, const std::filesystem::path& earlierTarget,
-                               const std::filesystem::path& earlierSource)
+                               const std::filesystem::path& earlierSource, std::shared_ptr<FromEarlierTable> begun)
 {
     if (!d_->tables)
         throw SqlError(NotConnected());
-    d_->tables->ConvertedBefore(table, {earlierTarget, earlierSource});
+    d_->tables->ConvertedBefore(table, {{earlierTarget, earlierSource}, std::move(begun)});
 }
 
 std::uint64_t Database::recordsHandedInPlace() const

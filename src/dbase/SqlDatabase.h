@@ -17,6 +17,8 @@
 
 namespace tallomir::dbase {
 
+class FromEarlierTable;
+
 class SqlError : public Error {
 public:
     using Error::Error;
@@ -53,8 +55,10 @@ public:
     // SqlTables::ConvertedBefore); the file is the same as converting them all. For files
     // this program wrote and whose identities the caller has found unchanged since they
     // reached the disk. Lasts for that statement, or until the connection ends.
+    // `begun`: the copy of `earlierTarget`'s records into the new file, begun by the caller
+    // beforehand (used when it makes the file the statement fills, as the statement would).
     void convertedBefore(const QString& table, const std::filesystem::path& earlierTarget,
-                         const std::filesystem::path& earlierSource);
+                         const std::filesystem::path& earlierSource, std::shared_ptr<FromEarlierTable> begun = {});
     // The records of tables read in place that the engine was handed since connect(): a
     // scan passes over those its conditions reject on their bytes (for tests and
     // benchmarks).

@@ -644,12 +644,16 @@ bool SqlTables::InsertStreamed(const QString& statement, const std::function<voi
         // Told of an earlier conversion: its table is copied while the source is compared
         // with its earlier version; when only some records differ, the source is read
         // without a look at every deletion flag (they are those of the earlier version).
-        std::optional<FromEarlierTable> fromEarlier;
+        std::shared_ptr<FromEarlierTable> fromEarlier;
         std::optional<Changes> changes;
         if (earlier && !current) {
-            fromEarlier.emplace(*earlier, entry.file, fields, entry.codePage);
+            if (earlier->begun && earlier->begun->fits(entry.file, fields, entry.codePage))
+                fromEarlier = std::move(earlier->begun);
+            else
+                fromEarlier = std::make_shared<FromEarlierTable>(earlier->files, entry.file, fields, entry.codePage);
+            earlier->begun.reset();   // a copy begun for another file stops here
             if (fromEarlier->copying())
-                changes = ChangedRecords(source->second, earlier->source);
+                changes = ChangedRecords(source->second, earlier->files.source);
         }
         DbfTable dbf = current ? *loaded->second.inPlace : *Read(source->second, changes.has_value()).inPlace;
         const std::vector<QString> names = ColumnNames(dbf.fields());

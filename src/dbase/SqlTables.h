@@ -63,7 +63,12 @@ public:
     // the same file as converting every record. Otherwise, or at any doubt, every record
     // is converted. For files this program wrote and replaces only by a rename, whose
     // identities the caller found unchanged since they reached the disk. Used once.
-    using Earlier = EarlierFiles;
+    // `begun`, when given, is the copy of `target`'s records already begun by the caller
+    // (taken when it makes the file this statement fills, as this statement would make it).
+    struct Earlier {
+        EarlierFiles files;
+        std::shared_ptr<FromEarlierTable> begun;
+    };
     void ConvertedBefore(const QString& name, Earlier earlier);
     // The records all connections of this process took from such earlier files.
     static std::uint64_t TakenFromEarlier();

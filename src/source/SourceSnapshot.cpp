@@ -7,6 +7,7 @@
 #include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
 #include "common/UserMessages.h"
+#include "dbase/ChangedRecords.h"
 #include "source/FileCopy.h"
 #include "source/WorkingTables.h"
 
@@ -291,6 +292,33 @@ bool Keepable(const Copy& copy, const Records& records, const QString& snapshotD
            && IdentityOfFile(NativePath(Join(snapshotDir, copy.target))) == entry.copyIdentity;
 }
 
+// The balance table is about to be copied anew over the copy the recorded stock table was
+// converted from: that table is kept aside (`earlier.stockTable`, also in `retired`) and
+// the copy of its records into the new one begins now, beside the balance table's copy,
+// in the layout of its template `stock`. Nothing when either cannot be had.
+void BeginStockTable(const Copy& stock, const QString& snapshotDir, SnapshotCopy::Earlier& earlier,
+                     std::vector<std::filesystem::path>& retired)
+{
+    const std::filesystem::path target = NativePath(Join(snapshotDir, stock.target));
+    std::optional<std::filesystem::path> kept = RetireForLater(target, 0);
+    if (!kept)
+        return;
+    earlier.stockTable = *kept;
+    retired.push_back(*kept);
+    try {
+        const dbase::DbfTable layout = dbase::DbfTable::Open(NativePath(stock.source));
+        std::vector<dbase::NewField> fields;
+        for (const dbase::DbfField& field : layout.fields())
+            fields.push_back({field.name, field.type, field.length, field.decimals});
+        auto begun = std::make_shared<dbase::FromEarlierTable>(dbase::EarlierFiles{*kept, {}}, target,
+                                                               std::move(fields), layout.codePage());
+        if (begun->copying())
+            earlier.begun = std::move(begun);
+    } catch (const Error&) {
+        // A template that cannot be read: the conversion says so, and begins its own copy.
+    }
+}
+
 SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir, const QString& templateDir,
                         const QDate& today, EventLog& log, UserMessages& messages, bool reuse,
                         const std::function<void(int done, int total)>& progress = {})
@@ -331,14 +359,18 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
         }
         allKept = false;
         const std::filesystem::path target = NativePath(Join(snapshotDir, copy.target));
+        if (i == BalanceIndex && earlierKnown)
+            BeginStockTable(copies[StockTableIndex], snapshotDir, earlier, result.retired);
         // The earlier balance copy and stock table are kept aside whatever their size: the
         // conversion may take the records that did not change from them.
         const bool earlierPart = earlierKnown && (i == BalanceIndex || i == StockTableIndex);
-        std::optional<std::filesystem::path> retired = earlierPart ? RetireForLater(target, 0) : RetireForLater(target);
+        std::optional<std::filesystem::path> retired;
+        if (i != StockTableIndex || earlier.stockTable.empty())
+            retired = earlierPart ? RetireForLater(target, 0) : RetireForLater(target);
         if (i == BalanceIndex)
             earlier.balance = retired.value_or(std::filesystem::path());
-        else if (i == StockTableIndex)
-            earlier.stockTable = retired.value_or(std::filesystem::path());
+        else if (i == StockTableIndex && retired)
+            earlier.stockTable = *retired;
         if (retired)
             result.retired.push_back(std::move(*retired));
         const CopyReport report = CopyFileConsistently(NativePath(copy.source), target);

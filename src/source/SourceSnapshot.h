@@ -8,8 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace tallomir::dbase {
+class FromEarlierTable;
+}
 
 namespace tallomir {
 
@@ -66,6 +71,10 @@ struct SnapshotCopy {
     struct Earlier {
         std::filesystem::path balance;
         std::filesystem::path stockTable;
+        // When the balance table was copied anew: the copy of the earlier stock table's
+        // records into the new one, begun before the balance table's copy so that the two
+        // go at once (its template's layout as it was then).
+        std::shared_ptr<dbase::FromEarlierTable> begun;
     };
     std::optional<Earlier> earlierStock;
     // Second names of the big copies this one replaced (RetireForLater): their space is
