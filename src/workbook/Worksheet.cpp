@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tallomir {
 
@@ -70,26 +71,53 @@ void Worksheet::setColumnWidth(int column, double width)
     std::sort(widths_.begin(), widths_.end());
 }
 
+Worksheet::Cell* Worksheet::newCells(std::uint32_t count)
+{
+    constexpr std::size_t BlockCells = 32768;   // 512 KB: a 54,000-row export takes a dozen
+    if (count > unusedCount_) {
+        const std::size_t size = std::max<std::size_t>(count, BlockCells);
+        cellBlocks_.emplace_back(new Cell[size]);
+        unused_ = cellBlocks_.back().get();
+        unusedCount_ = size;
+    }
+    Cell* cells = unused_;
+    unused_ += count;
+    unusedCount_ -= count;
+    return cells;
+}
+
 Worksheet::Cell& Worksheet::cell(std::uint32_t row, int column)
 {
     CheckCell(row, column);
     if (rows_.size() < row)
         rows_.resize(row);
     Row& cells = rows_[row - 1];
-    if (cells.capacity() == 0)
-        cells.reserve(8);   // an export row has at most 8 cells: one allocation per row
     const auto col = static_cast<std::uint16_t>(column);
     // Rows are filled left to right nearly always: look from the end.
-    auto it = cells.end();
+    Cell* it = cells.end();
     while (it != cells.begin() && (it - 1)->column >= col)
         --it;
     if (it != cells.end() && it->column == col)
         return *it;
+    if (cells.count == cells.room) {
+        // An export row has at most 8 cells: one piece of room a row. A row outgrowing
+        // its room moves; the room it leaves stays unused until the sheet goes.
+        const std::uint32_t room = std::max<std::uint32_t>(8, cells.room * 2);
+        Cell* moved = newCells(room);
+        if (cells.count > 0)
+            std::memcpy(moved, cells.cells, cells.count * sizeof(Cell));
+        it = moved + (it - cells.cells);
+        cells.cells = moved;
+        cells.room = room;
+    }
+    std::memmove(it + 1, it, static_cast<std::size_t>(cells.end() - it) * sizeof(Cell));
+    ++cells.count;
     Cell fresh{};
     fresh.column = col;
     fresh.kind = Kind::Empty;
     fresh.format = 0;
-    return *cells.insert(it, fresh);
+    *it = fresh;
+    return *it;
 }
 
 void Worksheet::setCellText(std::uint32_t row, int column, QStringView text)

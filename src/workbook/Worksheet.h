@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,30 @@ private:
             } text;
         };
     };
-    using Row = std::vector<Cell>;
+    // The cells of one row, left to right, in room the sheet hands out from large blocks:
+    // no allocation of its own a row, nothing to free a row.
+    struct Row {
+        Cell* cells = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t room = 0;
+
+        Cell* begin() const { return cells; }
+        Cell* end() const { return cells + count; }
+        bool empty() const { return count == 0; }
+        std::size_t size() const { return count; }
+        const Cell& front() const { return cells[0]; }
+        const Cell& back() const { return cells[count - 1]; }
+    };
 
     Cell& cell(std::uint32_t row, int column);
+    Cell* newCells(std::uint32_t count);
 
     QString name_;
     FormatTable* formats_;
     std::vector<Row> rows_;              // index row - 1
+    std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
+    Cell* unused_ = nullptr;             // the rest of the last block
+    std::size_t unusedCount_ = 0;
     std::string texts_;                  // UTF-8 of every text cell, one after another
     std::vector<std::pair<int, double>> widths_;
 };

@@ -3,9 +3,11 @@
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
+#include "workbook/CellAddress.h"
 #include "workbook/Package.h"
 
 #include <QJsonArray>
+#include <charconv>
 
 using namespace tallomir;
 using namespace tallomir::testing;
@@ -160,6 +162,46 @@ TEST(WorkbookValues, TextsAreTheirUtf8)
     const std::string part = Package::open(path).read("xl/worksheets/sheet1.xml");
     for (std::size_t i = 0; i < std::size(texts); ++i)
         EXPECT_NE(part.find("<t>" + texts[i].toStdString() + "</t>"), std::string::npos) << i;
+}
+
+// Cells given in any order, rows of many cells, a range over cells not yet given: each
+// row holds its cells once, left to right, with the last value given.
+TEST(WorkbookValues, CellsOfARowInAnyOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.xlsx"));
+    constexpr int columns = 40;
+    {
+        Workbook book = Workbook::createNew();
+        Worksheet& sheet = book.addFirstSheet(QStringLiteral("Порядок"));
+        for (std::uint32_t row = 1; row <= 300; ++row) {
+            // Right to left in odd rows, from both ends inwards in even ones.
+            for (int i = 0; i < columns; ++i) {
+                const int column = row % 2 ? columns - i : (i % 2 ? columns - i / 2 : 1 + i / 2);
+                sheet.setCellNumber(row, column, row * 1000.0 + column);
+            }
+            sheet.setCellNumber(row, 7, -1.0 * row);   // given again
+        }
+        sheet.range(CellRect{301, 3, 302, 5}).setFillColor(LightBlue);   // rows without values
+        sheet.setCellText(302, 1, QStringLiteral("first"));
+        book.saveAs(path);
+    }
+    const std::string part = Package::open(path).read("xl/worksheets/sheet1.xml");
+    for (const std::uint32_t row : {1u, 2u, 150u, 299u, 300u}) {
+        std::string expected = "<row r=\"" + std::to_string(row) + "\">";
+        for (int column = 1; column <= columns; ++column) {
+            char letters[4] = {};
+            ColumnLetters(column, letters);
+            const double value = column == 7 ? -1.0 * row : row * 1000.0 + column;
+            char number[32];
+            *std::to_chars(number, number + sizeof number, value).ptr = 0;
+            expected += "<c r=\"" + std::string(letters) + std::to_string(row) + "\"><v>" + number + "</v></c>";
+        }
+        EXPECT_NE(part.find(expected + "</row>"), std::string::npos) << "row " << row;
+    }
+    EXPECT_NE(part.find("<row r=\"302\"><c r=\"A302\" t=\"inlineStr\"><is><t>first</t></is></c><c r=\"C302\" s=\"1\"/>"
+                        "<c r=\"D302\" s=\"1\"/><c r=\"E302\" s=\"1\"/></row>"),
+              std::string::npos);
 }
 
 TEST(WorkbookValues, SheetsAddedInFrontAndNamesChecked)
