@@ -60,6 +60,34 @@ std::uint32_t U32(const unsigned char* p)
 }
 std::size_t U16(const unsigned char* p) { return std::size_t(p[0]) | std::size_t(p[1]) << 8; }
 
+// Lets go of the mapped pages of [from, until) once two megabytes are behind a reader
+// going forward; the page that holds `from` is kept, another slice may still read it.
+class Behind {
+public:
+    Behind(const unsigned char* bytes, std::size_t from) : bytes_(bytes), from_(RoundUp(from)) {}
+
+    void Release(std::size_t until)
+    {
+        constexpr std::size_t Step = std::size_t(2) << 20;
+        const std::size_t end = until / Page() * Page();
+        if (end < from_ + Step)
+            return;
+        ::madvise(const_cast<unsigned char*>(bytes_) + from_, end - from_, MADV_DONTNEED);
+        from_ = end;
+    }
+
+private:
+    static std::size_t Page()
+    {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        return page;
+    }
+    static std::size_t RoundUp(std::size_t at) { return (at + Page() - 1) / Page() * Page(); }
+
+    const unsigned char* bytes_;
+    std::size_t from_;
+};
+
 constexpr unsigned char DeletedFlag = '*';
 constexpr unsigned char EndMark = 0x1A;
 
@@ -98,9 +126,15 @@ std::optional<Changes> ChangedRecords(const std::filesystem::path& now, const st
         Slice& part = parts[slice];
         const std::size_t first = count * slice / slices;
         const std::size_t end = count * (slice + 1) / slices;
+        // The pages compared are let go as the slice goes on: two copies of a big balance
+        // table would otherwise stay in the process's memory until the end of the pass.
+        Behind behindA(a.bytes(), headerLength + first * recordLength);
+        Behind behindB(b.bytes(), headerLength + first * recordLength);
         for (std::size_t run = first; run < end && !unlike.load(std::memory_order_relaxed); run += RunRecords) {
             const std::size_t runEnd = std::min(end, run + RunRecords);
             const std::size_t at = headerLength + run * recordLength;
+            behindA.Release(at);
+            behindB.Release(at);
             const bool same = std::memcmp(a.bytes() + at, b.bytes() + at, (runEnd - run) * recordLength) == 0;
             for (std::size_t record = run; record < runEnd; ++record) {
                 const unsigned char* x = a.bytes() + headerLength + record * recordLength;

@@ -8,6 +8,9 @@
 #include "dbase/SqlDatabase.h"
 
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -322,3 +325,76 @@ TEST(ChangedRecordsOf, DifferingLiveRecordsInOrderAndNoneWhereTheFilesDifferOthe
 }
 
 } // namespace
+
+namespace {
+
+// A table of `records` blank records of 200 bytes, record `changed` (if any) marked, written
+// a megabyte at a time so that the test holds none of it.
+void BlankTable(const std::filesystem::path& file, int records, int changed)
+{
+    constexpr int RecordLength = 200;
+    std::string header(33, '\0');
+    header[0] = 0x03;
+    for (int i = 0; i < 4; ++i)
+        header[4 + i] = char((records >> (8 * i)) & 0xFF);
+    header[8] = 33;
+    header[10] = char(RecordLength);
+    header[32] = 0x0D;
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(header.data(), 1, header.size(), out);
+    std::string piece;
+    for (int record = 0; record < records; ++record) {
+        std::string bytes(RecordLength, ' ');
+        if (record == changed)
+            bytes[RecordLength - 1] = '7';
+        piece += bytes;
+        if (piece.size() >= (1 << 20) || record + 1 == records) {
+            std::fwrite(piece.data(), 1, piece.size(), out);
+            piece.clear();
+        }
+    }
+    std::fputc(0x1A, out);
+    ASSERT_EQ(std::fclose(out), 0);
+}
+
+// This process's peak resident memory in KiB since the last reset, or -1.
+long PeakKb()
+{
+    std::FILE* in = std::fopen("/proc/self/status", "r");
+    if (!in)
+        return -1;
+    char line[256];
+    long peak = -1;
+    while (std::fgets(line, sizeof line, in))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            peak = std::atol(line + 6);
+    std::fclose(in);
+    return peak;
+}
+
+bool ResetPeak()
+{
+    std::FILE* out = std::fopen("/proc/self/clear_refs", "w");
+    if (!out)
+        return false;
+    const bool written = std::fputs("5", out) >= 0;
+    return std::fclose(out) == 0 && written;
+}
+
+} // namespace
+
+TEST(ChangedRecordsOf, TwoBigCopiesAreComparedWithoutBothStayingInMemory)
+{
+    ScratchDir scratch;
+    constexpr int Big = 320000;   // 64 MB each
+    BlankTable(scratch.file("now.dbf"), Big, 123456);
+    BlankTable(scratch.file("earlier.dbf"), Big, -1);
+    if (!ResetPeak())
+        GTEST_SKIP() << "/proc/self/clear_refs cannot be written here";
+    const long before = PeakKb();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(ChangesText(ChangedRecords(scratch.file("now.dbf"), scratch.file("earlier.dbf"))),
+              "320000 live: 123456/123456");
+    EXPECT_LT(PeakKb() - before, 40 * 1024);   // of the 128 MB compared
+}

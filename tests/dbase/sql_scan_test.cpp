@@ -247,14 +247,20 @@ void ReplaceUnitKey(const ScratchDir& scratch, int record, const char* nn)
 TEST(ScanLookup, UnitsFoundByTheirKeyComeInTheOrderOfTheEnginesOwnIndex)
 {
     // Every stock row ties on the sort keys; units share keys, their names out of byte
-    // order in the file; keys in other forms, fractional, blank, beyond every item.
+    // order in the file; keys in other forms, fractional, blank, beyond every item, and
+    // keys that fall on one slot of the lookup's table (multiples of its size).
+    const auto Key = [](int i) {
+        if (i % 7 == 6)
+            return 2.5;
+        return i % 11 == 10 ? 128.0 * (i % 3 + 1) : double(i % 12);
+    };
     ScratchDir scratch;
     {
         DbfWriter stock(scratch.file("alx_ost.dbf"), StockTemplate);
         for (int i = 0; i < 3000; ++i)
             stock.append({QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), std::int64_t(i % 4 == 3 ? 2 : 1),
                           std::int64_t(1), std::int64_t(1), QStringLiteral("Товар"), 1.0, 0.0, 1.0, 0.0, 0.0, 0.0,
-                          1.0, 1.0, i % 13 == 12 ? DbfValue() : DbfValue(i % 7 == 6 ? 2.5 : double(i % 12))});
+                          1.0, 1.0, i % 13 == 12 ? DbfValue() : DbfValue(Key(i))});
         stock.commit();
         DbfWriter units(scratch.file("alx_edizm.dbf"), UnitTemplate);
         for (int nn = 0; nn < 10; ++nn)
@@ -264,6 +270,8 @@ TEST(ScanLookup, UnitsFoundByTheirKeyComeInTheOrderOfTheEnginesOwnIndex)
         units.append({DbfValue(), QStringLiteral("пусто")});
         units.append({11.000001, QStringLiteral("г")});
         units.append({100.0, QStringLiteral("т")});
+        for (const double nn : {384.0, 128.0, 256.0, 128.0})
+            units.append({nn, QStringLiteral("у")});
         units.commit();
     }
     ReplaceUnitKey(scratch, 5, "1");        // 1, written without decimals
@@ -277,6 +285,8 @@ TEST(ScanLookup, UnitsFoundByTheirKeyComeInTheOrderOfTheEnginesOwnIndex)
     statement.chop(int(std::strlen(", alx_ost.'IN'")));
     const QString withText = StockQuery(QStringLiteral("alx_ost.NP"), QStringLiteral("(%1=1) AND alx_edizm.NN = '4'"));
     const QStringList inPlace = RowsOf(query, statement);
+    // The store's records, and for each only the units of its key.
+    EXPECT_EQ(database.recordsHandedInPlace(), 2250u + std::uint64_t(inPlace.size()));
     const QStringList textKey = RowsOf(query, withText);
 
     // As before: the units copied into the engine, which indexes them for the join itself.
