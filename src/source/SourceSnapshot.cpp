@@ -344,7 +344,7 @@ SnapshotCopy CopyTables(const QString& accountingDir, const QString& snapshotDir
     };
     const bool earlierKnown =
         reuse && synced(TargetNames[BalanceIndex]) && Keepable(copies[StockTableIndex], records, snapshotDir);
-    SnapshotCopy::Earlier earlier{NativePath(Join(snapshotDir, QString::fromLatin1(TargetNames[BalanceIndex]))), {}};
+    SnapshotCopy::Earlier earlier{NativePath(Join(snapshotDir, QString::fromLatin1(TargetNames[BalanceIndex]))), {}, {}};
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const Copy& copy = copies[i];
         // The working tables go together: one kept beside a fresh template of the other

@@ -18,9 +18,9 @@ ColumnLayout Filled()
 ColumnTable FourColumns()
 {
     ColumnTable table{ViewMode::Simple, {}, 1, 2, 1.5};
-    table.columns.push_back({.id = StockColumnId::ItemNumber, .fixed = true});
+    table.columns.push_back({.id = StockColumnId::ItemNumber, .shows = {}, .fixed = true});
     for (const float share : {0.7f, 0.15f, 0.15f})
-        table.columns.push_back({.id = StockColumnId::Name, .gridShare = share});
+        table.columns.push_back({.id = StockColumnId::Name, .shows = {}, .gridShare = share});
     return table;
 }
 

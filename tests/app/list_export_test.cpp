@@ -32,8 +32,9 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QProce
     EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         << program.toStdString() << " " << args.join(u' ').toStdString() << ": " << err.toStdString();
     // poppler reads our PDF without a complaint.
-    if (program.startsWith(QStringLiteral("pdf")))
+    if (program.startsWith(QStringLiteral("pdf"))) {
         EXPECT_EQ(err, QByteArray()) << program.toStdString();
+    }
     return out;
 }
 

@@ -182,8 +182,9 @@ TEST_F(ExportTest, AFileThatIsNoWorkbookIsNamedAndLeftAsItWas)
         ASSERT_EQ(chain.messages.said.size(), 1) << c.name;
         EXPECT_TRUE(chain.messages.said[0].contains(path)) << chain.messages.said[0].toStdString();
         EXPECT_TRUE(chain.messages.said[0].contains(QString::fromUtf8(c.reason))) << chain.messages.said[0].toStdString();
-        if (!c.bytes.isEmpty())
+        if (!c.bytes.isEmpty()) {
             EXPECT_EQ(FileBytes(path), c.bytes) << c.name;
+        }
         EXPECT_EQ(DirEntries(folder), entries) << c.name;
     }
 }
