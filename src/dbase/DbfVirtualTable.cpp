@@ -152,6 +152,7 @@ bool Holds(int op, int order)
 struct LookupKey {
     bool whole = true;
     std::uint64_t bits = 0;
+    bool operator==(const LookupKey&) const = default;
 };
 
 std::optional<LookupKey> KeyOf(const EngineNumber& number)
@@ -171,32 +172,23 @@ std::optional<LookupKey> KeyOf(const EngineNumber& number)
     return LookupKey{false, bits};
 }
 
-// Whole keys close to each other land in slots close to each other (a join meets its keys
-// in the order of the other table, often rising), others are mixed thoroughly.
 std::uint64_t HashOf(const LookupKey& key)
 {
-    std::uint64_t x = key.bits;
-    if (key.whole)
-        return x ^ (x >> 13) ^ (x >> 31) ^ (x >> 47);
+    std::uint64_t x = key.bits + (key.whole ? 0 : 0x9E3779B97F4A7C15u);
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
     return x ^ (x >> 31);
 }
 
 // The records of a table by the value of one numeric field, for the engine's equality
-// with that field (a join's key): a table of the keys (open addressing, at most half
-// full), each slot naming its one record or its records' run in `grouped`, in file order.
-// A blank field (NULL) equals nothing and is not in it.
+// with that field (a join's key): a chained hash, each chain in file order. A blank field
+// (NULL) equals nothing and is not in it.
 struct Lookup {
-    struct Slot {
-        std::uint64_t bits = 0;
-        std::uint32_t first = 0;   // the record, or where its records begin in `grouped`
-        std::uint32_t count = 0;   // 0: an empty slot
-        bool whole = false;
-    };
-    std::vector<Slot> slots;
+    static constexpr std::uint32_t None = std::uint32_t(-1);
+    std::vector<LookupKey> keys;        // by record
+    std::vector<std::uint32_t> next;    // by record: the next record of its chain, or None
+    std::vector<std::uint32_t> heads;   // by bucket: the first record of its chain, or None
     std::uint64_t mask = 0;
-    std::vector<std::uint32_t> grouped;   // the records of keys held more than once
     // Records whose field cannot be read: every lookup hands them to the engine first, so
     // its own reading reports the damage with the table's message.
     std::vector<std::uint32_t> damaged;
@@ -204,13 +196,14 @@ struct Lookup {
     Lookup(const FieldDecoding& decoding, Affinity affinity, int column)
     {
         const std::size_t records = decoding.table.recordCount();
-        std::size_t size = 16;
-        while (size < 2 * records)
-            size *= 2;
-        mask = size - 1;
-        slots.resize(size);
-        constexpr std::uint32_t None = std::uint32_t(-1);
-        std::vector<std::uint32_t> slotOf(records, None);
+        std::size_t buckets = 16;
+        while (buckets < 2 * records)
+            buckets *= 2;
+        mask = buckets - 1;
+        heads.assign(buckets, None);
+        keys.resize(records);
+        next.assign(records, None);
+        std::vector<bool> keyed(records);
         Decoded value;
         for (std::size_t record = 0; record < records; ++record) {
             DecodedSink sink{value, affinity};
@@ -222,57 +215,28 @@ struct Lookup {
             }
             if (value.type != SQLITE_INTEGER && value.type != SQLITE_FLOAT)
                 continue;
-            const std::optional<LookupKey> key = KeyOf(value.number);
-            if (!key)
-                continue;
-            const std::size_t at = Place(*key);
-            Slot& slot = slots[at];
-            if (slot.count++ == 0) {
-                slot.bits = key->bits;
-                slot.whole = key->whole;
-                slot.first = std::uint32_t(record);
-            }
-            slotOf[record] = std::uint32_t(at);
-        }
-        // The runs of keys held more than once, each filled in file order.
-        std::uint32_t runs = 0;
-        for (Slot& slot : slots) {
-            if (slot.count > 1) {
-                slot.first = runs;
-                runs += slot.count;
+            if (const std::optional<LookupKey> key = KeyOf(value.number)) {
+                keys[record] = *key;
+                keyed[record] = true;
             }
         }
-        grouped.resize(runs);
-        for (std::size_t record = 0; record < records; ++record) {
-            if (slotOf[record] == None)
+        // Linked from the last record back, so each chain runs in file order.
+        for (std::size_t record = records; record-- > 0;) {
+            if (!keyed[record])
                 continue;
-            Slot& slot = slots[slotOf[record]];
-            if (slot.count > 1)
-                grouped[slot.first++] = std::uint32_t(record);
+            std::uint32_t& head = heads[HashOf(keys[record]) & mask];
+            next[record] = head;
+            head = std::uint32_t(record);
         }
-        for (Slot& slot : slots)
-            if (slot.count > 1)
-                slot.first -= slot.count;
-    }
-
-    // The slot of `key`, or the empty one where it would go.
-    std::size_t Place(const LookupKey& key) const
-    {
-        std::size_t at = HashOf(key) & mask;
-        while (slots[at].count != 0 && !(slots[at].bits == key.bits && slots[at].whole == key.whole))
-            at = (at + 1) & mask;
-        return at;
     }
 
     // The records whose field equals `key`, in file order (after any damaged ones).
     void Find(const LookupKey& key, std::vector<std::uint32_t>& into) const
     {
         into = damaged;
-        const Slot& slot = slots[Place(key)];
-        if (slot.count == 1)
-            into.push_back(slot.first);
-        else if (slot.count > 1)
-            into.insert(into.end(), grouped.begin() + slot.first, grouped.begin() + slot.first + slot.count);
+        for (std::uint32_t record = heads[HashOf(key) & mask]; record != None; record = next[record])
+            if (keys[record] == key)
+                into.push_back(record);
     }
 };
 

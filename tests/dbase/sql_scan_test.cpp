@@ -248,7 +248,8 @@ TEST(ScanLookup, UnitsFoundByTheirKeyComeInTheOrderOfTheEnginesOwnIndex)
 {
     // Every stock row ties on the sort keys; units share keys, their names out of byte
     // order in the file; keys in other forms, fractional, blank, beyond every item, and
-    // keys that fall on one slot of the lookup's table (multiples of its size).
+    // multiples of a power of two (which a hash that took them as they are would pile on
+    // one bucket).
     const auto Key = [](int i) {
         if (i % 7 == 6)
             return 2.5;
