@@ -220,4 +220,9 @@ std::optional<QString> TsvCellText(QStringView cell)
     return text;
 }
 
+QString InQuotes(const QString& name)
+{
+    return QStringLiteral("«") + name + QStringLiteral("»");
+}
+
 } // namespace tallomir

@@ -23,6 +23,9 @@ std::optional<double> ThreeDecimalNumber(QStringView text);
 // ThreeDecimalNumber(FormatThreeDecimals(value)), the very double, made without the text.
 std::optional<double> ThreeDecimalValue(double value);
 
+// A name as the program's messages quote it: «name».
+QString InQuotes(const QString& name);
+
 // Text of the accounting tables: code page 866 bytes to Unicode.
 QString OemToAnsiText(QByteArrayView oemBytes);
 

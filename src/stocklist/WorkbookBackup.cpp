@@ -5,6 +5,7 @@
 #include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
+#include "common/TextHelpers.h"
 #include "stocklist/WorkbookFileNames.h"
 
 #include <cerrno>
@@ -21,11 +22,6 @@
 namespace tallomir {
 
 namespace {
-
-QString Quoted(const QString& path)
-{
-    return QStringLiteral("«") + path + QStringLiteral("»");
-}
 
 class Descriptor {
 public:
@@ -105,13 +101,13 @@ WorkbookBackup WorkbookBackup::Make(const QString& workbook, const QString& show
     const auto refuse = [&](const QString& reason) {
         throw Error(QStringLiteral("ОШИБКА! Не удалось сделать резервную копию книги %1 в %2: %3! "
                                    "Выгрузка не произведена, книга не изменена.")
-                        .arg(Quoted(shownName), Quoted(backupName), reason));
+                        .arg(InQuotes(shownName), InQuotes(backupName), reason));
     };
     // A backup left by an export that was cut off is older than the file it backs up.
     if (::unlink(backup.constData()) != 0 && errno != ENOENT) {
         const int error = errno;
         throw Error(QStringLiteral("ОШИБКА! Не удалось удалить старую резервную копию %1: %2! Выгрузка не произведена.")
-                        .arg(Quoted(backupName), SystemErrorText(error)));
+                        .arg(InQuotes(backupName), SystemErrorText(error)));
     }
 
     struct stat source {};
@@ -189,7 +185,7 @@ QString WorkbookBackup::restore() noexcept
         }
         return QStringLiteral("Прежняя книга восстановлена.");
     }
-    return QStringLiteral("Прежняя книга сохранена под именем %1.").arg(Quoted(backup));
+    return QStringLiteral("Прежняя книга сохранена под именем %1.").arg(InQuotes(backup));
 }
 
 void WorkbookBackup::remove() noexcept

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/FileName.h"
 #include "common/SystemErrorText.h"
+#include "common/TextHelpers.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,11 +16,6 @@
 namespace tallomir {
 
 namespace {
-
-QString Quoted(const QString& path)
-{
-    return QStringLiteral("«") + path + QStringLiteral("»");
-}
 
 QByteArray LockPath(const QByteArray& workbook)
 {
@@ -47,7 +43,7 @@ WorkbookLock WorkbookLock::Acquire(const QString& workbook, std::chrono::millise
                 return {};
             throw Error(QStringLiteral("ОШИБКА! Не удается создать файл блокировки %1 рядом с книгой %2: %3! "
                                        "Выгрузка не произведена.")
-                            .arg(Quoted(FileNameFromNative(path)), Quoted(workbook), SystemErrorText(error)));
+                            .arg(InQuotes(FileNameFromNative(path)), InQuotes(workbook), SystemErrorText(error)));
         }
         // A short poll rather than a blocking flock: the wait has to end with a message.
         bool locked = false;
@@ -73,7 +69,7 @@ WorkbookLock WorkbookLock::Acquire(const QString& workbook, std::chrono::millise
             const auto seconds = (timeout.count() + 999) / 1000;
             throw Error(QStringLiteral("ВНИМАНИЕ! Книгу Excel %1 дольше %2 с дополняет другая выгрузка. "
                                        "Выгрузка не произведена, повторите ее позже!")
-                            .arg(Quoted(workbook))
+                            .arg(InQuotes(workbook))
                             .arg(seconds));
         }
         // The one who held it before may have removed the file it locked: then the lock

@@ -4,6 +4,7 @@
 #include "common/FileName.h"
 #include "common/RegularFile.h"
 #include "common/SystemErrorText.h"
+#include "common/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "stocklist/SheetRowWriter.h"
 #include "stocklist/WorkbookFileNames.h"
@@ -15,15 +16,6 @@
 #include <unistd.h>
 
 namespace tallomir {
-
-namespace {
-
-QString Quoted(const QString& path)
-{
-    return QStringLiteral("«") + path + QStringLiteral("»");
-}
-
-} // namespace
 
 struct WorkbookRowWriter::Open {
     Open(Workbook opened, const QString& sheetName, const ExportJob& job)
@@ -80,19 +72,19 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
             QStringLiteral("ВНИМАНИЕ! Книга Excel %1 открыта в LibreOffice (рядом с ней лежит файл %2). "
                            "Новый лист будет записан в файл, но если сохранить книгу в LibreOffice, он пропадет: "
                            "закройте ее там без сохранения и откройте снова.")
-                .arg(Quoted(fileName), Quoted(OfficeLockFileName(fileName))));
+                .arg(InQuotes(fileName), InQuotes(OfficeLockFileName(fileName))));
     if (::stat(native.constData(), &named) != 0) {
         if (errno != ENOENT) {
             const int error = errno;
             throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 недоступна: %2! Выгрузка не произведена.")
-                            .arg(Quoted(fileName), SystemErrorText(error)));
+                            .arg(InQuotes(fileName), SystemErrorText(error)));
         }
         open_ = std::make_unique<Open>(Workbook::createNew(), balanceDate, start.job);
         return;
     }
     if (!S_ISREG(named.st_mode))
         throw Error(QStringLiteral("ОШИБКА! %1 не является файлом книги Excel (это %2)! Выгрузка не произведена.")
-                        .arg(Quoted(fileName), FileKindText(named.st_mode)));
+                        .arg(InQuotes(fileName), FileKindText(named.st_mode)));
     Workbook book = Workbook::open(fileName);
     // A link stays a link: the backup and its way back concern the file it names.
     original_ = FileNameFromNative(ResolvedLinkTarget(native));
@@ -109,11 +101,11 @@ void WorkbookRowWriter::beginFile(const PassStart& start)
     if (named.st_uid != ::geteuid())
         throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 принадлежит другому пользователю: дописать в нее лист "
                                    "нельзя. Выгрузка не произведена, книга не изменена.")
-                        .arg(Quoted(fileName)));
+                        .arg(InQuotes(fileName)));
     if ((named.st_mode & S_IWUSR) == 0)
         throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 доступна только для чтения: дописать в нее лист нельзя. "
                                    "Выгрузка не произведена, книга не изменена.")
-                        .arg(Quoted(fileName)));
+                        .arg(InQuotes(fileName)));
     backup_ = WorkbookBackup::Make(original_, fileName);
     open_ = std::make_unique<Open>(std::move(book), balanceDate, start.job);
 }
@@ -176,7 +168,7 @@ void WorkbookRowWriter::finish()
     if (!result_.opened)
         messages_.showMessage(QStringLiteral("Книга Excel сохранена в файле %1, но открыть ее не удалось: "
                                              "не найдена программа для работы с таблицами. Откройте этот файл вручную.")
-                                  .arg(Quoted(result_.path)));
+                                  .arg(InQuotes(result_.path)));
 }
 
 void WorkbookRowWriter::abandon()

@@ -5,6 +5,7 @@
 #include "common/FileName.h"
 #include "common/ReplaceFile.h"
 #include "common/SystemErrorText.h"
+#include "common/TextHelpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,11 +20,6 @@ namespace tallomir {
 namespace {
 
 constexpr zip_uint64_t MaxPartSize = 256u << 20;   // a larger XML part is not a workbook we can edit
-
-QString Quoted(const QString& path)
-{
-    return QStringLiteral("«") + path + QStringLiteral("»");
-}
 
 QString ZipReason(const zip_error_t* error)
 {
@@ -50,12 +46,12 @@ QString ZipReason(const zip_error_t* error)
 
 [[noreturn]] void ThrowUnreadable(const QString& path, const QString& reason)
 {
-    throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не читается: %2.").arg(Quoted(path), reason));
+    throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не читается: %2.").arg(InQuotes(path), reason));
 }
 
 [[noreturn]] void ThrowUnsaved(const QString& path, const QString& reason)
 {
-    throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не сохранена: %2.").arg(Quoted(path), reason));
+    throw Error(QStringLiteral("ОШИБКА! Книга Excel %1 не сохранена: %2.").arg(InQuotes(path), reason));
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b)
@@ -161,7 +157,7 @@ Package Package::open(const QString& path)
     if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0)
         throw Error(QStringLiteral("ОШИБКА! Файл %1 — книга Excel старого формата (.xls) или зашифрованная книга; "
                                    "дописать в неё лист нельзя, файл оставлен как есть.")
-                        .arg(Quoted(path)));
+                        .arg(InQuotes(path)));
     if (std::memcmp(magic, "PK\x03\x04", 4) != 0)
         ThrowUnreadable(path, QStringLiteral("файл не является книгой Excel (.xlsx)"));
 
@@ -224,23 +220,23 @@ std::string Package::read(std::string_view name) const
     const QString part = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const Entry* e = entry(name);
     if (!e)
-        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(Quoted(part)));
+        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(InQuotes(part)));
     if (e->replaced)
         return e->content;
     zip_stat_t st;
     if (zip_stat_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0, &st) != 0)
         ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > MaxPartSize)
-        ThrowUnreadable(fileName_, QStringLiteral("часть %1 слишком велика").arg(Quoted(part)));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1 слишком велика").arg(InQuotes(part)));
     zip_file_t* file = zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0);
     if (!file)
-        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), ZipReason(zip_get_error(source_))));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(InQuotes(part), ZipReason(zip_get_error(source_))));
     std::string content(st.size, '\0');
     const zip_int64_t got = zip_fread(file, content.data(), st.size);
     const QString reason = got < 0 ? ZipReason(zip_file_get_error(file)) : QString();
     zip_fclose(file);
     if (got != static_cast<zip_int64_t>(st.size))
-        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(Quoted(part), reason.isEmpty() ? QStringLiteral("архив повреждён") : reason));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1: %2").arg(InQuotes(part), reason.isEmpty() ? QStringLiteral("архив повреждён") : reason));
     return content;
 }
 
@@ -249,7 +245,7 @@ std::string Package::readHead(std::string_view name, std::size_t bytes, bool* wh
     const QString part = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const Entry* e = entry(name);
     if (!e)
-        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(Quoted(part)));
+        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(InQuotes(part)));
     if (e->replaced) {
         *whole = e->content.size() <= bytes;
         return e->content.substr(0, bytes);
@@ -258,7 +254,7 @@ std::string Package::readHead(std::string_view name, std::size_t bytes, bool* wh
     if (zip_stat_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0, &st) != 0)
         ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
     if (!(st.valid & ZIP_STAT_SIZE))
-        ThrowUnreadable(fileName_, QStringLiteral("часть %1 повреждена").arg(Quoted(part)));
+        ThrowUnreadable(fileName_, QStringLiteral("часть %1 повреждена").arg(InQuotes(part)));
     zip_file_t* file = zip_fopen_index(source_, static_cast<zip_uint64_t>(e->sourceIndex), 0);
     if (!file)
         ThrowUnreadable(fileName_, ZipReason(zip_get_error(source_)));
@@ -278,7 +274,7 @@ void Package::readInPieces(std::string_view name, const std::function<void(std::
     const QString part = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const Entry* e = entry(name);
     if (!e)
-        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(Quoted(part)));
+        ThrowUnreadable(fileName_, QStringLiteral("нет части %1").arg(InQuotes(part)));
     if (e->replaced) {
         take(e->content);
         return;

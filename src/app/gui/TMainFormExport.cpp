@@ -7,6 +7,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/StockExport.h"
 #include "common/Error.h"
+#include "common/TextHelpers.h"
 #include "dialogs/gui/TExcelForm.h"
 #include "source/FileCopy.h"
 #include "stocklist/gui/TExportForm.h"
@@ -22,11 +23,6 @@ namespace tallomir {
 
 namespace {
 
-QString Quoted(const QString& text)
-{
-    return QStringLiteral("«") + text + QStringLiteral("»");
-}
-
 // What an export into a file did, said once the dialog has closed: which sheet went into
 // which file, or that the file already had it. A workbook opened for the user shows
 // itself; a failure has been told already.
@@ -36,14 +32,14 @@ QString ExportOutcomeText(const OutputTarget& target, const ExportResult& result
         return {};
     if (target.holdsShownList())
         return QStringLiteral("Остатки выгружены: список на %1 записан в файл %2.")
-            .arg(result.balanceDate, Quoted(result.path));
+            .arg(result.balanceDate, InQuotes(result.path));
     if (result.workbook.dateFound)
         return QStringLiteral("ВНИМАНИЕ! Лист %1 уже есть в книге Excel %2: остатки на эту дату в нее уже выгружены. "
                               "Книга оставлена без изменений.")
-            .arg(Quoted(result.balanceDate), Quoted(result.workbook.path));
+            .arg(InQuotes(result.balanceDate), InQuotes(result.workbook.path));
     if (result.workbook.sheetAdded)
         return QStringLiteral("Остатки выгружены: в книгу Excel %1 записан лист %2.")
-            .arg(Quoted(result.workbook.path), Quoted(result.balanceDate));
+            .arg(InQuotes(result.workbook.path), InQuotes(result.balanceDate));
     return {};
 }
 
