@@ -389,7 +389,8 @@ struct Cursor : sqlite3_vtab_cursor {
         const std::size_t end = End();
         for (position = from; position < end; ++position) {
             at = lookup ? picked[position] : position;
-            record = decoding->Record(at);
+            // A lookup goes to its records out of file order: nothing behind it may leave memory.
+            record = lookup ? decoding->RecordAnywhere(at) : decoding->Record(at);
             // Waiting for each record's bytes, rather than testing them, was most of a
             // scan's time: the memory a page ahead is asked for now. (Measured: a page
             // ahead took a twentieth off a store's list of the 500,000-record table; a
@@ -455,7 +456,7 @@ struct Cursor : sqlite3_vtab_cursor {
             for (std::size_t j = 0; j < order.size(); ++j) {
                 DecodedSink sink{values[i][j], (*affinities)[std::size_t(order[j])]};
                 try {
-                    decoding->Decode(picked[i], decoding->Record(picked[i]), order[j], values[i][j].text, sink);
+                    decoding->Decode(picked[i], decoding->RecordAnywhere(picked[i]), order[j], values[i][j].text, sink);
                 } catch (const Error&) {
                     return;   // handed on as they are: the engine's reading reports it
                 }

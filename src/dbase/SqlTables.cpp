@@ -236,7 +236,6 @@ bool DecodeInto(DbfWriter::Block& block, const FieldDecoding& decoding, std::siz
     Put<DbfWriter::Block> put{&block, fields, affinities};
     std::string buffer;
     const int columns = int(picked.size());
-    // A number from a number field goes over as digits where they tell the value exactly.
     // A number from a number field goes over as its digits, a text into a text field as
     // its bytes, where they tell the value exactly.
     enum class Direct { No, Number, Text };
