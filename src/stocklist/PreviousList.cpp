@@ -3,6 +3,7 @@
 #include "common/FileName.h"
 #include "common/ReplaceFile.h"
 #include "common/TextHelpers.h"
+#include "stocklist/RowKind.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ std::optional<BalanceList> DecodePreviousList(const QByteArray& bytes)
         if (!reader.fields(fields, 4))
             return std::nullopt;
         // Only items are recorded: their kind letter goes back in front of the name.
-        list.items.push_back(ListedItem{std::move(fields[0]), u'0' + fields[1], std::move(fields[2]),
+        list.items.push_back(ListedItem{std::move(fields[0]), KindText(RowKind::Item, fields[1]), std::move(fields[2]),
                                         std::move(fields[3]), 0});
     }
     if (!reader.atEnd())
