@@ -59,18 +59,23 @@ void ListFileRowWriter::finish()
     list_.rows = grid_.takeRows();
     const QByteArray bytes = render_(list_);
     list_.rows.clear();
+    WriteListFile(path_, format_, bytes);
+}
+
+void WriteListFile(const QString& path, OutputFormat format, const QByteArray& bytes)
+{
     // What an export killed while it wrote this file left beside it; a live one holds its
     // temporary locked and keeps it.
-    RemoveStaleTemporaries(path_);
-    ReplacingFile file(path_);
+    RemoveStaleTemporaries(path);
+    ReplacingFile file(path);
     if (file.open() && file.write(bytes.constData(), bytes.size()) && file.commit())
         return;
     // Once the new file has its name only the folder's flush can have failed, which the
     // cause says.
     if (file.replaced())
-        throw Error(QStringLiteral("ОШИБКА! Файл %1 «%2»: %3!").arg(FormatName(format_), path_, file.errorString()));
+        throw Error(QStringLiteral("ОШИБКА! Файл %1 «%2»: %3!").arg(FormatName(format), path, file.errorString()));
     throw Error(QStringLiteral("ОШИБКА! Файл %1 «%2» не записан: %3! Выгрузка не произведена, прежний файл не изменен.")
-                    .arg(FormatName(format_), path_, file.errorString()));
+                    .arg(FormatName(format), path, file.errorString()));
 }
 
 QString ListFileNameOf(const QString& workbookName, OutputFormat format)

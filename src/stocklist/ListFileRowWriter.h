@@ -53,6 +53,11 @@ private:
     QString path_;
 };
 
+// Writes `bytes`, a whole file of the list in `format`, to `path` through ReplaceFile,
+// first removing what an export killed while it wrote that file left beside it. Throws
+// Error naming the file and the cause; the old file then stays as it was.
+void WriteListFile(const QString& path, OutputFormat format, const QByteArray& bytes);
+
 // The file a list of `format` goes to when only a workbook's name is known (the task's,
 // or the default one): that name with the format's extension in place of its own.
 QString ListFileNameOf(const QString& workbookName, OutputFormat format);

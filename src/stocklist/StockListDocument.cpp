@@ -14,6 +14,11 @@ QString ShownCellText(const ColumnTable& table, const StockGridModel::Row& row, 
     return text;
 }
 
+QString DocumentTitle(const StockListDocument& list)
+{
+    return list.taskName + QStringLiteral(": остатки на ") + list.balanceDate;
+}
+
 QString ViewCaption(ViewMode view)
 {
     return view == ViewMode::Extended ? QStringLiteral("Режим просмотра: расширенный")

@@ -24,6 +24,9 @@ struct StockListDocument {
 // column of a data row without its kind letter, every other cell as it stands.
 QString ShownCellText(const ColumnTable& table, const StockGridModel::Row& row, int gridRow, int column);
 
+// The document's title, as a printer's job and a PDF name it: "<task>: остатки на dd.mm.yyyy".
+QString DocumentTitle(const StockListDocument& list);
+
 // "Режим просмотра: простой" and "…: расширенный", as the window's view group says.
 QString ViewCaption(ViewMode view);
 

@@ -11,6 +11,8 @@
 #include "stocklist/StockListDocument.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -129,6 +131,35 @@ TEST_F(MainFormPrintTest, ThePreviewPrintsTheListAsTheGridShowsIt)
     }
     EXPECT_TRUE(window_->messages.recordedTexts().isEmpty()) << window_->messages.recordedTexts().join(u'\n').toStdString();
     EXPECT_TRUE(Child<QTableView>(*form_, "DataGrid")->hasFocus() || !form_->isActiveWindow());
+}
+
+TEST_F(MainFormPrintTest, APdfThePreviewCannotSaveIsToldAndTheOldFileStays)
+{
+    window_->showAndActivate();
+    ASSERT_FALSE(Child<QTableView>(*form_, "DataGrid")->isHidden());
+    QPushButton* print = Child<QPushButton>(*form_, "PrintBtn");
+    // An old PDF whose folder takes no new file: the save as PDF fails before it is replaced.
+    const QString folder = program_.temp.path() + QStringLiteral("/gone");
+    const QString missing = folder + QStringLiteral("/list.pdf");
+    window_->messages.clearRecorded();
+    ASSERT_TRUE(printInto(missing, [&] { print->click(); }).shown);
+    const QStringList said = window_->messages.recordedTexts();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("ОШИБКА! Файл PDF «") + missing + QStringLiteral("» не записан: ")))
+        << said[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // Saved where it can be, it is the program's whole PDF, replacing the old file.
+    const QString file = program_.temp.path() + QStringLiteral("/list.pdf");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    window_->messages.clearRecorded();
+    ASSERT_TRUE(printInto(file, [&] { print->click(); }).shown);
+    EXPECT_TRUE(window_->messages.recordedTexts().isEmpty());
+    EXPECT_TRUE(PdfText(file).contains(QStringLiteral("Стр. 1 из 1")));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -185,6 +186,7 @@ private:
     QPushButton* GroupBtn = nullptr;
     QPushButton* ExportBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
+    QAction* PrintAction = nullptr;   // Ctrl+P in the grid
     QPushButton* SetupBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
     QPushButton* BitBtn2 = nullptr;          // about

@@ -16,11 +16,15 @@ constexpr double MarginPoints = 10 / 25.4 * 72;   // 10 mm
 QByteArray StockPdf(const StockListDocument& list)
 {
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
-    const QSizeF page = PageOrientationOf(list.view) == QPageLayout::Landscape ? a4.transposed() : a4;
-    PdfCanvas canvas(page, MarginPoints, PdfFonts::DejaVuSans());
+    return StockPdf(list, PageOrientationOf(list.view) == QPageLayout::Landscape ? a4.transposed() : a4);
+}
+
+QByteArray StockPdf(const StockListDocument& list, QSizeF pageSize)
+{
+    PdfCanvas canvas(pageSize, MarginPoints, PdfFonts::DejaVuSans());
     StockPages pages(list, canvas);
     pages.paintAll();
-    return canvas.finish(list.taskName + QStringLiteral(": остатки на ") + list.balanceDate);
+    return canvas.finish(DocumentTitle(list));
 }
 
 } // namespace tallomir

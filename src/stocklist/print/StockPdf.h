@@ -6,10 +6,13 @@
 #include "stocklist/StockListDocument.h"
 
 #include <QByteArray>
+#include <QSizeF>
 
 namespace tallomir {
 
 // Throws Error when a font file is missing or unreadable.
 QByteArray StockPdf(const StockListDocument& list);
+// The same on pages of `pageSize` points (a printer's paper in its orientation).
+QByteArray StockPdf(const StockListDocument& list, QSizeF pageSize);
 
 } // namespace tallomir
