@@ -54,36 +54,24 @@ private:
     std::size_t size_ = 0;
 };
 
-std::uint32_t U32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::size_t U16(const unsigned char* p) { return std::size_t(p[0]) | std::size_t(p[1]) << 8; }
 
 // Lets go of the mapped pages of [from, until) once two megabytes are behind a reader
 // going forward; the page that holds `from` is kept, another slice may still read it.
 class Behind {
 public:
-    Behind(const unsigned char* bytes, std::size_t from) : bytes_(bytes), from_(RoundUp(from)) {}
+    Behind(const unsigned char* bytes, std::size_t from)
+        : bytes_(bytes), from_((from + MappedPageSize() - 1) / MappedPageSize() * MappedPageSize())
+    {
+    }
 
     void Release(std::size_t until)
     {
         constexpr std::size_t Step = std::size_t(2) << 20;
-        const std::size_t end = until / Page() * Page();
-        if (end < from_ + Step)
-            return;
-        ::madvise(const_cast<unsigned char*>(bytes_) + from_, end - from_, MADV_DONTNEED);
-        from_ = end;
+        if (until >= from_ + Step)
+            from_ = ReleaseMappedPages(bytes_, from_, until);
     }
 
 private:
-    static std::size_t Page()
-    {
-        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        return page;
-    }
-    static std::size_t RoundUp(std::size_t at) { return (at + Page() - 1) / Page() * Page(); }
-
     const unsigned char* bytes_;
     std::size_t from_;
 };

@@ -16,6 +16,21 @@ namespace tallomir::dbase {
 inline constexpr int HeaderSize = 32;
 inline constexpr int DescriptorSize = 32;
 
+// Little-endian numbers of a header.
+inline std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t U32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+           | (std::uint32_t(p[3]) << 24);
+}
+
+// The pages of a read-only file mapping from `from` (page-aligned) to `until` (rounded
+// down to a page) leave the process's memory; the file keeps them and a later read brings
+// them back. Returns where the released range now ends.
+std::size_t ReleaseMappedPages(const void* mapping, std::size_t from, std::size_t until);
+// The page size those ranges are aligned to.
+std::size_t MappedPageSize();
+
 QString TablePathText(const std::filesystem::path& file);
 
 // "ОШИБКА! Таблица <file> повреждена: <what>."

@@ -94,12 +94,6 @@ bool IsKnownType(char type)
     return std::strchr("CNFDLIYTBMGP", type) != nullptr && type != '\0';
 }
 
-std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-           | (std::uint32_t(p[3]) << 24);
-}
 std::int64_t I64(const unsigned char* p)
 {
     std::uint64_t value = 0;
@@ -502,17 +496,27 @@ std::size_t DbfTable::physicalRecord(std::size_t record) const
     return d_->physical(record);
 }
 
+std::size_t MappedPageSize()
+{
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+std::size_t ReleaseMappedPages(const void* mapping, std::size_t from, std::size_t until)
+{
+    until = until / MappedPageSize() * MappedPageSize();
+    if (until <= from)
+        return from;
+    ::madvise(static_cast<char*>(const_cast<void*>(mapping)) + from, until - from, MADV_DONTNEED);
+    return until;
+}
+
 // The pages of a mapped table's bytes before `until` (those not released yet) leave the
-// process's memory. The mapping is the file's and only read: the pages come back from it.
+// process's memory.
 void DbfTable::ReleaseMapped(const Data& data, qsizetype until)
 {
-    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
-    until = until / page * page;
-    if (until <= data.released)
-        return;
-    ::madvise(const_cast<char*>(data.bytes.constData()) + data.released, std::size_t(until - data.released),
-              MADV_DONTNEED);
-    data.released = until;
+    data.released = qsizetype(ReleaseMappedPages(data.bytes.constData(), std::size_t(data.released),
+                                                 std::size_t(std::max<qsizetype>(until, 0))));
 }
 
 void DbfTable::passing(std::size_t record) const
