@@ -183,6 +183,7 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
     std::vector<std::optional<RowKind>> kinds(static_cast<std::size_t>(rows));
     for (int row = 1; row < rows; ++row)
         kinds[std::size_t(row)] = StockRowKind(model, row);
+    std::vector<double> estimates(static_cast<std::size_t>(rows));   // of one column at a time
 
     for (int column = 0; column < table.count(); ++column) {
         int widest = bold.exact(model.cell(column, 0));   // the caption, bold
@@ -202,13 +203,16 @@ std::vector<int> StockColumnTextWidths(const StockGridModel& model, const QFont&
             double estimated = 0;
             for (int row = 1; row < rows; ++row) {
                 CharacterWidths& measure = widthsOf(row);
-                estimated = std::max(estimated, measure.estimate(*text));
+                estimates[std::size_t(row)] = measure.estimate(*text);
+                estimated = std::max(estimated, estimates[std::size_t(row)]);
             }
             constexpr int MostMeasured = 256;
             int measured = 0;
             for (int row = 1; row < rows && measured < MostMeasured; ++row) {
+                if (estimates[std::size_t(row)] < estimated - 2)
+                    continue;
                 CharacterWidths& measure = widthsOf(row);
-                if (text->isEmpty() || measure.estimate(*text) < estimated - 2)
+                if (text->isEmpty())
                     continue;
                 widest = std::max(widest, measure.exact(*text));
                 ++measured;
