@@ -11,7 +11,6 @@
 #include "stocklist/GridCopy.h"
 #include "stocklist/StockGridModel.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,15 +21,7 @@ namespace tallomir {
 
 void TMainForm::buildGridCopy()
 {
-    auto* copy = new QAction(QStringLiteral("Копировать"), DataGrid);
-    copy->setObjectName(QStringLiteral("CopyAction"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    const auto copyRows = [this] { RunCommand([this] { CopySelectedRows(); }); };
-    connect(copy, &QAction::triggered, this, copyRows);
-    DataGrid->addAction(copy);
-    DataGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    CatchCopyKey(DataGrid, copyRows);
+    AddCopyCommand(DataGrid, [this] { RunCommand([this] { CopySelectedRows(); }); });
 }
 
 void TMainForm::SearchBtnClick()

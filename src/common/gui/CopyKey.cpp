@@ -1,5 +1,6 @@
 #include "common/gui/CopyKey.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -30,6 +31,18 @@ private:
 void CatchCopyKey(QWidget* view, std::function<void()> copy)
 {
     view->installEventFilter(new CopyKeyFilter(view, std::move(copy)));
+}
+
+void AddCopyCommand(QWidget* view, const std::function<void()>& copy)
+{
+    auto* action = new QAction(QStringLiteral("Копировать"), view);
+    action->setObjectName(QStringLiteral("CopyAction"));
+    action->setShortcut(QKeySequence::Copy);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(action, &QAction::triggered, view, copy);
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    CatchCopyKey(view, copy);
 }
 
 } // namespace tallomir

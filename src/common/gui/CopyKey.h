@@ -12,4 +12,8 @@ namespace tallomir {
 // From now on Ctrl+C on `view` runs `copy` instead.
 void CatchCopyKey(QWidget* view, std::function<void()> copy);
 
+// The view's copy command: a "Копировать" action named "CopyAction" on Ctrl+C, in its
+// context menu, with the key caught as above; all of them run `copy`.
+void AddCopyCommand(QWidget* view, const std::function<void()>& copy);
+
 } // namespace tallomir

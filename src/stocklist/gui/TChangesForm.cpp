@@ -5,7 +5,6 @@
 #include "common/gui/DialogButton.h"
 #include "stocklist/ChangesModel.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -105,13 +104,7 @@ TChangesForm::TChangesForm(QWidget* parent) : QDialog(parent)
     ChangesGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ChangesGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    auto* copy = new QAction(QStringLiteral("Копировать"), ChangesGrid);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &TChangesForm::CopySelectedRows);
-    ChangesGrid->addAction(copy);
-    ChangesGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    CatchCopyKey(ChangesGrid, [this] { CopySelectedRows(); });
+    AddCopyCommand(ChangesGrid, [this] { CopySelectedRows(); });
 
     CopyBtn = DialogButton(QStringLiteral("&Копировать"), QStringLiteral("CopyBtn"), this);
     CopyBtn->setAutoDefault(false);
